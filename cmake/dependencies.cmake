@@ -1,0 +1,10 @@
+# Every library here comes from Debian packages that ./run and ./test install (see tools/setup.sh).
+find_package(Threads REQUIRED)
+find_package(nlohmann_json 3.10 REQUIRED)
+find_package(glm REQUIRED)
+if(VIZA_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(VIZA_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,34 @@
+#include "engine/core/behaviour.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/field_traits.h"
+
+namespace viza {
+
+void Behaviour::set_enabled(bool on) {
+    if (on == enabled_) {
+        return;
+    }
+    enabled_ = on;
+    engine().behaviour_enabled_changed(*this);
+}
+
+bool Behaviour::is_active_and_enabled() const {
+    return enabled_ && game_object().active_in_hierarchy() && !game_object().is_destroying();
+}
+
+RoutineId Behaviour::start_routine(Routine routine) {
+    GameObject& go = game_object();
+    if (!go.active_in_hierarchy() || go.is_destroying()) {
+        engine().log().error("start_routine: \"" + object_path(go) + "\" is inactive; a " +
+                             type_name() + " can run routines only on an active object");
+        return 0;
+    }
+    return engine().routines().start(*this, std::move(routine));
+}
+
+void Behaviour::stop_routine(RoutineId id) { engine().routines().stop(id); }
+
+void Behaviour::stop_all_routines() { engine().routines().stop_owned_by(*this); }
+
+}  // namespace viza

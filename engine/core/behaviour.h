@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/core/component.h"
+#include "engine/time/routine.h"
+
+namespace viza {
+
+class Collider;
+
+// A component with a place in the frame. The engine calls the hooks; behaviours never call each
+// other's. Order: awake -> on_enable -> start (once, just before the first update) -> fixed_update /
+// update / late_update while active and enabled -> on_disable -> on_destroy.
+//
+// awake and on_enable run when the object is created active, or on its first activation if it was
+// created inactive; for a scene being loaded every awake/on_enable of the scene runs before any
+// start. on_enable and on_disable run at every toggle of the object or of `enabled`. on_destroy runs
+// only for behaviours that were awoken. An exception escaping a hook is logged with the object,
+// behaviour and hook, and the frame goes on.
+class Behaviour : public Component {
+public:
+    bool enabled() const { return enabled_; }
+    void set_enabled(bool on);
+    // Enabled, and its object is active in the hierarchy.
+    bool is_active_and_enabled() const;
+
+    // Runs `routine` on this behaviour: its first step runs now, up to its first wait. Refused
+    // (error line, id 0) while the object is inactive. The routine stops when the object is
+    // destroyed or deactivated, not when only this behaviour is disabled.
+    RoutineId start_routine(Routine routine);
+    void stop_routine(RoutineId id);
+    void stop_all_routines();
+
+protected:
+    virtual void awake() {}
+    virtual void on_enable() {}
+    virtual void start() {}
+    virtual void fixed_update() {}
+    virtual void update() {}
+    virtual void late_update() {}
+    // Trigger volumes: `other` is the collider on the other side of the pair.
+    virtual void on_trigger_enter(Collider& other) { (void)other; }
+    virtual void on_trigger_stay(Collider& other) { (void)other; }
+    virtual void on_trigger_exit(Collider& other) { (void)other; }
+    virtual void on_disable() {}
+    virtual void on_destroy() {}
+    // After a scene finished loading (its awake/on_enable done, its start not yet), with the
+    // scene's build index. Reaches behaviours on every active object, persistent ones included.
+    virtual void on_scene_loaded(int scene_index) { (void)scene_index; }
+
+private:
+    friend class Engine;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool enable_called_ = false;  // on_enable ran and on_disable has not since
+    bool started_ = false;
+    bool start_queued_ = false;
+    bool destroyed_ = false;
+    std::size_t dispatch_index_ = static_cast<std::size_t>(-1);
+};
+
+}  // namespace viza

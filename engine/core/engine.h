@@ -1,0 +1,253 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/field_traits.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/message.h"
+#include "engine/core/random.h"
+#include "engine/core/service.h"
+#include "engine/time/clock.h"
+#include "engine/time/routine_scheduler.h"
+#include "engine/time/time.h"
+
+namespace viza {
+
+class Preferences;
+class Resources;
+class SceneManager;
+class Application;
+
+// A loaded scene: its name, its place in the build list and its root objects in order.
+struct Scene {
+    std::string name;
+    int build_index = -1;  // -1 for scenes outside the build list (the persistent one, tests)
+    std::vector<GameObject*> roots;
+};
+
+struct EngineConfig {
+    std::filesystem::path assets_dir;  // holds scenes/, resources/, animators/, sounds/
+    // Where the preference file lives. Empty: a fresh temporary folder, removed at shutdown.
+    std::filesystem::path profile_dir;
+    std::uint64_t seed = 0;
+    bool verbose = false;
+    int screen_width = 1920;
+    int screen_height = 1080;
+    std::vector<std::string> build_list = {"MainMenuScene", "MainScene", "LoadingScene"};
+    std::unique_ptr<Clock> clock;  // nullptr: a simulated clock of 1/60 s
+    // Background scene loads parse on a worker thread; off, they advance one step a frame on the
+    // main thread, so a run takes the same frames every time (headless runs and tests).
+    bool threaded_loading = false;
+};
+
+// The engine: owns every object, the frame loop and the services. One per run of the game; the
+// runner builds it and hands it to the game through the objects it creates. Not thread-safe:
+// everything here runs on the main thread.
+class Engine {
+public:
+    explicit Engine(EngineConfig config = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // One frame: fixed steps, start, update, routines, services' update, late update, render,
+    // end-of-frame routines, deferred destroys, scene change, preference save.
+    void frame();
+    // Runs frames until `count` have run or the game asked to quit.
+    void run_frames(int count);
+
+    Log& log() { return log_; }
+    Time& time() { return time_; }
+    Random& random() { return random_; }
+    Preferences& prefs() { return *prefs_; }
+    Resources& resources() { return *resources_; }
+    SceneManager& scenes() { return *scenes_; }
+    Application& app() { return *app_; }
+    RoutineScheduler& routines() { return routines_; }
+    Clock& clock() { return *clock_; }
+    const EngineConfig& config() const { return config_; }
+
+    // --- objects -------------------------------------------------------------------------
+    // A new active object in the active scene (under `parent` when given); its components' awake
+    // and on_enable run as they are added.
+    GameObject& create_object(std::string name, Transform* parent = nullptr);
+    // A copy of `original`'s whole hierarchy with its components and their registered fields;
+    // references that point inside the original point inside the copy. The copy is placed under
+    // `parent` (or as a root of the active scene) keeping the original's local transform, and
+    // starts as active as the original itself is. Returns nullptr (with an error line) when
+    // `original` is being destroyed.
+    GameObject* instantiate(GameObject& original, Transform* parent = nullptr);
+    GameObject* instantiate(GameObject& original, Vec3 position, Quat rotation,
+                            Transform* parent = nullptr);
+
+    // Deferred to the end of the frame: on_disable, on_destroy, then gone (and every handle reads
+    // null). The object is marked at once: finds skip it and its behaviours get no more frame
+    // callbacks or messages. Destroying a Transform is refused.
+    void destroy(GameObject* go);
+    void destroy(Component* component);
+    // Keeps a root object (with its hierarchy) across scene loads.
+    void dont_destroy_on_load(GameObject& go);
+
+    // First active object named `name`, searched in hierarchy order in the active scene, then in
+    // the persistent one. A name with '/' is a path ("UI Root/Gold"), every step active.
+    GameObject* find(std::string_view name);
+    GameObject* find_with_tag(std::string_view tag);
+    std::vector<GameObject*> find_all_with_tag(std::string_view tag);
+    // By full path from a scene root, inactive objects included; persistent objects too.
+    GameObject* find_path(std::string_view path);
+    template <class T>
+    T* find_object_of_type() {
+        T* found = nullptr;
+        for_each_object([&](GameObject& go) {
+            if (!found && go.active_in_hierarchy() && !go.is_destroying()) {
+                found = go.get_component<T>();
+            }
+        });
+        return found;
+    }
+    // Every object of every loaded scene in hierarchy order (active scene first), inactive too.
+    template <class F>
+    void for_each_object(F&& fn) {
+        for (Scene* s : {active_scene_.get(), persistent_scene_.get()}) {
+            std::vector<GameObject*> roots = s->roots;
+            for (GameObject* r : roots) {
+                walk(*r, fn);
+            }
+        }
+    }
+
+    Scene& active_scene() { return *active_scene_; }
+    Scene& persistent_scene() { return *persistent_scene_; }
+
+    // --- messages by name ----------------------------------------------------------------
+    // Calls `operation` on every component of `go` whose type registered it (disabled ones too).
+    // Returns how many received it; 0 (with an error line) when the object is inactive, being
+    // destroyed, or nobody on it has the operation.
+    int send_message(GameObject& go, std::string_view operation, const MessageArg& arg = {});
+
+    // Trigger reports from the physics service: to every active, enabled behaviour on `go`.
+    enum class TriggerPhase { enter, stay, exit };
+    void notify_trigger(GameObject& go, TriggerPhase phase, Collider& other);
+
+    // --- services ------------------------------------------------------------------------
+    template <class T>
+    T& add_service(std::unique_ptr<T> service) {
+        T& ref = *service;
+        services_by_type_[typeid(T)] = service.get();
+        services_.push_back(std::move(service));
+        return ref;
+    }
+    template <class T>
+    T* service() const {
+        auto it = services_by_type_.find(typeid(T));
+        return it == services_by_type_.end() ? nullptr : static_cast<T*>(it->second);
+    }
+
+    // Runs `fn` for `component`, logging an exception that escapes it as an error naming the
+    // object, the component and `hook`. Returns false when it threw.
+    template <class F>
+    bool guarded(const Component& component, const char* hook, F&& fn) {
+        try {
+            fn();
+            return true;
+        } catch (const std::exception& e) {
+            report_exception(component, hook, e.what());
+        } catch (...) {
+            report_exception(component, hook, "unknown exception");
+        }
+        return false;
+    }
+
+    // --- used by the scene loader and the game object -----------------------------------
+    // An object outside every scene, taking no part in the frame until placed. For building
+    // hierarchies (scene files, copies) before any callback runs.
+    GameObject* create_detached(std::string name, GameObject* parent);
+    // Puts a detached root (with its hierarchy) into `scene` and runs the callbacks of what is
+    // now active.
+    void place(GameObject& root, Scene& scene);
+    // The same for several roots at once: all of them are in the scene and active before the
+    // first awake runs (a scene being loaded).
+    void place_all(const std::vector<GameObject*>& roots, Scene& scene);
+    // Deletes a detached hierarchy at once; no callbacks ran, so none run now.
+    void discard_detached(GameObject& root);
+    // Replaces the active scene with a new, empty one (objects destroyed with their callbacks,
+    // persistent ones kept). Returns the new scene.
+    Scene& replace_active_scene(std::string name, int build_index);
+    // Raises on_scene_loaded on every behaviour of every active object.
+    void raise_scene_loaded(int build_index);
+    // Destroys every object of every scene, persistent ones included, with their callbacks.
+    void close_all_scenes();
+
+    void scene_opened(Scene& scene, const nlohmann::json& sections) {
+        for (auto& s : services_) {
+            s->scene_opened(scene, sections);
+        }
+    }
+    void component_attached(Component& component);
+    void behaviour_enabled_changed(Behaviour& behaviour);
+    void activity_changed(GameObject& go);
+    void hierarchy_changed(GameObject& go, Transform* old_parent);
+    void report_exception(const Component& c, const char* hook, const char* what);
+
+private:
+    template <class F>
+    static void walk(GameObject& go, F&& fn) {
+        fn(go);
+        std::vector<Transform*> children = go.transform().children();
+        for (Transform* c : children) {
+            walk(c->game_object(), fn);
+        }
+    }
+    void register_behaviours(GameObject& go);
+    void update_activity(GameObject& go, bool parent_active, std::vector<GameObject*>& on,
+                         std::vector<GameObject*>& off);
+    void apply_activity(const std::vector<GameObject*>& on, const std::vector<GameObject*>& off);
+    void run_enable(Behaviour& b);
+    void run_disable(Behaviour& b);
+    void fixed_step();
+    void run_starts();
+    template <void (Behaviour::*Hook)()>
+    void dispatch(const char* hook_name);
+    void flush_destroys();
+    void destroy_now(GameObject& go);
+    void destroy_component_now(Component& c);
+    void delete_object(GameObject& go);
+    void compact_behaviours();
+    GameObject* clone(const GameObject& original, GameObject* parent, CloneMap& map,
+                      std::vector<std::pair<const Component*, Component*>>& pairs);
+
+    EngineConfig config_;
+    bool own_profile_ = false;
+    Log log_;
+    int stderr_sink_ = 0;
+    Time time_;
+    Random random_;
+    std::unique_ptr<Clock> clock_;
+    std::unique_ptr<Preferences> prefs_;
+    std::unique_ptr<Resources> resources_;
+    std::unique_ptr<Application> app_;
+    RoutineScheduler routines_;
+
+    std::unordered_map<GameObject*, std::unique_ptr<GameObject>> objects_;
+    std::unique_ptr<Scene> active_scene_;
+    std::unique_ptr<Scene> persistent_scene_;
+    std::vector<Behaviour*> behaviours_;  // frame dispatch order; nullptr where one was removed
+    bool behaviours_dirty_ = false;
+    std::vector<Ref<Behaviour>> start_queue_;
+    std::vector<Ref<GameObject>> destroy_queue_;
+    std::vector<Ref<Component>> component_destroy_queue_;
+    std::vector<std::unique_ptr<Service>> services_;
+    std::unordered_map<std::type_index, Service*> services_by_type_;
+    std::unique_ptr<SceneManager> scenes_;  // last: it refers to everything above
+};
+
+}  // namespace viza

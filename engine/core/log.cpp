@@ -1,0 +1,59 @@
+#include "engine/core/log.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace viza {
+
+void Log::write(LogLevel level, std::string_view text) {
+    if (sinks_.empty()) {
+        return;
+    }
+    LogLine line{level, std::string(text)};
+    const bool ordinary_on = enabled_ || verbose_;
+    for (const Entry& e : sinks_) {
+        if (e.kind == Sink::always || ordinary_on) {
+            e.fn(line);
+        }
+    }
+}
+
+int Log::add_sink(SinkFn fn, Sink kind) {
+    sinks_.push_back({next_id_, kind, std::move(fn)});
+    return next_id_++;
+}
+
+void Log::remove_sink(int id) {
+    std::erase_if(sinks_, [id](const Entry& e) { return e.id == id; });
+}
+
+LogCapture::LogCapture(Log& log)
+    : log_(log),
+      id_(log.add_sink([this](const LogLine& l) { lines_.push_back(l); }, Log::Sink::always)) {}
+
+LogCapture::~LogCapture() { log_.remove_sink(id_); }
+
+bool LogCapture::contains(std::string_view text) const { return count(text) > 0; }
+
+bool LogCapture::contains_part(std::string_view text) const {
+    return std::any_of(lines_.begin(), lines_.end(), [&](const LogLine& l) {
+        return l.text.find(text) != std::string::npos;
+    });
+}
+
+int LogCapture::count(std::string_view text) const {
+    return static_cast<int>(
+        std::count_if(lines_.begin(), lines_.end(), [&](const LogLine& l) { return l.text == text; }));
+}
+
+int LogCapture::errors() const {
+    return static_cast<int>(std::count_if(lines_.begin(), lines_.end(),
+                                          [](const LogLine& l) { return l.level == LogLevel::error; }));
+}
+
+void write_to_stderr(const LogLine& line) {
+    std::fprintf(stderr, "[%s] %s\n", line.level == LogLevel::error ? "error" : "info",
+                 line.text.c_str());
+}
+
+}  // namespace viza

@@ -1,0 +1,186 @@
+#include "engine/core/transform.h"
+
+#include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/engine.h"
+#include "engine/core/field_traits.h"
+
+namespace viza {
+
+void Transform::set_parent(Transform* parent, bool keep_world) {
+    if (parent == parent_) {
+        return;
+    }
+    if (parent && (parent == this || parent->is_child_of(*this))) {
+        engine().log().error("set_parent: \"" + object_path(game_object()) +
+                             "\" cannot become a child of itself or of its own descendant");
+        return;
+    }
+    const Vec3 world_pos = position();
+    const Quat world_rot = rotation();
+    const Vec3 world_scale = lossy_scale();
+    Transform* old = parent_;
+    if (old) {
+        std::erase(old->children_, this);
+    }
+    parent_ = parent;
+    if (parent) {
+        parent->children_.push_back(this);
+    }
+    if (keep_world) {
+        set_position(world_pos);
+        set_rotation(world_rot);
+        const Vec3 ps = parent ? parent->lossy_scale() : Vec3{1, 1, 1};
+        auto safe = [](float a, float b) { return std::abs(b) > 1e-12f ? a / b : a; };
+        local_scale_ = {safe(world_scale.x, ps.x), safe(world_scale.y, ps.y),
+                        safe(world_scale.z, ps.z)};
+    }
+    engine().hierarchy_changed(game_object(), old);
+}
+
+Transform& Transform::root() {
+    Transform* t = this;
+    while (t->parent_) {
+        t = t->parent_;
+    }
+    return *t;
+}
+
+bool Transform::is_child_of(const Transform& ancestor) const {
+    for (const Transform* t = parent_; t; t = t->parent_) {
+        if (t == &ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Transform* Transform::child(int index) const {
+    if (index < 0 || index >= child_count()) {
+        return nullptr;
+    }
+    return children_[static_cast<std::size_t>(index)];
+}
+
+int Transform::sibling_index() const {
+    if (!parent_) {
+        const Scene* scene = game_object().scene();
+        if (!scene) {
+            return 0;
+        }
+        auto it = std::find(scene->roots.begin(), scene->roots.end(), &game_object());
+        return it == scene->roots.end() ? 0 : static_cast<int>(it - scene->roots.begin());
+    }
+    auto it = std::find(parent_->children_.begin(), parent_->children_.end(), this);
+    return static_cast<int>(it - parent_->children_.begin());
+}
+
+void Transform::set_sibling_index(int index) {
+    auto move_in = [index](auto& list, auto* item) {
+        auto it = std::find(list.begin(), list.end(), item);
+        if (it == list.end()) {
+            return;
+        }
+        list.erase(it);
+        const int clamped = std::clamp(index, 0, static_cast<int>(list.size()));
+        list.insert(list.begin() + clamped, item);
+    };
+    if (parent_) {
+        move_in(parent_->children_, this);
+    } else if (Scene* scene = game_object().scene()) {
+        move_in(scene->roots, &game_object());
+    }
+}
+
+Transform* Transform::find(std::string_view path) const {
+    if (path.empty()) {
+        return nullptr;
+    }
+    auto slash = path.find('/');
+    std::string_view head = path.substr(0, slash);
+    std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    for (Transform* c : children_) {
+        if (c->game_object().name() != head || c->game_object().is_destroying()) {
+            continue;
+        }
+        if (slash == std::string_view::npos) {
+            return c;
+        }
+        if (Transform* found = c->find(rest)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+glm::mat4 Transform::local_to_world() const {
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), local_position_) * glm::mat4_cast(local_rotation_) *
+                  glm::scale(glm::mat4(1.0f), local_scale_);
+    return parent_ ? parent_->local_to_world() * m : m;
+}
+
+Vec3 Transform::position() const {
+    return parent_ ? parent_->transform_point(local_position_) : local_position_;
+}
+
+void Transform::set_position(Vec3 world) {
+    local_position_ = parent_ ? parent_->inverse_transform_point(world) : world;
+}
+
+Quat Transform::rotation() const {
+    return parent_ ? parent_->rotation() * local_rotation_ : local_rotation_;
+}
+
+void Transform::set_rotation(Quat world) {
+    world = glm::normalize(world);
+    local_rotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world) : world;
+}
+
+Vec3 Transform::lossy_scale() const {
+    return parent_ ? parent_->lossy_scale() * local_scale_ : local_scale_;
+}
+
+Vec3 Transform::transform_point(Vec3 local) const {
+    return Vec3(local_to_world() * Vec4(local, 1.0f));
+}
+
+Vec3 Transform::inverse_transform_point(Vec3 world) const {
+    return Vec3(world_to_local() * Vec4(world, 1.0f));
+}
+
+void Transform::look_at(Vec3 target, Vec3 world_up) {
+    const Vec3 dir = target - position();
+    if (math::magnitude(dir) < math::epsilon) {
+        return;
+    }
+    set_rotation(math::look_rotation(dir, world_up));
+}
+
+void Transform::rotate(Vec3 axis, float degrees, Space space) {
+    const Quat q = math::angle_axis(degrees, axis);
+    if (space == Space::self) {
+        local_rotation_ = glm::normalize(local_rotation_ * q);
+    } else {
+        set_rotation(q * rotation());
+    }
+}
+
+void Transform::rotate(Vec3 euler_degrees, Space space) {
+    const Quat q = math::euler(euler_degrees);
+    if (space == Space::self) {
+        local_rotation_ = glm::normalize(local_rotation_ * q);
+    } else {
+        set_rotation(q * rotation());
+    }
+}
+
+void Transform::translate(Vec3 delta, Space space) {
+    if (space == Space::self) {
+        set_position(position() + transform_direction(delta));
+    } else {
+        set_position(position() + delta);
+    }
+}
+
+}  // namespace viza

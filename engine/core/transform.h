@@ -1,0 +1,85 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/math/math.h"
+
+namespace viza {
+
+enum class Space { self, world };
+
+// Position, rotation and scale of a GameObject, and its place in the hierarchy. Every GameObject
+// has exactly one, created with it. Children are kept in sibling order; world values are computed
+// from the parents on each read.
+class Transform : public Component {
+public:
+    Transform* parent() const { return parent_; }
+    // Re-parents (nullptr: becomes a root of its scene). With `keep_world` the world position,
+    // rotation and scale stay as they were. Refused (error line) when `parent` is this transform
+    // or one of its descendants.
+    void set_parent(Transform* parent, bool keep_world = true);
+    Transform& root();
+    bool is_child_of(const Transform& ancestor) const;
+
+    const std::vector<Transform*>& children() const { return children_; }
+    int child_count() const { return static_cast<int>(children_.size()); }
+    // nullptr when out of range.
+    Transform* child(int index) const;
+    int sibling_index() const;
+    void set_sibling_index(int index);
+    // Descendant by a path of names separated by '/', inactive objects included ("Panel/Dialog").
+    Transform* find(std::string_view path) const;
+
+    Vec3 local_position() const { return local_position_; }
+    void set_local_position(Vec3 p) { local_position_ = p; }
+    Quat local_rotation() const { return local_rotation_; }
+    void set_local_rotation(Quat q) { local_rotation_ = glm::normalize(q); }
+    Vec3 local_scale() const { return local_scale_; }
+    void set_local_scale(Vec3 s) { local_scale_ = s; }
+    Vec3 local_euler_angles() const { return math::euler_angles(local_rotation_); }
+    void set_local_euler_angles(Vec3 degrees) { local_rotation_ = math::euler(degrees); }
+
+    Vec3 position() const;
+    void set_position(Vec3 world);
+    Quat rotation() const;
+    void set_rotation(Quat world);
+    Vec3 euler_angles() const { return math::euler_angles(rotation()); }
+    void set_euler_angles(Vec3 degrees) { set_rotation(math::euler(degrees)); }
+    Vec3 lossy_scale() const;
+
+    Vec3 forward() const { return rotation() * vec3::forward; }
+    Vec3 right() const { return rotation() * vec3::right; }
+    Vec3 up() const { return rotation() * vec3::up; }
+
+    // Turns forward toward `target`, keeping up as close to `world_up` as it can.
+    void look_at(Vec3 target, Vec3 world_up = vec3::up);
+    void look_at(const Transform& target, Vec3 world_up = vec3::up) {
+        look_at(target.position(), world_up);
+    }
+    // Space::self multiplies on the right (about the local axis), Space::world on the left.
+    void rotate(Vec3 axis, float degrees, Space space = Space::self);
+    void rotate(Vec3 euler_degrees, Space space = Space::self);
+    void translate(Vec3 delta, Space space = Space::self);
+
+    glm::mat4 local_to_world() const;
+    glm::mat4 world_to_local() const { return glm::inverse(local_to_world()); }
+    Vec3 transform_point(Vec3 local) const;
+    Vec3 inverse_transform_point(Vec3 world) const;
+    Vec3 transform_direction(Vec3 local) const { return rotation() * local; }
+    Vec3 inverse_transform_direction(Vec3 world) const {
+        return glm::inverse(rotation()) * world;
+    }
+
+private:
+    friend class Engine;
+    friend class GameObject;
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    Vec3 local_position_{0, 0, 0};
+    Quat local_rotation_{1, 0, 0, 0};
+    Vec3 local_scale_{1, 1, 1};
+};
+
+}  // namespace viza

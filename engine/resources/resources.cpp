@@ -1,0 +1,78 @@
+#include "engine/resources/resources.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace viza {
+
+Resources::Resources(std::filesystem::path root, Log& log) : root_(std::move(root)), log_(log) {}
+
+namespace {
+bool safe_relative(std::string_view path) {
+    if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos ||
+        path.find('\0') != std::string_view::npos || path.find(':') != std::string_view::npos) {
+        return false;
+    }
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        auto end = path.find('/', start);
+        std::string_view part =
+            path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (part.empty() || part == "." || part == "..") {
+            return false;
+        }
+        if (end == std::string_view::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+}  // namespace
+
+std::optional<std::filesystem::path> Resources::locate(std::string_view path) const {
+    namespace fs = std::filesystem;
+    if (!safe_relative(path)) {
+        return std::nullopt;
+    }
+    std::error_code ec;
+    const fs::path base = fs::weakly_canonical(root_, ec);
+    for (const char* ending : {".txt", ".json", ""}) {
+        fs::path candidate = root_ / fs::path(std::u8string(path.begin(), path.end()));
+        candidate += ending;
+        if (!fs::is_regular_file(candidate, ec)) {
+            continue;
+        }
+        // A link inside the folder must not lead out of it.
+        const fs::path real = fs::weakly_canonical(candidate, ec);
+        auto [b, r] = std::mismatch(base.begin(), base.end(), real.begin(), real.end());
+        if (b != base.end()) {
+            return std::nullopt;
+        }
+        return real;
+    }
+    return fs::path();
+}
+
+std::optional<std::string> Resources::load_text(std::string_view path) const {
+    auto file = locate(path);
+    if (!file) {
+        log_.error("Resource path \"" + std::string(path) +
+                   "\" is refused: it must be a relative path inside the resources folder");
+        return std::nullopt;
+    }
+    if (file->empty()) {
+        log_.error("Resource \"" + std::string(path) + "\" not found under " + root_.string());
+        return std::nullopt;
+    }
+    std::ifstream in(*file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    if (!in && !in.eof()) {
+        log_.error("Resource \"" + std::string(path) + "\" could not be read");
+        return std::nullopt;
+    }
+    return out.str();
+}
+
+}  // namespace viza

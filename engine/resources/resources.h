@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/core/log.h"
+
+namespace viza {
+
+class Log;
+
+// Text resources shipped with the game, by path below the resources folder and without the file
+// ending ("隐私政策清单文本/权限清单" reads resources/隐私政策清单文本/权限清单.txt). Paths are
+// UTF-8, '/'-separated and relative; one that is absolute, climbs with "..", holds a backslash or
+// a NUL, or resolves (through links) outside the folder is refused with an error line.
+class Resources {
+public:
+    Resources(std::filesystem::path root, Log& log);
+
+    // The file's bytes, or nothing (with an error line) when it is missing or refused.
+    std::optional<std::string> load_text(std::string_view path) const;
+    const std::filesystem::path& root() const { return root_; }
+
+private:
+    std::optional<std::filesystem::path> locate(std::string_view path) const;
+    std::filesystem::path root_;
+    Log& log_;
+};
+
+}  // namespace viza

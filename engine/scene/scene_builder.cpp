@@ -1,0 +1,141 @@
+#include "engine/scene/scene_builder.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/type_registry.h"
+
+namespace viza {
+
+namespace {
+
+GameObject* match(GameObject& go, std::string_view path) {
+    auto slash = path.find('/');
+    std::string_view head = path.substr(0, slash);
+    if (go.name() != head || go.is_destroying()) {
+        return nullptr;
+    }
+    if (slash == std::string_view::npos) {
+        return &go;
+    }
+    for (Transform* c : go.transform().children()) {
+        if (GameObject* found = match(c->game_object(), path.substr(slash + 1))) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+class SceneRefs : public RefResolver {
+public:
+    SceneRefs(Engine& engine, const std::vector<GameObject*>& roots) : engine_(engine), roots_(roots) {}
+
+    GameObject* resolve(std::string_view path, GameObject& owner) override {
+        if (path == "." || path.starts_with("./") || path.starts_with("../") || path == "..") {
+            return relative(path, owner);
+        }
+        for (GameObject* r : roots_) {
+            if (GameObject* found = match(*r, path)) {
+                return found;
+            }
+        }
+        for (GameObject* r : engine_.persistent_scene().roots) {
+            if (GameObject* found = match(*r, path)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    static GameObject* relative(std::string_view path, GameObject& owner) {
+        Transform* at = &owner.transform();
+        while (!path.empty()) {
+            auto slash = path.find('/');
+            std::string_view step = path.substr(0, slash);
+            path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+            if (step == ".") {
+                continue;
+            }
+            if (step == "..") {
+                at = at->parent();
+            } else {
+                Transform* next = nullptr;
+                for (Transform* c : at->children()) {
+                    if (c->game_object().name() == step) {
+                        next = c;
+                        break;
+                    }
+                }
+                at = next;
+            }
+            if (!at) {
+                return nullptr;
+            }
+        }
+        return &at->game_object();
+    }
+
+    Engine& engine_;
+    const std::vector<GameObject*>& roots_;
+};
+
+struct Pending {
+    Component* component;
+    const ComponentDesc* desc;
+    std::string path;
+};
+
+GameObject* create(Engine& engine, const ObjectDesc& d, GameObject* parent, const std::string& path,
+                   std::vector<Pending>& pending) {
+    GameObject* go = engine.create_detached(d.name, parent);
+    go->set_tag(d.tag);
+    go->set_layer(d.layer);
+    go->set_active(d.active);
+    go->transform().set_local_position(d.position);
+    go->transform().set_local_euler_angles(d.rotation);
+    go->transform().set_local_scale(d.scale);
+    for (const ComponentDesc& c : d.components) {
+        Component& made = go->attach(c.type->create());
+        if (auto* b = dynamic_cast<Behaviour*>(&made)) {
+            b->set_enabled(c.enabled);
+        }
+        pending.push_back({&made, &c, path});
+    }
+    for (const ObjectDesc& child : d.children) {
+        create(engine, child, go, path + "/" + child.name, pending);
+    }
+    return go;
+}
+
+}  // namespace
+
+std::vector<GameObject*> build_scene(Engine& engine, const SceneDesc& desc) {
+    std::vector<GameObject*> roots;
+    std::vector<Pending> pending;
+    for (const ObjectDesc& d : desc.objects) {
+        roots.push_back(create(engine, d, nullptr, d.name, pending));
+    }
+    SceneRefs refs(engine, roots);
+    try {
+        for (const Pending& p : pending) {
+            const TypeInfoBase& type = *p.desc->type;
+            for (auto it = p.desc->fields.begin(); it != p.desc->fields.end(); ++it) {
+                const FieldInfo* f = type.field(it.key());
+                try {
+                    f->read(*p.component, *it, refs);
+                } catch (const FieldError& e) {
+                    throw SceneError(desc.file + ": object \"" + p.path + "\": field \"" +
+                                     type.name + "." + f->name + "\" (" + f->kind + "): " +
+                                     e.what());
+                }
+            }
+        }
+    } catch (...) {
+        for (GameObject* r : roots) {
+            engine.discard_detached(*r);
+        }
+        throw;
+    }
+    return roots;
+}
+
+}  // namespace viza

@@ -1,0 +1,284 @@
+#include "engine/scene/scene_file.h"
+
+#include <set>
+
+#include "engine/core/type_registry.h"
+
+namespace viza {
+
+std::pair<int, int> line_and_column(std::string_view text, std::size_t offset) {
+    int line = 1, column = 1;
+    for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return {line, column};
+}
+
+namespace {
+
+class Parser {
+public:
+    Parser(const std::string& file, const TypeRegistry& registry, const Json& templates)
+        : file_(file), registry_(registry), templates_(templates) {}
+
+    [[noreturn]] void fail(const std::string& path, const std::string& what) const {
+        throw SceneError(file_ + ": object \"" + path + "\": " + what);
+    }
+
+    Vec3 vec3(const Json& j, const std::string& path, const char* key) const {
+        if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() ||
+            !j[2].is_number()) {
+            fail(path, std::string("field \"") + key + "\": expected [x, y, z], got " + j.dump());
+        }
+        return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+    }
+
+    ComponentDesc component(const Json& j, const std::string& path) const {
+        if (!j.is_object()) {
+            fail(path, "a component must be an object with a \"type\", got " + j.dump());
+        }
+        auto type_it = j.find("type");
+        if (type_it == j.end() || !type_it->is_string()) {
+            fail(path, "a component has no \"type\"");
+        }
+        const std::string& type_name = type_it->get_ref<const std::string&>();
+        ComponentDesc c;
+        c.type = registry_.find(type_name);
+        if (!c.type || !c.type->create) {
+            fail(path, "unknown component type \"" + type_name + "\"");
+        }
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (it.key() == "type") {
+                continue;
+            }
+            if (it.key() == "enabled") {
+                if (!it->is_boolean()) {
+                    fail(path, type_name + ".enabled: expected true or false");
+                }
+                c.enabled = it->get<bool>();
+                continue;
+            }
+            if (!c.type->field(it.key())) {
+                fail(path, "unknown field \"" + it.key() + "\" of " + type_name);
+            }
+            c.fields[it.key()] = *it;
+        }
+        return c;
+    }
+
+    // `chain` holds the templates being expanded, to catch cycles.
+    ObjectDesc object(const Json& j, const std::string& parent_path, std::vector<std::string>& chain) {
+        if (!j.is_object()) {
+            fail(parent_path.empty() ? "(root)" : parent_path,
+                 "an object must be a JSON object, got " + j.dump());
+        }
+        ObjectDesc o;
+        std::string name_guess = j.contains("name") && j["name"].is_string()
+                                     ? j["name"].get<std::string>()
+                                     : std::string("?");
+        std::string path = parent_path.empty() ? name_guess : parent_path + "/" + name_guess;
+
+        if (auto t = j.find("template"); t != j.end()) {
+            if (!t->is_string()) {
+                fail(path, "field \"template\": expected a template name");
+            }
+            const std::string& tname = t->get_ref<const std::string&>();
+            if (!templates_.contains(tname)) {
+                fail(path, "template \"" + tname + "\" does not exist");
+            }
+            if (std::find(chain.begin(), chain.end(), tname) != chain.end()) {
+                std::string cycle;
+                for (const auto& c : chain) {
+                    cycle += c + " -> ";
+                }
+                fail(path, "templates form a cycle: " + cycle + tname);
+            }
+            chain.push_back(tname);
+            o = object(templates_[tname], parent_path, chain);
+            chain.pop_back();
+            if (name_guess == "?") {
+                name_guess = o.name.empty() ? tname : o.name;
+                path = parent_path.empty() ? name_guess : parent_path + "/" + name_guess;
+            }
+        }
+        static const std::set<std::string> keys = {"name",     "tag",      "layer",  "active",
+                                                   "position", "rotation", "scale",  "template",
+                                                   "components", "children", "fields"};
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (!keys.count(it.key())) {
+                fail(path, "unknown key \"" + it.key() + "\"");
+            }
+        }
+        if (auto v = j.find("name"); v != j.end()) {
+            if (!v->is_string()) {
+                fail(path, "field \"name\": expected a string");
+            }
+            o.name = v->get<std::string>();
+        } else if (o.name.empty()) {
+            o.name = name_guess == "?" ? "GameObject" : name_guess;
+        }
+        if (auto v = j.find("tag"); v != j.end()) {
+            if (!v->is_string()) {
+                fail(path, "field \"tag\": expected a string");
+            }
+            o.tag = v->get<std::string>();
+        }
+        if (auto v = j.find("layer"); v != j.end()) {
+            if (!v->is_number_integer() || v->get<int>() < 0 || v->get<int>() > 31) {
+                fail(path, "field \"layer\": expected a whole number from 0 to 31");
+            }
+            o.layer = v->get<int>();
+        }
+        if (auto v = j.find("active"); v != j.end()) {
+            if (!v->is_boolean()) {
+                fail(path, "field \"active\": expected true or false");
+            }
+            o.active = v->get<bool>();
+        }
+        if (auto v = j.find("position"); v != j.end()) {
+            o.position = vec3(*v, path, "position");
+        }
+        if (auto v = j.find("rotation"); v != j.end()) {
+            o.rotation = vec3(*v, path, "rotation");
+        }
+        if (auto v = j.find("scale"); v != j.end()) {
+            o.scale = vec3(*v, path, "scale");
+        }
+        if (auto v = j.find("components"); v != j.end()) {
+            if (!v->is_array()) {
+                fail(path, "field \"components\": expected an array");
+            }
+            for (const Json& c : *v) {
+                o.components.push_back(component(c, path));
+            }
+        }
+        if (auto v = j.find("children"); v != j.end()) {
+            if (!v->is_array()) {
+                fail(path, "field \"children\": expected an array");
+            }
+            for (const Json& c : *v) {
+                o.children.push_back(object(c, path, chain));
+            }
+        }
+        if (auto v = j.find("fields"); v != j.end()) {
+            if (!v->is_object()) {
+                fail(path, "field \"fields\": expected an object of \"Type.field\" overrides");
+            }
+            for (auto it = v->begin(); it != v->end(); ++it) {
+                override_field(o, path, it.key(), *it);
+            }
+        }
+        return o;
+    }
+
+    // "Type.field" sets a field of the object's component of that type; "Child/Path/Type.field"
+    // reaches a descendant.
+    void override_field(ObjectDesc& o, const std::string& path, const std::string& key,
+                        const Json& value) {
+        const auto slash = key.rfind('/');
+        ObjectDesc* target = &o;
+        std::string rest = key;
+        if (slash != std::string::npos) {
+            std::string_view child_path(key.data(), slash);
+            rest = key.substr(slash + 1);
+            while (!child_path.empty()) {
+                auto cut = child_path.find('/');
+                std::string_view head = child_path.substr(0, cut);
+                auto it = std::find_if(target->children.begin(), target->children.end(),
+                                       [&](const ObjectDesc& c) { return c.name == head; });
+                if (it == target->children.end()) {
+                    fail(path, "override \"" + key + "\": no child \"" + std::string(head) + "\"");
+                }
+                target = &*it;
+                child_path = cut == std::string_view::npos ? std::string_view{}
+                                                           : child_path.substr(cut + 1);
+            }
+        }
+        const auto dot = rest.find('.');
+        if (dot == std::string::npos) {
+            fail(path, "override \"" + key + "\": expected \"Type.field\"");
+        }
+        const std::string type = rest.substr(0, dot);
+        const std::string field = rest.substr(dot + 1);
+        for (ComponentDesc& c : target->components) {
+            if (c.type->name == type) {
+                if (field == "enabled") {
+                    if (!value.is_boolean()) {
+                        fail(path, key + ": expected true or false");
+                    }
+                    c.enabled = value.get<bool>();
+                    return;
+                }
+                if (!c.type->field(field)) {
+                    fail(path, "unknown field \"" + field + "\" of " + type);
+                }
+                c.fields[field] = value;
+                return;
+            }
+        }
+        fail(path, "override \"" + key + "\": the object has no " + type + " component");
+    }
+
+private:
+    const std::string& file_;
+    const TypeRegistry& registry_;
+    const Json& templates_;
+};
+
+}  // namespace
+
+SceneDesc parse_scene(std::string_view text, const std::string& file, const TypeRegistry& registry) {
+    Json root;
+    try {
+        root = Json::parse(text.begin(), text.end());
+    } catch (const Json::parse_error& e) {
+        auto [line, column] = line_and_column(text, e.byte > 0 ? e.byte - 1 : 0);
+        std::string what = e.what();
+        if (auto cut = what.find("parse error"); cut != std::string::npos) {
+            what = what.substr(cut);
+        }
+        throw SceneError(file + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                         ": malformed JSON: " + what);
+    }
+    if (!root.is_object()) {
+        throw SceneError(file + ": a scene file must hold a JSON object");
+    }
+    SceneDesc scene;
+    scene.file = file;
+    static const Json no_templates = Json::object();
+    const Json* templates = &no_templates;
+    for (auto it = root.begin(); it != root.end(); ++it) {
+        const std::string& key = it.key();
+        if (key == "scene") {
+            if (!it->is_string()) {
+                throw SceneError(file + ": field \"scene\": expected the scene's name");
+            }
+            scene.name = it->get<std::string>();
+        } else if (key == "templates") {
+            if (!it->is_object()) {
+                throw SceneError(file + ": field \"templates\": expected an object of templates");
+            }
+            templates = &*it;
+        } else if (key != "objects") {
+            scene.extra[key] = *it;
+        }
+    }
+    Parser parser(file, registry, *templates);
+    if (auto objects = root.find("objects"); objects != root.end()) {
+        if (!objects->is_array()) {
+            throw SceneError(file + ": field \"objects\": expected an array");
+        }
+        for (const Json& o : *objects) {
+            std::vector<std::string> chain;
+            scene.objects.push_back(parser.object(o, "", chain));
+        }
+    }
+    return scene;
+}
+
+}  // namespace viza

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/field_traits.h"
+#include "engine/math/math.h"
+
+namespace viza {
+
+class TypeRegistry;
+struct TypeInfoBase;
+
+// A scene file that cannot be loaded. The message names the file, the object path and the field.
+class SceneError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct ComponentDesc {
+    const TypeInfoBase* type = nullptr;
+    bool enabled = true;
+    Json fields = Json::object();  // field name -> value, every name checked against the type
+};
+
+// One object of a parsed scene, templates already expanded.
+struct ObjectDesc {
+    std::string name;
+    std::string tag = "Untagged";
+    int layer = 0;
+    bool active = true;
+    Vec3 position{0, 0, 0};
+    Vec3 rotation{0, 0, 0};  // (pitch, yaw, roll) in degrees
+    Vec3 scale{1, 1, 1};
+    std::vector<ComponentDesc> components;
+    std::vector<ObjectDesc> children;
+};
+
+struct SceneDesc {
+    std::string file;  // for messages
+    std::string name;
+    std::vector<ObjectDesc> objects;
+    Json extra = Json::object();  // top-level sections other services read (navigation, ...)
+};
+
+// Parses a scene file's text. Checks the JSON (errors give line and column), the object keys,
+// component types and field names against `registry`, and expands templates (a missing one or a
+// cycle is an error). Field values and references are checked when the scene is built.
+// Reads only `registry`, so it may run on a worker thread.
+SceneDesc parse_scene(std::string_view text, const std::string& file, const TypeRegistry& registry);
+
+// Line and column (both from 1) of a byte offset in `text`.
+std::pair<int, int> line_and_column(std::string_view text, std::size_t offset);
+
+}  // namespace viza

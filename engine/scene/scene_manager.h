@@ -1,0 +1,120 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "engine/scene/scene_file.h"
+
+namespace viza {
+
+class Engine;
+
+// How hard background loads work: bytes read per step, and on a worker thread whether it pauses
+// between steps.
+enum class LoadPriority { low, below_normal, normal, high };
+
+// A background scene load. Progress runs from 0 to 1: reading the file fills 0 to 0.45, parsing
+// reaches 0.9; while activation is held back it stays at 0.9 (loaded and waiting). Done only once
+// the scene replaced the active one, or when the load failed (then `failed()` says so, the error
+// is in the log, and the current scene stays). Main thread only.
+class AsyncLoad {
+public:
+    float progress() const;
+    bool is_done() const { return done_; }
+    bool failed() const { return failed_; }
+    bool allow_activation() const { return allow_activation_; }
+    void set_allow_activation(bool allow) { allow_activation_ = allow; }
+    // Higher first when several loads are ready in one frame.
+    int priority() const { return priority_; }
+    void set_priority(int p) { priority_ = p; }
+    const std::string& scene_name() const { return name_; }
+    int scene_index() const { return index_; }
+
+private:
+    friend class SceneManager;
+    enum class Stage { reading, parsing, ready, failed };
+    // Worker-side state: touched by the worker thread (or the main thread in stepped mode) until
+    // `stage` reaches ready/failed, by the main thread afterwards.
+    struct Job {
+        std::filesystem::path file;
+        std::string file_label;
+        std::string text;
+        std::size_t total = 0;
+        std::atomic<float> progress{0};
+        std::atomic<Stage> stage{Stage::reading};
+        std::atomic<bool> cancel{false};
+        std::atomic<LoadPriority> priority{LoadPriority::normal};
+        std::optional<SceneDesc> desc;
+        std::string error;
+        // One step: read a chunk, or parse once everything is read. Returns true when finished.
+        bool step();
+    };
+
+    std::string name_;
+    int index_ = -1;
+    std::shared_ptr<Job> job_;
+    std::thread worker_;
+    bool done_ = false;
+    bool failed_ = false;
+    bool allow_activation_ = true;
+    int priority_ = 0;
+};
+
+// The build list and the scene changes. Requests made during a frame are carried out at its end:
+// the old scene is closed (persistent objects stay), the new one created (awake, on_enable), the
+// scene-loaded event raised with its index, and its behaviours start on the next frame.
+// Scene names are looked up in the build list only, by exact name, never as file paths.
+class SceneManager {
+public:
+    SceneManager(Engine& engine, std::filesystem::path scenes_dir, std::vector<std::string> build_list);
+    ~SceneManager();
+
+    int scene_count() const { return static_cast<int>(build_list_.size()); }
+    // "" for an index outside the build list.
+    const std::string& scene_name(int index) const;
+    // -1 when `name` is not in the build list.
+    int index_of(std::string_view name) const;
+    // Index and name of the active scene (-1 / its name for scenes outside the build list).
+    int active_scene_index() const;
+    const std::string& active_scene_name() const;
+
+    // Asks for a scene change at the end of this frame. False (error line) for a name or index
+    // outside the build list.
+    bool load(std::string_view name);
+    bool load(int index);
+    // Loads at once, outside the frame (start-up, tests). False (error line) on any failure; the
+    // current scene stays then.
+    bool load_now(std::string_view name);
+    // A scene file outside the build list (tests and tools), loaded at once with `build_index`.
+    bool load_file_now(const std::filesystem::path& file, int build_index = -1);
+
+    // Starts a background load; nullptr (error line) for a name outside the build list.
+    std::shared_ptr<AsyncLoad> load_async(std::string_view name);
+    LoadPriority background_priority() const { return priority_; }
+    void set_background_priority(LoadPriority p) { priority_ = p; }
+
+    // Called by the engine at the end of every frame.
+    void frame_end();
+    void cancel_background_loads();
+
+private:
+    std::filesystem::path file_for(int index) const;
+    std::optional<SceneDesc> read(const std::filesystem::path& file) const;
+    bool activate(const SceneDesc& desc, std::string name, int index);
+
+    Engine& engine_;
+    std::filesystem::path dir_;
+    std::vector<std::string> build_list_;
+    std::optional<int> requested_;
+    std::vector<std::shared_ptr<AsyncLoad>> loads_;
+    LoadPriority priority_ = LoadPriority::normal;
+};
+
+}  // namespace viza
