@@ -7,6 +7,7 @@ VIZA_PACKAGES=(
   g++ clang cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libglm-dev
+  libbullet-dev librecast-dev
 )
 
 viza_missing_packages() {

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <memory>
+
+#include "app/options.h"
+#include "engine/core/engine.h"
+
+namespace viza {
+
+// The engine configuration a run of the game uses: assets, profile folder, seed, verbosity.
+EngineConfig game_config(const Options& options);
+
+// A fresh engine with every engine and game type registered, its log written to stderr. Does not
+// load a scene.
+std::unique_ptr<Engine> make_game_engine(EngineConfig config);
+
+}  // namespace viza

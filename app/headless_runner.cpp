@@ -1,0 +1,38 @@
+#include "app/headless_runner.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/game_setup.h"
+#include "engine/platform/application.h"
+#include "engine/scene/scene_manager.h"
+
+namespace viza {
+
+int run_headless(const Options& options) {
+    auto engine = make_game_engine(game_config(options));
+    SceneManager& scenes = engine->scenes();
+    const std::string first = options.scene.empty() ? scenes.scene_name(0) : options.scene;
+    if (!scenes.load_now(first)) {
+        std::fprintf(stderr, "viza: cannot start in scene \"%s\"\n", first.c_str());
+        return 1;
+    }
+    long frames = 0;
+    if (options.frames) {
+        frames = *options.frames;
+    } else if (options.seconds) {
+        frames = std::lround(*options.seconds * 60.0);
+    } else {
+        frames = 60 * 60;  // a minute of game, unless told otherwise
+    }
+    long ran = 0;
+    for (; ran < frames && !engine->app().quit_requested(); ++ran) {
+        engine->frame();
+    }
+    std::printf("viza: %ld frames (%.2f s) headless, ended in scene \"%s\" (index %d)%s\n", ran,
+                engine->time().real_time(), scenes.active_scene_name().c_str(),
+                scenes.active_scene_index(), engine->app().quit_requested() ? ", quit" : "");
+    return 0;
+}
+
+}  // namespace viza

@@ -1,0 +1,93 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace viza {
+
+const char* usage_text() {
+    return "usage: viza [options]\n"
+           "  --headless          run without a window on a simulated clock, as fast as possible\n"
+           "  --frames N          stop after N frames\n"
+           "  --seconds S         stop after S seconds of simulated time\n"
+           "  --scene NAME        start in this scene of the build list\n"
+           "  --scenario FILE     run a scenario file of steps and checks (implies --headless)\n"
+           "  --profile DIR       keep the preferences in DIR (default $XDG_DATA_HOME/viza)\n"
+           "  --seed N            seed of the game's random numbers (default 0)\n"
+           "  --assets DIR        the game's assets folder (default: the source tree's assets/)\n"
+           "  --verbose           keep the log on even after the game switches it off\n"
+           "  --help              this text\n";
+}
+
+namespace {
+template <class T>
+bool parse_number(const std::string& text, T& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+}  // namespace
+
+std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error) {
+    Options o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* what) -> const std::string* {
+            if (i + 1 >= args.size()) {
+                error = a + " needs " + what;
+                return nullptr;
+            }
+            return &args[++i];
+        };
+        if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--verbose") {
+            o.verbose = true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--frames") {
+            const std::string* v = value("a number of frames");
+            long n = 0;
+            if (!v || !parse_number(*v, n) || n < 0) {
+                error = error.empty() ? "--frames needs a whole number of frames, 0 or more" : error;
+                return std::nullopt;
+            }
+            o.frames = n;
+        } else if (a == "--seconds") {
+            const std::string* v = value("a number of seconds");
+            double s = 0;
+            if (!v || !parse_number(*v, s) || !std::isfinite(s) || s < 0) {
+                error = error.empty() ? "--seconds needs a number of seconds, 0 or more" : error;
+                return std::nullopt;
+            }
+            o.seconds = s;
+        } else if (a == "--seed") {
+            const std::string* v = value("a number");
+            if (!v || !parse_number(*v, o.seed)) {
+                error = error.empty() ? "--seed needs a whole number, 0 or more" : error;
+                return std::nullopt;
+            }
+        } else if (a == "--scene" || a == "--profile" || a == "--assets" || a == "--scenario") {
+            const std::string* v = value("a value");
+            if (!v) {
+                return std::nullopt;
+            }
+            if (a == "--scene") {
+                o.scene = *v;
+            } else if (a == "--profile") {
+                o.profile = *v;
+            } else if (a == "--assets") {
+                o.assets = *v;
+            } else {
+                o.scenario = *v;
+                o.headless = true;
+            }
+        } else {
+            error = "unknown option \"" + a + "\" (see --help)";
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+}  // namespace viza

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace viza {
+
+// The command line of `viza`.
+struct Options {
+    bool headless = false;
+    bool verbose = false;
+    bool help = false;
+    std::optional<long> frames;
+    std::optional<double> seconds;
+    std::string scene;  // empty: the first scene of the build list
+    std::filesystem::path profile;
+    std::filesystem::path assets;
+    std::filesystem::path scenario;
+    std::uint64_t seed = 0;
+};
+
+// Parses argv. On a bad command line returns nothing and writes the reason to `error`.
+std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error);
+
+// The usage text printed by --help.
+const char* usage_text();
+
+}  // namespace viza
