@@ -8,8 +8,8 @@ namespace viza {
 
 EngineConfig game_config(const Options& options) {
     EngineConfig config;
-    config.assets_dir = options.assets.empty() ? std::filesystem::path(VIZA_DEFAULT_ASSETS)
-                                               : options.assets;
+    config.assets_dir =
+        options.assets.empty() ? std::filesystem::path(VIZA_DEFAULT_ASSETS) : options.assets;
     config.profile_dir = options.profile.empty() ? Preferences::default_folder() : options.profile;
     config.seed = options.seed;
     config.verbose = options.verbose;

@@ -49,7 +49,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             const std::string* v = value("a number of frames");
             long n = 0;
             if (!v || !parse_number(*v, n) || n < 0) {
-                error = error.empty() ? "--frames needs a whole number of frames, 0 or more" : error;
+                error =
+                    error.empty() ? "--frames needs a whole number of frames, 0 or more" : error;
                 return std::nullopt;
             }
             o.frames = n;

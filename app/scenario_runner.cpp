@@ -76,7 +76,8 @@ MessageArg message_arg(const ScenarioRunner::Word& w) {
         return w.text == "true";
     }
     Json j = value_of(w);
-    if (j.is_number_integer() && j.get<long long>() >= INT32_MIN && j.get<long long>() <= INT32_MAX) {
+    if (j.is_number_integer() && j.get<long long>() >= INT32_MIN &&
+        j.get<long long>() <= INT32_MAX) {
         return static_cast<int>(j.get<long long>());
     }
     if (j.is_number()) {
@@ -88,12 +89,18 @@ MessageArg message_arg(const ScenarioRunner::Word& w) {
 bool compare(const Json& actual, const std::string& op, const Json& expected, double tol) {
     if (actual.is_number() && expected.is_number()) {
         const double a = actual.get<double>(), e = expected.get<double>();
-        if (op == "==") return std::abs(a - e) <= tol;
-        if (op == "!=") return std::abs(a - e) > tol;
-        if (op == "<") return a < e;
-        if (op == "<=") return a <= e + tol;
-        if (op == ">") return a > e;
-        if (op == ">=") return a >= e - tol;
+        if (op == "==")
+            return std::abs(a - e) <= tol;
+        if (op == "!=")
+            return std::abs(a - e) > tol;
+        if (op == "<")
+            return a < e;
+        if (op == "<=")
+            return a <= e + tol;
+        if (op == ">")
+            return a > e;
+        if (op == ">=")
+            return a >= e - tol;
         return false;
     }
     if (actual.is_array() && expected.is_array() && (op == "==" || op == "!=")) {
@@ -103,15 +110,21 @@ bool compare(const Json& actual, const std::string& op, const Json& expected, do
         }
         return op == "==" ? same : !same;
     }
-    if (op == "==") return actual == expected;
-    if (op == "!=") return actual != expected;
+    if (op == "==")
+        return actual == expected;
+    if (op == "!=")
+        return actual != expected;
     if (actual.is_string() && expected.is_string()) {
         const auto& a = actual.get_ref<const std::string&>();
         const auto& e = expected.get_ref<const std::string&>();
-        if (op == "<") return a < e;
-        if (op == "<=") return a <= e;
-        if (op == ">") return a > e;
-        if (op == ">=") return a >= e;
+        if (op == "<")
+            return a < e;
+        if (op == "<=")
+            return a <= e;
+        if (op == ">")
+            return a > e;
+        if (op == ">=")
+            return a >= e;
     }
     return false;
 }
@@ -120,13 +133,17 @@ bool valid_op(const std::string& op) {
     return op == "==" || op == "!=" || op == "<" || op == "<=" || op == ">" || op == ">=";
 }
 
-std::string show(const Json& j) { return j.is_string() ? "\"" + j.get<std::string>() + "\"" : j.dump(); }
+std::string show(const Json& j) {
+    return j.is_string() ? "\"" + j.get<std::string>() + "\"" : j.dump();
+}
 
 // Absolute "@Path" references for `set`, over every loaded scene.
 class RunnerRefs : public RefResolver {
 public:
     explicit RunnerRefs(Engine& e) : engine_(e) {}
-    GameObject* resolve(std::string_view path, GameObject&) override { return engine_.find_path(path); }
+    GameObject* resolve(std::string_view path, GameObject&) override {
+        return engine_.find_path(path);
+    }
 
 private:
     Engine& engine_;
@@ -158,8 +175,8 @@ ScenarioRunner::ScenarioRunner(Options options, std::ostream& out)
     if (options_.profile.empty()) {
         // A scenario starts from an empty profile of its own, kept across `restart`.
         profile_ = std::filesystem::temp_directory_path() /
-                   ("viza-scenario-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "-" +
-                    std::to_string(std::time(nullptr)));
+                   ("viza-scenario-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) +
+                    "-" + std::to_string(std::time(nullptr)));
         std::filesystem::remove_all(profile_);
         std::filesystem::create_directories(profile_);
         own_profile_ = true;
@@ -236,7 +253,8 @@ void ScenarioRunner::add_builtin_steps() {
         auto apply = [&](Preferences& p) -> std::string {
             if (a[0].text == "int") {
                 double v = 0;
-                if (!parse_double(a[2].text, v) || v != std::floor(v) || std::abs(v) > 2147483647.0) {
+                if (!parse_double(a[2].text, v) || v != std::floor(v) ||
+                    std::abs(v) > 2147483647.0) {
                     return "not a 32-bit integer: " + a[2].text;
                 }
                 p.set_int(a[1].text, static_cast<int>(v));
@@ -269,12 +287,17 @@ void ScenarioRunner::add_builtin_steps() {
         if (!engine_) {
             return start(a[0].text);
         }
-        return engine_->scenes().load_now(a[0].text) ? "" : "cannot load scene \"" + a[0].text + "\"";
+        return engine_->scenes().load_now(a[0].text) ? ""
+                                                     : "cannot load scene \"" + a[0].text + "\"";
     };
     steps_["load"] = [this](const Args& a) -> std::string {
-        if (auto e = need_engine(); !e.empty()) return e;
-        if (a.size() != 1) return "usage: load NAME";
-        return engine_->scenes().load(a[0].text) ? "" : "scene \"" + a[0].text + "\" is not in the build list";
+        if (auto e = need_engine(); !e.empty())
+            return e;
+        if (a.size() != 1)
+            return "usage: load NAME";
+        return engine_->scenes().load(a[0].text)
+                   ? ""
+                   : "scene \"" + a[0].text + "\" is not in the build list";
     };
     steps_["frames"] = [this](const Args& a) -> std::string {
         double n = 0;
@@ -317,32 +340,41 @@ void ScenarioRunner::add_builtin_steps() {
         return "";
     };
     steps_["timescale"] = [this](const Args& a) -> std::string {
-        if (auto e = need_engine(); !e.empty()) return e;
+        if (auto e = need_engine(); !e.empty())
+            return e;
         double s = 0;
-        if (a.size() != 1 || !parse_double(a[0].text, s)) return "usage: timescale X";
+        if (a.size() != 1 || !parse_double(a[0].text, s))
+            return "usage: timescale X";
         return engine_->time().set_time_scale(static_cast<float>(s)) ? "" : "time scale refused";
     };
     steps_["send"] = [this](const Args& a) -> std::string {
-        if (a.size() < 2 || a.size() > 3) return "usage: send PATH OPERATION [ARG]";
+        if (a.size() < 2 || a.size() > 3)
+            return "usage: send PATH OPERATION [ARG]";
         std::string error;
         GameObject* go = object_at(a[0].text, error);
-        if (!go) return error;
+        if (!go)
+            return error;
         MessageArg arg = a.size() == 3 ? message_arg(a[2]) : MessageArg{};
         return engine_->send_message(*go, a[1].text, arg) > 0
                    ? ""
                    : "nobody on \"" + a[0].text + "\" took " + a[1].text;
     };
     steps_["set"] = [this](const Args& a) -> std::string {
-        if (a.size() != 3) return "usage: set PATH Type.field VALUE";
+        if (a.size() != 3)
+            return "usage: set PATH Type.field VALUE";
         std::string error;
         GameObject* go = object_at(a[0].text, error);
-        if (!go) return error;
+        if (!go)
+            return error;
         auto dot = a[1].text.find('.');
-        if (dot == std::string::npos) return "expected Type.field, got " + a[1].text;
+        if (dot == std::string::npos)
+            return "expected Type.field, got " + a[1].text;
         Component* c = component_named(*go, a[1].text.substr(0, dot));
-        if (!c) return "\"" + a[0].text + "\" has no " + a[1].text.substr(0, dot);
+        if (!c)
+            return "\"" + a[0].text + "\" has no " + a[1].text.substr(0, dot);
         const FieldInfo* f = c->type_info()->field(a[1].text.substr(dot + 1));
-        if (!f) return "no field " + a[1].text;
+        if (!f)
+            return "no field " + a[1].text;
         RunnerRefs refs(*engine_);
         try {
             f->read(*c, value_of(a[2]), refs);
@@ -352,14 +384,17 @@ void ScenarioRunner::add_builtin_steps() {
         return "";
     };
     steps_["mark"] = [this](const Args& a) -> std::string {
-        if (a.size() != 1) return "usage: mark NAME";
+        if (a.size() != 1)
+            return "usage: mark NAME";
         marks_[a[0].text] = lines_.size();
         return "";
     };
     steps_["expect"] = [this](const Args& a) -> std::string {
-        if (a.empty()) return "usage: expect KIND ...";
+        if (a.empty())
+            return "usage: expect KIND ...";
         auto it = checks_.find(a[0].text);
-        if (it == checks_.end()) return "unknown check \"" + a[0].text + "\"";
+        if (it == checks_.end())
+            return "unknown check \"" + a[0].text + "\"";
         return it->second(Args(a.begin() + 1, a.end()));
     };
 
@@ -369,7 +404,8 @@ void ScenarioRunner::add_builtin_steps() {
         }
         std::string error;
         GameObject* go = object_at(a[0].text, error);
-        if (!go) return error;
+        if (!go)
+            return error;
         const bool want = a[1].text == "true";
         return go->active_in_hierarchy() == want
                    ? ""
@@ -381,34 +417,42 @@ void ScenarioRunner::add_builtin_steps() {
         }
         std::string error;
         GameObject* go = object_at(a[0].text, error);
-        if (!go) return error;
+        if (!go)
+            return error;
         auto dot = a[1].text.find('.');
-        if (dot == std::string::npos) return "expected Type.field, got " + a[1].text;
+        if (dot == std::string::npos)
+            return "expected Type.field, got " + a[1].text;
         Component* c = component_named(*go, a[1].text.substr(0, dot));
-        if (!c) return "\"" + a[0].text + "\" has no " + a[1].text.substr(0, dot);
+        if (!c)
+            return "\"" + a[0].text + "\" has no " + a[1].text.substr(0, dot);
         const FieldInfo* f = c->type_info()->field(a[1].text.substr(dot + 1));
-        if (!f) return "no field " + a[1].text;
+        if (!f)
+            return "no field " + a[1].text;
         double tol = 1e-4;
-        if (a.size() == 5 && !parse_double(a[4].text, tol)) return "bad tolerance " + a[4].text;
+        if (a.size() == 5 && !parse_double(a[4].text, tol))
+            return "bad tolerance " + a[4].text;
         Json actual = f->write(*c);
         return compare(actual, a[2].text, value_of(a[3]), tol) ? "" : "actual " + show(actual);
     };
     auto vector_check = [this](const Args& a, bool rotation) -> std::string {
         double x, y, z, tol = rotation ? 0.1 : 1e-3;
-        if (a.size() < 4 || a.size() > 5 || !parse_double(a[1].text, x) || !parse_double(a[2].text, y) ||
-            !parse_double(a[3].text, z) || (a.size() == 5 && !parse_double(a[4].text, tol))) {
+        if (a.size() < 4 || a.size() > 5 || !parse_double(a[1].text, x) ||
+            !parse_double(a[2].text, y) || !parse_double(a[3].text, z) ||
+            (a.size() == 5 && !parse_double(a[4].text, tol))) {
             return rotation ? "usage: expect rotation PATH PITCH YAW ROLL [TOL]"
                             : "usage: expect position PATH X Y Z [TOL]";
         }
         std::string error;
         GameObject* go = object_at(a[0].text, error);
-        if (!go) return error;
+        if (!go)
+            return error;
         Vec3 want{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
         std::ostringstream actual;
         if (rotation) {
             const float off = math::angle(go->transform().rotation(), math::euler(want));
             Vec3 e = go->transform().euler_angles();
-            actual << "actual (" << e.x << ", " << e.y << ", " << e.z << "), " << off << " degrees off";
+            actual << "actual (" << e.x << ", " << e.y << ", " << e.z << "), " << off
+                   << " degrees off";
             return off <= tol ? "" : actual.str();
         }
         Vec3 p = go->transform().position();
@@ -429,24 +473,31 @@ void ScenarioRunner::add_builtin_steps() {
             return usage;
         }
         double want = 0;
-        if (!parse_double(value, want)) return usage;
+        if (!parse_double(value, want))
+            return usage;
         std::ostringstream s;
         s << "actual " << actual;
         return compare(Json(actual), op, Json(want), 1e-4) ? "" : s.str();
     };
     checks_["timescale"] = [this, number_check](const Args& a) -> std::string {
-        if (auto e = need_engine(); !e.empty()) return e;
+        if (auto e = need_engine(); !e.empty())
+            return e;
         return number_check(a, engine_->time().time_scale(), "usage: expect timescale [OP] X");
     };
     checks_["scene"] = [this, number_check](const Args& a) -> std::string {
-        if (auto e = need_engine(); !e.empty()) return e;
-        return number_check(a, engine_->scenes().active_scene_index(), "usage: expect scene [OP] INDEX");
+        if (auto e = need_engine(); !e.empty())
+            return e;
+        return number_check(a, engine_->scenes().active_scene_index(),
+                            "usage: expect scene [OP] INDEX");
     };
     checks_["pref"] = [this](const Args& a) -> std::string {
-        if (auto e = need_engine(); !e.empty()) return e;
-        if (a.size() != 3 || !valid_op(a[1].text)) return "usage: expect pref KEY OP VALUE";
+        if (auto e = need_engine(); !e.empty())
+            return e;
+        if (a.size() != 3 || !valid_op(a[1].text))
+            return "usage: expect pref KEY OP VALUE";
         Preferences& p = engine_->prefs();
-        if (!p.has_key(a[0].text)) return "no preference \"" + a[0].text + "\"";
+        if (!p.has_key(a[0].text))
+            return "no preference \"" + a[0].text + "\"";
         Json want = value_of(a[2]);
         Json actual = want.is_string() ? Json(p.get_string(a[0].text)) : Json(p.get_int(a[0].text));
         return compare(actual, a[1].text, want, 0) ? "" : "actual " + show(actual);
@@ -455,29 +506,34 @@ void ScenarioRunner::add_builtin_steps() {
         return l.text.find(text) != std::string::npos;
     };
     checks_["log"] = [this, contains](const Args& a) -> std::string {
-        if (a.size() != 1) return "usage: expect log \"text\"";
+        if (a.size() != 1)
+            return "usage: expect log \"text\"";
         for (const LogLine& l : lines_) {
-            if (contains(l, a[0].text)) return "";
+            if (contains(l, a[0].text))
+                return "";
         }
         return "no line contains it";
     };
     checks_["nolog"] = [this, contains](const Args& a) -> std::string {
-        if (a.size() != 1) return "usage: expect nolog \"text\"";
+        if (a.size() != 1)
+            return "usage: expect nolog \"text\"";
         for (const LogLine& l : lines_) {
-            if (contains(l, a[0].text)) return "found the line \"" + l.text + "\"";
+            if (contains(l, a[0].text))
+                return "found the line \"" + l.text + "\"";
         }
         return "";
     };
     checks_["count"] = [this, contains](const Args& a) -> std::string {
         double n = 0;
-        if ((a.size() != 3 && a.size() != 5) || !valid_op(a[1].text) || !parse_double(a[2].text, n) ||
-            (a.size() == 5 && a[3].text != "since")) {
+        if ((a.size() != 3 && a.size() != 5) || !valid_op(a[1].text) ||
+            !parse_double(a[2].text, n) || (a.size() == 5 && a[3].text != "since")) {
             return "usage: expect count \"text\" OP N [since MARK]";
         }
         std::size_t from = 0;
         if (a.size() == 5) {
             auto m = marks_.find(a[4].text);
-            if (m == marks_.end()) return "no mark \"" + a[4].text + "\"";
+            if (m == marks_.end())
+                return "no mark \"" + a[4].text + "\"";
             from = m->second;
         }
         int count = 0;
@@ -487,7 +543,8 @@ void ScenarioRunner::add_builtin_steps() {
         return compare(Json(count), a[1].text, Json(n), 0) ? "" : "actual " + std::to_string(count);
     };
     checks_["order"] = [this, contains](const Args& a) -> std::string {
-        if (a.size() < 2) return "usage: expect order \"a\" \"b\" ...";
+        if (a.size() < 2)
+            return "usage: expect order \"a\" \"b\" ...";
         std::size_t next = 0;
         for (const LogLine& l : lines_) {
             if (next < a.size() && contains(l, a[next].text)) {
@@ -533,10 +590,12 @@ int ScenarioRunner::run_text(const std::string& text, const std::string& name) {
         }
         if (check) {
             ++failed_;
-            out_ << name << ":" << number << ": check failed: " << line << "\n    " << result << "\n";
+            out_ << name << ":" << number << ": check failed: " << line << "\n    " << result
+                 << "\n";
         } else {
             broken = true;
-            out_ << name << ":" << number << ": step cannot run: " << line << "\n    " << result << "\n";
+            out_ << name << ":" << number << ": step cannot run: " << line << "\n    " << result
+                 << "\n";
         }
     }
     out_ << passed_ << " passed, " << failed_ << " failed\n";

@@ -4,6 +4,8 @@
 
 namespace viza {
 
-void register_game_types(TypeRegistry& registry) { (void)registry; }
+void register_game_types(TypeRegistry& registry) {
+    (void)registry;
+}
 
 }  // namespace viza

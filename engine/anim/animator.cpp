@@ -38,10 +38,10 @@ const Animator::Param* Animator::find(std::int32_t id) const {
 const Animator::Param* Animator::find(std::int32_t id, ParamKind kind, const char* op) const {
     const Param* p = find(id);
     if (!p || p->kind != kind) {
-        engine().log().error(std::string("Animator on \"") + object_path(game_object()) + "\": " +
-                             op + (p ? " on parameter \"" + p->name + "\" of another kind"
-                                     : " on a parameter it does not have (id " +
-                                           std::to_string(id) + ")"));
+        engine().log().error(
+            std::string("Animator on \"") + object_path(game_object()) + "\": " + op +
+            (p ? " on parameter \"" + p->name + "\" of another kind"
+               : " on a parameter it does not have (id " + std::to_string(id) + ")"));
         return nullptr;
     }
     return p;

@@ -27,8 +27,12 @@ RoutineId Behaviour::start_routine(Routine routine) {
     return engine().routines().start(*this, std::move(routine));
 }
 
-void Behaviour::stop_routine(RoutineId id) { engine().routines().stop(id); }
+void Behaviour::stop_routine(RoutineId id) {
+    engine().routines().stop(id);
+}
 
-void Behaviour::stop_all_routines() { engine().routines().stop_owned_by(*this); }
+void Behaviour::stop_all_routines() {
+    engine().routines().stop_owned_by(*this);
+}
 
 }  // namespace viza

@@ -11,14 +11,14 @@ namespace viza {
 class Collider;
 
 // A component with a place in the frame. The engine calls the hooks; behaviours never call each
-// other's. Order: awake -> on_enable -> start (once, just before the first update) -> fixed_update /
-// update / late_update while active and enabled -> on_disable -> on_destroy.
+// other's. Order: awake -> on_enable -> start (once, just before the first update) -> fixed_update
+// / update / late_update while active and enabled -> on_disable -> on_destroy.
 //
 // awake and on_enable run when the object is created active, or on its first activation if it was
 // created inactive; for a scene being loaded every awake/on_enable of the scene runs before any
-// start. on_enable and on_disable run at every toggle of the object or of `enabled`. on_destroy runs
-// only for behaviours that were awoken. An exception escaping a hook is logged with the object,
-// behaviour and hook, and the frame goes on.
+// start. on_enable and on_disable run at every toggle of the object or of `enabled`. on_destroy
+// runs only for behaviours that were awoken. An exception escaping a hook is logged with the
+// object, behaviour and hook, and the frame goes on.
 class Behaviour : public Component {
 public:
     bool enabled() const { return enabled_; }

@@ -5,9 +5,15 @@
 
 namespace viza {
 
-Transform& Component::transform() const { return game_object_->transform(); }
-Engine& Component::engine() const { return game_object_->engine(); }
-const std::string& Component::name() const { return game_object_->name(); }
+Transform& Component::transform() const {
+    return game_object_->transform();
+}
+Engine& Component::engine() const {
+    return game_object_->engine();
+}
+const std::string& Component::name() const {
+    return game_object_->name();
+}
 const char* Component::type_name() const {
     return type_info_ ? type_info_->name.c_str() : "unregistered component";
 }

@@ -39,7 +39,8 @@ Engine::Engine(EngineConfig config)
     app_ = std::make_unique<Application>(config_.screen_width, config_.screen_height);
     active_scene_ = std::make_unique<Scene>(Scene{"Untitled", -1, {}});
     persistent_scene_ = std::make_unique<Scene>(Scene{"DontDestroyOnLoad", -1, {}});
-    scenes_ = std::make_unique<SceneManager>(*this, config_.assets_dir / "scenes", config_.build_list);
+    scenes_ =
+        std::make_unique<SceneManager>(*this, config_.assets_dir / "scenes", config_.build_list);
 }
 
 Engine::~Engine() {
@@ -189,7 +190,9 @@ GameObject& Engine::create_object(std::string name, Transform* parent) {
     return *go;
 }
 
-void Engine::place(GameObject& root, Scene& scene) { place_all({&root}, scene); }
+void Engine::place(GameObject& root, Scene& scene) {
+    place_all({&root}, scene);
+}
 
 void Engine::place_all(const std::vector<GameObject*>& roots, Scene& scene) {
     for (GameObject* root : roots) {
@@ -278,7 +281,8 @@ void Engine::activity_changed(GameObject& go) {
     apply_activity(on, off);
 }
 
-void Engine::apply_activity(const std::vector<GameObject*>& on, const std::vector<GameObject*>& off) {
+void Engine::apply_activity(const std::vector<GameObject*>& on,
+                            const std::vector<GameObject*>& off) {
     for (GameObject* g : off) {
         routines_.stop_on(*g);
         for (std::size_t i = 0; i < g->components_.size(); ++i) {
@@ -400,8 +404,10 @@ GameObject* Engine::clone(const GameObject& original, GameObject* parent, CloneM
     for (const auto& c : original.components_) {
         const TypeInfoBase* info = c->type_info_;
         if (!info || !info->create) {
-            log_.error(std::string("instantiate: component \"") + typeid(*c).name() + "\" on \"" +
-                       object_path(original) + "\" is not a registered type and is not copied");
+            const Component& unknown = *c;
+            log_.error(std::string("instantiate: component \"") + typeid(unknown).name() +
+                       "\" on \"" + object_path(original) +
+                       "\" is not a registered type and is not copied");
             continue;
         }
         Component& made = copy->attach(info->create());
@@ -528,7 +534,8 @@ void Engine::destroy_component_now(Component& c) {
             behaviours_dirty_ = true;
         }
     }
-    std::erase_if(go.components_, [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
+    std::erase_if(go.components_,
+                  [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
 }
 
 void Engine::destroy_now(GameObject& go) {
@@ -757,9 +764,15 @@ void Engine::notify_trigger(GameObject& go, TriggerPhase phase, Collider& other)
         }
         guarded(*b, hook, [&] {
             switch (phase) {
-                case TriggerPhase::enter: b->on_trigger_enter(other); break;
-                case TriggerPhase::stay: b->on_trigger_stay(other); break;
-                case TriggerPhase::exit: b->on_trigger_exit(other); break;
+                case TriggerPhase::enter:
+                    b->on_trigger_enter(other);
+                    break;
+                case TriggerPhase::stay:
+                    b->on_trigger_stay(other);
+                    break;
+                case TriggerPhase::exit:
+                    b->on_trigger_exit(other);
+                    break;
             }
         });
     }

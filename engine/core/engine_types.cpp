@@ -5,6 +5,8 @@
 
 namespace viza {
 
-void register_engine_types(TypeRegistry& registry) { registry.add<Animator>("Animator"); }
+void register_engine_types(TypeRegistry& registry) {
+    registry.add<Animator>("Animator");
+}
 
 }  // namespace viza

@@ -197,7 +197,7 @@ struct FieldTraits<Ref<GameObject>> {
 
 // A reference to a component: "@path" of the object that carries it, or null.
 template <class C>
-    requires std::is_base_of_v<Component, C>
+requires std::is_base_of_v<Component, C>
 struct FieldTraits<Ref<C>> {
     static constexpr const char* kind = "component reference";
     static void read(const Json& j, Ref<C>& v, GameObject& owner, RefResolver& refs) {
@@ -208,7 +208,8 @@ struct FieldTraits<Ref<C>> {
         }
         C* c = go->get_component<C>();
         if (!c) {
-            throw FieldError("object \"" + object_path(*go) + "\" has no component of the field's type");
+            throw FieldError("object \"" + object_path(*go) +
+                             "\" has no component of the field's type");
         }
         v = c;
     }

@@ -5,7 +5,8 @@
 
 namespace viza {
 
-GameObject::GameObject(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {
+GameObject::GameObject(Engine& engine, std::string name)
+    : engine_(&engine), name_(std::move(name)) {
     transform_.game_object_ = this;
 }
 

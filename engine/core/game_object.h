@@ -134,7 +134,7 @@ private:
     bool active_self_ = true;
     bool active_in_hierarchy_ = false;  // set when the engine places it in a scene
     bool destroying_ = false;
-    bool placed_ = false;               // in a scene and taking part in the frame
+    bool placed_ = false;  // in a scene and taking part in the frame
     int routine_count_ = 0;
     Scene* scene_ = nullptr;
     Transform transform_;

@@ -31,24 +31,27 @@ LogCapture::LogCapture(Log& log)
     : log_(log),
       id_(log.add_sink([this](const LogLine& l) { lines_.push_back(l); }, Log::Sink::always)) {}
 
-LogCapture::~LogCapture() { log_.remove_sink(id_); }
+LogCapture::~LogCapture() {
+    log_.remove_sink(id_);
+}
 
-bool LogCapture::contains(std::string_view text) const { return count(text) > 0; }
+bool LogCapture::contains(std::string_view text) const {
+    return count(text) > 0;
+}
 
 bool LogCapture::contains_part(std::string_view text) const {
-    return std::any_of(lines_.begin(), lines_.end(), [&](const LogLine& l) {
-        return l.text.find(text) != std::string::npos;
-    });
+    return std::any_of(lines_.begin(), lines_.end(),
+                       [&](const LogLine& l) { return l.text.find(text) != std::string::npos; });
 }
 
 int LogCapture::count(std::string_view text) const {
-    return static_cast<int>(
-        std::count_if(lines_.begin(), lines_.end(), [&](const LogLine& l) { return l.text == text; }));
+    return static_cast<int>(std::count_if(lines_.begin(), lines_.end(),
+                                          [&](const LogLine& l) { return l.text == text; }));
 }
 
 int LogCapture::errors() const {
-    return static_cast<int>(std::count_if(lines_.begin(), lines_.end(),
-                                          [](const LogLine& l) { return l.level == LogLevel::error; }));
+    return static_cast<int>(std::count_if(
+        lines_.begin(), lines_.end(), [](const LogLine& l) { return l.level == LogLevel::error; }));
 }
 
 void write_to_stderr(const LogLine& line) {

@@ -58,9 +58,9 @@ public:
     LogCapture& operator=(const LogCapture&) = delete;
 
     const std::vector<LogLine>& lines() const { return lines_; }
-    bool contains(std::string_view text) const;         // a whole line equal to text
-    bool contains_part(std::string_view text) const;    // a line containing text
-    int count(std::string_view text) const;             // whole lines equal to text
+    bool contains(std::string_view text) const;       // a whole line equal to text
+    bool contains_part(std::string_view text) const;  // a line containing text
+    int count(std::string_view text) const;           // whole lines equal to text
     int errors() const;
     void clear() { lines_.clear(); }
 

@@ -48,8 +48,8 @@ public:
     Ref(T* target)
         : life_(target ? static_cast<const Object*>(target)->lifeline() : nullptr), ptr_(target) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.get())) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other)
+        : Ref(static_cast<T*>(other.get())) {}
 
     T* get() const { return life_ && life_->target ? ptr_ : nullptr; }
     T* operator->() const { return &checked(); }

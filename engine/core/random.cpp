@@ -9,7 +9,9 @@ std::uint64_t splitmix(std::uint64_t& x) {
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
     return z ^ (z >> 31);
 }
-std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+std::uint64_t rotl(std::uint64_t x, int k) {
+    return (x << k) | (x >> (64 - k));
+}
 }  // namespace
 
 void Random::reseed(std::uint64_t seed) {
@@ -57,7 +59,9 @@ int Random::range_inclusive(int min, int max_inclusive) {
     return static_cast<int>(min + static_cast<std::int64_t>(bounded(span)));
 }
 
-float Random::value01() { return static_cast<float>(next_u64() >> 40) * (1.0f / 16777216.0f); }
+float Random::value01() {
+    return static_cast<float>(next_u64() >> 40) * (1.0f / 16777216.0f);
+}
 
 float Random::range(float min, float max) {
     if (!(max > min)) {

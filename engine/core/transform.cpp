@@ -99,7 +99,8 @@ Transform* Transform::find(std::string_view path) const {
     }
     auto slash = path.find('/');
     std::string_view head = path.substr(0, slash);
-    std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    std::string_view rest =
+        slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     for (Transform* c : children_) {
         if (c->game_object().name() != head || c->game_object().is_destroying()) {
             continue;
@@ -115,8 +116,8 @@ Transform* Transform::find(std::string_view path) const {
 }
 
 glm::mat4 Transform::local_to_world() const {
-    glm::mat4 m = glm::translate(glm::mat4(1.0f), local_position_) * glm::mat4_cast(local_rotation_) *
-                  glm::scale(glm::mat4(1.0f), local_scale_);
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), local_position_) *
+                  glm::mat4_cast(local_rotation_) * glm::scale(glm::mat4(1.0f), local_scale_);
     return parent_ ? parent_->local_to_world() * m : m;
 }
 

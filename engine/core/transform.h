@@ -68,9 +68,7 @@ public:
     Vec3 transform_point(Vec3 local) const;
     Vec3 inverse_transform_point(Vec3 world) const;
     Vec3 transform_direction(Vec3 local) const { return rotation() * local; }
-    Vec3 inverse_transform_direction(Vec3 world) const {
-        return glm::inverse(rotation()) * world;
-    }
+    Vec3 inverse_transform_direction(Vec3 world) const { return glm::inverse(rotation()) * world; }
 
 private:
     friend class Engine;

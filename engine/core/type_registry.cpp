@@ -7,22 +7,32 @@ namespace viza {
 
 const char* arg_kind_name(ArgKind kind) {
     switch (kind) {
-        case ArgKind::none: return "nothing";
-        case ArgKind::string: return "string";
-        case ArgKind::floating: return "float";
-        case ArgKind::integer: return "int";
-        case ArgKind::boolean: return "bool";
+        case ArgKind::none:
+            return "nothing";
+        case ArgKind::string:
+            return "string";
+        case ArgKind::floating:
+            return "float";
+        case ArgKind::integer:
+            return "int";
+        case ArgKind::boolean:
+            return "bool";
     }
     return "?";
 }
 
 ArgKind kind_of(const MessageArg& arg) {
     switch (arg.index()) {
-        case 1: return ArgKind::string;
-        case 2: return ArgKind::floating;
-        case 3: return ArgKind::integer;
-        case 4: return ArgKind::boolean;
-        default: return ArgKind::none;
+        case 1:
+            return ArgKind::string;
+        case 2:
+            return ArgKind::floating;
+        case 3:
+            return ArgKind::integer;
+        case 4:
+            return ArgKind::boolean;
+        default:
+            return ArgKind::none;
     }
 }
 
@@ -73,9 +83,9 @@ namespace registry_detail {
 namespace {
 [[noreturn]] void mismatch(const char* wanted, const MessageArg& arg) {
     throw std::invalid_argument(std::string("takes a ") + wanted + ", got " +
-                                (kind_of(arg) == ArgKind::none ? "no argument"
-                                                               : std::string("a ") +
-                                                                     arg_kind_name(kind_of(arg))));
+                                (kind_of(arg) == ArgKind::none
+                                     ? "no argument"
+                                     : std::string("a ") + arg_kind_name(kind_of(arg))));
 }
 }  // namespace
 

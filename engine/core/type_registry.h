@@ -81,15 +81,14 @@ public:
 
     template <class U, class R>
     TypeInfo& operation(std::string op_name, R (U::*method)()) {
-        return add_operation(std::move(op_name), ArgKind::none,
-                             [method](Component& c, const MessageArg& arg) {
-                                 if (!std::holds_alternative<std::monostate>(arg)) {
-                                     throw std::invalid_argument(
-                                         std::string("takes no argument, got a ") +
-                                         arg_kind_name(kind_of(arg)));
-                                 }
-                                 (static_cast<T&>(c).*method)();
-                             });
+        return add_operation(
+            std::move(op_name), ArgKind::none, [method](Component& c, const MessageArg& arg) {
+                if (!std::holds_alternative<std::monostate>(arg)) {
+                    throw std::invalid_argument(std::string("takes no argument, got a ") +
+                                                arg_kind_name(kind_of(arg)));
+                }
+                (static_cast<T&>(c).*method)();
+            });
     }
     template <class U, class R, class A>
     TypeInfo& operation(std::string op_name, R (U::*method)(A)) {
@@ -128,7 +127,7 @@ public:
         if constexpr (!std::is_abstract_v<T>) {
             info->create = [] { return std::make_unique<T>(); };
         }
-        if constexpr (requires(TypeInfo<T>& t) { T::describe(t); }) {
+        if constexpr (requires(TypeInfo<T> & t) { T::describe(t); }) {
             T::describe(*info);
         }
         auto& ref = *info;

@@ -6,7 +6,8 @@ namespace viza {
 // each frame and ends the run.
 class Application {
 public:
-    Application(int screen_width, int screen_height) : width_(screen_width), height_(screen_height) {}
+    Application(int screen_width, int screen_height)
+        : width_(screen_width), height_(screen_height) {}
 
     void quit() { quit_ = true; }
     bool quit_requested() const { return quit_; }

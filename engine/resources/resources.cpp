@@ -16,8 +16,8 @@ bool safe_relative(std::string_view path) {
     std::size_t start = 0;
     while (start <= path.size()) {
         auto end = path.find('/', start);
-        std::string_view part =
-            path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view part = path.substr(
+            start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (part.empty() || part == "." || part == "..") {
             return false;
         }

@@ -26,7 +26,8 @@ GameObject* match(GameObject& go, std::string_view path) {
 
 class SceneRefs : public RefResolver {
 public:
-    SceneRefs(Engine& engine, const std::vector<GameObject*>& roots) : engine_(engine), roots_(roots) {}
+    SceneRefs(Engine& engine, const std::vector<GameObject*>& roots)
+        : engine_(engine), roots_(roots) {}
 
     GameObject* resolve(std::string_view path, GameObject& owner) override {
         if (path == "." || path.starts_with("./") || path.starts_with("../") || path == "..") {
@@ -124,8 +125,8 @@ std::vector<GameObject*> build_scene(Engine& engine, const SceneDesc& desc) {
                     f->read(*p.component, *it, refs);
                 } catch (const FieldError& e) {
                     throw SceneError(desc.file + ": object \"" + p.path + "\": field \"" +
-                                     type.name + "." + f->name + "\" (" + f->kind + "): " +
-                                     e.what());
+                                     type.name + "." + f->name + "\" (" + f->kind +
+                                     "): " + e.what());
                 }
             }
         }

@@ -72,7 +72,8 @@ public:
     }
 
     // `chain` holds the templates being expanded, to catch cycles.
-    ObjectDesc object(const Json& j, const std::string& parent_path, std::vector<std::string>& chain) {
+    ObjectDesc object(const Json& j, const std::string& parent_path,
+                      std::vector<std::string>& chain) {
         if (!j.is_object()) {
             fail(parent_path.empty() ? "(root)" : parent_path,
                  "an object must be a JSON object, got " + j.dump());
@@ -106,8 +107,8 @@ public:
                 path = parent_path.empty() ? name_guess : parent_path + "/" + name_guess;
             }
         }
-        static const std::set<std::string> keys = {"name",     "tag",      "layer",  "active",
-                                                   "position", "rotation", "scale",  "template",
+        static const std::set<std::string> keys = {"name",       "tag",      "layer", "active",
+                                                   "position",   "rotation", "scale", "template",
                                                    "components", "children", "fields"};
         for (auto it = j.begin(); it != j.end(); ++it) {
             if (!keys.count(it.key())) {
@@ -195,8 +196,8 @@ public:
                     fail(path, "override \"" + key + "\": no child \"" + std::string(head) + "\"");
                 }
                 target = &*it;
-                child_path = cut == std::string_view::npos ? std::string_view{}
-                                                           : child_path.substr(cut + 1);
+                child_path =
+                    cut == std::string_view::npos ? std::string_view{} : child_path.substr(cut + 1);
             }
         }
         const auto dot = rest.find('.');
@@ -232,7 +233,8 @@ private:
 
 }  // namespace
 
-SceneDesc parse_scene(std::string_view text, const std::string& file, const TypeRegistry& registry) {
+SceneDesc parse_scene(std::string_view text, const std::string& file,
+                      const TypeRegistry& registry) {
     Json root;
     try {
         root = Json::parse(text.begin(), text.end());

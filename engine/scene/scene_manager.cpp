@@ -13,10 +13,14 @@ namespace viza {
 namespace {
 std::size_t chunk_for(LoadPriority p) {
     switch (p) {
-        case LoadPriority::low: return 16 * 1024;
-        case LoadPriority::below_normal: return 64 * 1024;
-        case LoadPriority::normal: return 256 * 1024;
-        case LoadPriority::high: return 1024 * 1024;
+        case LoadPriority::low:
+            return 16 * 1024;
+        case LoadPriority::below_normal:
+            return 64 * 1024;
+        case LoadPriority::normal:
+            return 256 * 1024;
+        case LoadPriority::high:
+            return 1024 * 1024;
     }
     return 256 * 1024;
 }
@@ -93,7 +97,9 @@ SceneManager::SceneManager(Engine& engine, std::filesystem::path scenes_dir,
                            std::vector<std::string> build_list)
     : engine_(engine), dir_(std::move(scenes_dir)), build_list_(std::move(build_list)) {}
 
-SceneManager::~SceneManager() { cancel_background_loads(); }
+SceneManager::~SceneManager() {
+    cancel_background_loads();
+}
 
 void SceneManager::cancel_background_loads() {
     for (auto& load : loads_) {
@@ -107,7 +113,8 @@ void SceneManager::cancel_background_loads() {
 
 const std::string& SceneManager::scene_name(int index) const {
     static const std::string none;
-    return index >= 0 && index < scene_count() ? build_list_[static_cast<std::size_t>(index)] : none;
+    return index >= 0 && index < scene_count() ? build_list_[static_cast<std::size_t>(index)]
+                                               : none;
 }
 
 int SceneManager::index_of(std::string_view name) const {
@@ -115,9 +122,13 @@ int SceneManager::index_of(std::string_view name) const {
     return it == build_list_.end() ? -1 : static_cast<int>(it - build_list_.begin());
 }
 
-int SceneManager::active_scene_index() const { return engine_.active_scene().build_index; }
+int SceneManager::active_scene_index() const {
+    return engine_.active_scene().build_index;
+}
 
-const std::string& SceneManager::active_scene_name() const { return engine_.active_scene().name; }
+const std::string& SceneManager::active_scene_name() const {
+    return engine_.active_scene().name;
+}
 
 std::filesystem::path SceneManager::file_for(int index) const {
     return dir_ / (scene_name(index) + ".json");
@@ -135,8 +146,9 @@ bool SceneManager::load(std::string_view name) {
 
 bool SceneManager::load(int index) {
     if (index < 0 || index >= scene_count()) {
-        engine_.log().error("Scene index " + std::to_string(index) + " is outside the build list (" +
-                            std::to_string(scene_count()) + " scenes)");
+        engine_.log().error("Scene index " + std::to_string(index) +
+                            " is outside the build list (" + std::to_string(scene_count()) +
+                            " scenes)");
         return false;
     }
     requested_ = index;
@@ -210,7 +222,8 @@ std::shared_ptr<AsyncLoad> SceneManager::load_async(std::string_view name) {
                 // Low priorities leave the main thread the processor between chunks.
                 LoadPriority p = job->priority;
                 if (p == LoadPriority::low || p == LoadPriority::below_normal) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(p == LoadPriority::low ? 2 : 1));
+                    std::this_thread::sleep_for(
+                        std::chrono::milliseconds(p == LoadPriority::low ? 2 : 1));
                 }
             }
         });

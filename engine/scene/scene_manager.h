@@ -73,7 +73,8 @@ private:
 // Scene names are looked up in the build list only, by exact name, never as file paths.
 class SceneManager {
 public:
-    SceneManager(Engine& engine, std::filesystem::path scenes_dir, std::vector<std::string> build_list);
+    SceneManager(Engine& engine, std::filesystem::path scenes_dir,
+                 std::vector<std::string> build_list);
     ~SceneManager();
 
     int scene_count() const { return static_cast<int>(build_list_.size()); }

@@ -50,12 +50,16 @@ public:
         void return_void() {}
         void unhandled_exception() { error = std::current_exception(); }
 
-        std::suspend_always await_transform(WaitSeconds w) { return set(WaitKind::seconds, w.seconds); }
+        std::suspend_always await_transform(WaitSeconds w) {
+            return set(WaitKind::seconds, w.seconds);
+        }
         std::suspend_always await_transform(WaitRealSeconds w) {
             return set(WaitKind::real_seconds, w.seconds);
         }
         std::suspend_always await_transform(WaitFixedStep) { return set(WaitKind::fixed_step, 0); }
-        std::suspend_always await_transform(WaitEndOfFrame) { return set(WaitKind::end_of_frame, 0); }
+        std::suspend_always await_transform(WaitEndOfFrame) {
+            return set(WaitKind::end_of_frame, 0);
+        }
         std::suspend_always await_transform(WaitNextFrame) { return set(WaitKind::next_frame, 0); }
 
     private:

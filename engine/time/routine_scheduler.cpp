@@ -6,7 +6,9 @@
 
 namespace viza {
 
-RoutineScheduler::~RoutineScheduler() { stop_all(); }
+RoutineScheduler::~RoutineScheduler() {
+    stop_all();
+}
 
 RoutineId RoutineScheduler::start(Behaviour& owner, Routine routine) {
     if (!routine.valid() || routine.done()) {
@@ -125,8 +127,8 @@ void RoutineScheduler::compact() {
 }
 
 std::size_t RoutineScheduler::running() const {
-    return static_cast<std::size_t>(std::count_if(
-        entries_.begin(), entries_.end(), [](const auto& e) { return !e->dead; }));
+    return static_cast<std::size_t>(
+        std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e->dead; }));
 }
 
 template <class Ready>
@@ -159,17 +161,22 @@ void RoutineScheduler::run_update() {
             return false;
         }
         switch (e.wait) {
-            case WaitKind::next_frame: return true;
-            case WaitKind::seconds: return t.time() + slack >= e.until;
-            case WaitKind::real_seconds: return t.real_time() + slack >= e.until;
-            default: return false;
+            case WaitKind::next_frame:
+                return true;
+            case WaitKind::seconds:
+                return t.time() + slack >= e.until;
+            case WaitKind::real_seconds:
+                return t.real_time() + slack >= e.until;
+            default:
+                return false;
         }
     });
 }
 
 void RoutineScheduler::run_end_of_frame() {
     const std::uint64_t pass = eof_passes_++;
-    run_phase([&](const Entry& e) { return e.wait == WaitKind::end_of_frame && e.eof_pass <= pass; });
+    run_phase(
+        [&](const Entry& e) { return e.wait == WaitKind::end_of_frame && e.eof_pass <= pass; });
 }
 
 }  // namespace viza

@@ -29,8 +29,8 @@ TEST(Options, ScenarioImpliesHeadless) {
 
 TEST(Options, RefusesBadCommandLines) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--frames"},          {"--frames", "-1"}, {"--frames", "ten"}, {"--seconds", "nan"},
-        {"--seconds", "-2"},   {"--seed", "x"},    {"--scene"},         {"--what"},
+        {"--frames"},        {"--frames", "-1"}, {"--frames", "ten"}, {"--seconds", "nan"},
+        {"--seconds", "-2"}, {"--seed", "x"},    {"--scene"},         {"--what"},
     };
     for (const auto& args : bad) {
         std::string error;

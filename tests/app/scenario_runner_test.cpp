@@ -39,14 +39,14 @@ TEST(ScenarioRunner, FailedCheckNamesItsLineAndTheActualValue) {
 
 TEST(ScenarioRunner, StepsThatCannotRunFailTheScenario) {
     const char* cases[] = {
-        "frames 3\n",                                // not started
-        "start\nwalk 3\n",                           // unknown step
-        "start\nexpect colour x\n",                  // unknown check
-        "start\nsend \"No Object\" Open\n",          // unknown object
-        "start\nset Floor Nope.field 3\n",           // no such component
+        "frames 3\n",                                   // not started
+        "start\nwalk 3\n",                              // unknown step
+        "start\nexpect colour x\n",                     // unknown check
+        "start\nsend \"No Object\" Open\n",             // unknown object
+        "start\nset Floor Nope.field 3\n",              // no such component
         "start\nexpect field Floor Animator.x == 1\n",  // no such component (a failed check)
-        "start\nload Nowhere\n",                     // outside the build list
-        "start\nexpect log \"unterminated\n",        // broken quoting
+        "start\nload Nowhere\n",                        // outside the build list
+        "start\nexpect log \"unterminated\n",           // broken quoting
     };
     for (const char* text : cases) {
         Outcome r = run(text);
@@ -72,9 +72,9 @@ TEST(ScenarioRunner, LogChecksSeeLinesTheGameSwitchedOff) {
 }
 
 TEST(ScenarioRunner, RestartKeepsTheProfileAndStartsAfresh) {
-    Outcome r = run(
-        "start\npref int SavedCoins 50\nframes 1\nrestart MainScene\nexpect scene 1\n"
-        "expect pref SavedCoins == 50\n");
+    Outcome r =
+        run("start\npref int SavedCoins 50\nframes 1\nrestart MainScene\nexpect scene 1\n"
+            "expect pref SavedCoins == 50\n");
     EXPECT_EQ(r.status, 0) << r.out;
 }
 
