@@ -1,0 +1,300 @@
+#include "engine/prefs/preferences.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+#include <vector>
+
+namespace viza {
+
+static_assert(sizeof(int) == sizeof(std::int32_t), "preference ints are stored as 32 bits");
+
+namespace {
+
+std::string errno_text(int err) {
+    return std::error_code(err, std::generic_category()).message();
+}
+
+// Reads the whole file; returns false with `error` set when it exists but cannot be read, and
+// false with an empty `error` when there is no file at all.
+bool read_all(const std::filesystem::path& path, std::string& out, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno == ENOENT ? "" : "cannot open: " + errno_text(errno);
+        return false;
+    }
+    out.clear();
+    std::vector<char> buf(std::size_t{64} * 1024);
+    for (;;) {
+        const ssize_t n = ::read(fd, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            error = "read error: " + errno_text(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        out.append(buf.data(), static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Makes a rename inside `folder` durable. Some file systems cannot sync a folder and say so
+// with EINVAL; the rename itself is still atomic there, so that is not a failure.
+int sync_folder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    int err = 0;
+    if (::fsync(fd) != 0 && errno != EINVAL) {
+        err = errno;
+    }
+    ::close(fd);
+    return err;
+}
+
+}  // namespace
+
+Preferences::Preferences(std::filesystem::path folder, Log& log)
+    : log_(log),
+      folder_(std::move(folder)),
+      file_(folder_ / "prefs.bin"),
+      temp_(folder_ / "prefs.bin.tmp") {
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    if (ec) {
+        log_.error("prefs: cannot create folder " + folder_.string() + ": " + ec.message() +
+                   "; starting with empty preferences");
+        return;
+    }
+    // A temporary file is only ever left by a save that was cut short; the real file is still
+    // the last complete one, so the leftover carries nothing worth keeping.
+    if (std::filesystem::remove(temp_, ec)) {
+        log_.info("prefs: removed unfinished save " + temp_.string());
+    } else if (ec) {
+        log_.error("prefs: cannot remove unfinished save " + temp_.string() + ": " + ec.message());
+    }
+    load();
+}
+
+std::filesystem::path Preferences::default_folder() {
+    // The base directory specification says relative values are to be ignored.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
+        return std::filesystem::path(xdg) / "viza";
+    }
+    std::filesystem::path home;
+    if (const char* h = std::getenv("HOME"); h && *h) {
+        home = h;
+    } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
+        home = pw->pw_dir;
+    }
+    return home / ".local" / "share" / "viza";
+}
+
+void Preferences::load() {
+    std::string bytes;
+    std::string error;
+    if (read_all(file_, bytes, error)) {
+        if (auto entries = decode_prefs(bytes, error)) {
+            entries_ = std::move(*entries);
+            return;
+        }
+    } else if (error.empty()) {
+        return;
+    }
+    std::filesystem::path aside;
+    if (const int err = move_aside(aside)) {
+        log_.error("prefs: cannot read " + file_.string() + " (" + error +
+                   ") and cannot move it to " + aside.string() + ": " + errno_text(err) +
+                   "; starting with empty preferences, and no save replaces the file until it "
+                   "has been moved");
+    } else {
+        log_.error("prefs: cannot read " + file_.string() + " (" + error + "); moved it to " +
+                   aside.string() + " and starting with empty preferences");
+    }
+}
+
+int Preferences::move_aside(std::filesystem::path& aside) {
+    // Checking for a free name and then renaming could race with another writer, but the store
+    // owns its folder; hard links or RENAME_NOREPLACE would close the gap on file systems that
+    // have them, and not every Android storage does.
+    std::error_code ec;
+    for (int n = 1;; ++n) {
+        aside = file_;
+        aside += ".corrupt-" + std::to_string(n);
+        if (!std::filesystem::exists(std::filesystem::symlink_status(aside, ec))) {
+            break;
+        }
+    }
+    const int err = ::rename(file_.c_str(), aside.c_str()) == 0 ? 0 : errno;
+    unreadable_kept_ = err != 0 && err != ENOENT;
+    return err;
+}
+
+int Preferences::get_int(std::string_view key, int fallback) const {
+    const auto it = entries_.find(key);
+    if (it == entries_.end()) {
+        return fallback;
+    }
+    const auto* v = std::get_if<std::int32_t>(&it->second);
+    return v ? *v : fallback;
+}
+
+std::string Preferences::get_string(std::string_view key, std::string_view fallback) const {
+    const auto it = entries_.find(key);
+    if (it == entries_.end()) {
+        return std::string(fallback);
+    }
+    const auto* v = std::get_if<std::string>(&it->second);
+    return v ? *v : std::string(fallback);
+}
+
+bool Preferences::check_size(std::string_view what, std::size_t size) {
+    if (size <= prefs_max_bytes) {
+        return true;
+    }
+    log_.error("prefs: " + std::string(what) + " of " + std::to_string(size) +
+               " bytes is over the limit of " + std::to_string(prefs_max_bytes) + "; not stored");
+    return false;
+}
+
+void Preferences::set_int(std::string_view key, int value) {
+    if (!check_size("key", key.size())) {
+        return;
+    }
+    const auto it = entries_.find(key);
+    if (it == entries_.end()) {
+        entries_.emplace(std::string(key), std::int32_t{value});
+    } else if (const auto* v = std::get_if<std::int32_t>(&it->second); v && *v == value) {
+        return;
+    } else {
+        it->second = std::int32_t{value};
+    }
+    changed();
+}
+
+void Preferences::set_string(std::string_view key, std::string_view value) {
+    if (!check_size("key", key.size()) || !check_size("string", value.size())) {
+        return;
+    }
+    const auto it = entries_.find(key);
+    if (it == entries_.end()) {
+        entries_.emplace(std::string(key), std::string(value));
+    } else if (auto* v = std::get_if<std::string>(&it->second); v && *v == value) {
+        return;
+    } else if (v) {
+        v->assign(value);
+    } else {
+        it->second = std::string(value);
+    }
+    changed();
+}
+
+bool Preferences::has_key(std::string_view key) const {
+    return entries_.find(key) != entries_.end();
+}
+
+void Preferences::delete_key(std::string_view key) {
+    const auto it = entries_.find(key);
+    if (it != entries_.end()) {
+        entries_.erase(it);
+        changed();
+    }
+}
+
+void Preferences::delete_all() {
+    if (!entries_.empty()) {
+        entries_.clear();
+        changed();
+    }
+}
+
+void Preferences::changed() {
+    dirty_ = true;
+    write_due_ = true;
+}
+
+bool Preferences::save_if_dirty() {
+    if (!dirty_ || !write_due_) {
+        return true;
+    }
+    write_due_ = false;
+    if (!write_file(encode_prefs(entries_))) {
+        return false;
+    }
+    dirty_ = false;
+    return true;
+}
+
+bool Preferences::write_file(const std::string& bytes) {
+    const auto fail = [&](const char* step, const std::filesystem::path& path, int err) {
+        log_.error("prefs: cannot save " + file_.string() + ": " + step + " " + path.string() +
+                   ": " + errno_text(err) + "; the previous file is kept");
+        return false;
+    };
+    if (unreadable_kept_) {
+        std::filesystem::path aside;
+        if (const int err = move_aside(aside); err != 0 && err != ENOENT) {
+            return fail("move the unreadable file to", aside, err);
+        } else if (err == 0) {
+            log_.info("prefs: moved the unreadable " + file_.string() + " to " + aside.string());
+        }
+    }
+    const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return fail("create", temp_, errno);
+    }
+    // The data must be on disk before the rename makes it the file, or a power cut could leave
+    // a renamed but empty file.
+    if (!write_all(fd, bytes) || ::fsync(fd) != 0) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(temp_.c_str());
+        return fail("write", temp_, err);
+    }
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(temp_.c_str());
+        return fail("close", temp_, err);
+    }
+    if (::rename(temp_.c_str(), file_.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp_.c_str());
+        return fail("rename to", file_, err);
+    }
+    // Without this the rename may not survive a power cut. The new file is already in place,
+    // so failing here only means it might not be durable yet; the store stays dirty and the
+    // next change writes it again.
+    if (const int err = sync_folder(folder_)) {
+        log_.error("prefs: saved " + file_.string() + " but cannot sync folder " +
+                   folder_.string() + ": " + errno_text(err));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace viza

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "engine/core/log.h"
+#include "engine/prefs/prefs_codec.h"
+
+namespace viza {
+
+// The game's preference store: 32-bit ints and byte strings under byte-string keys, kept in one
+// file, `folder`/prefs.bin (format in prefs_codec.h). Keys and values may hold any bytes.
+//
+// Changes live in memory until save_if_dirty(), which the frame loop calls at the end of every
+// frame. A save replaces the file atomically (temporary file in the same folder, fsync, rename,
+// fsync of the folder): a crash, or a power cut on storage that honours fsync, at any moment
+// leaves either the previous complete file or the new one, never a mix.
+//
+// A file that cannot be read (bad magic, unsupported version, bad checksum, cut short,
+// unreadable) is renamed to prefs.bin.corrupt-<n> in the same folder (n = the first unused
+// number from 1), kept for inspection, reported as an error line naming both paths, and the
+// store starts empty. If even that rename fails, the file is left where it is and no save
+// replaces it until a later save manages to move it aside first.
+//
+// Errors never throw: they are error lines in `log`, which must outlive the store. One store per
+// folder at a time; two stores on the same folder overwrite each other's saves. Single-threaded.
+// Changes not yet saved are lost when the store is destroyed; it does not write on its own.
+class Preferences {
+public:
+    // Creates `folder` (and its parents) when missing, removes a temporary file left by a save
+    // that was cut short, and reads the file. A folder that cannot be created is logged; the
+    // store then starts empty and its saves fail until the folder exists.
+    Preferences(std::filesystem::path folder, Log& log);
+    Preferences(const Preferences&) = delete;
+    Preferences& operator=(const Preferences&) = delete;
+
+    // $XDG_DATA_HOME/viza when that variable holds an absolute path, else $HOME/.local/share/viza
+    // (the home folder from the user database when HOME is unset; a relative .local/share/viza
+    // when even that is unknown). Android passes its app files folder to the constructor instead.
+    static std::filesystem::path default_folder();
+
+    // The fallback is returned when the key is absent or holds the other type.
+    int get_int(std::string_view key, int fallback = 0) const;
+    std::string get_string(std::string_view key, std::string_view fallback = {}) const;
+
+    // Replace whatever the key held, of either type. Setting the value a key already holds
+    // changes nothing and leaves the store clean. A key or string longer than prefs_max_bytes
+    // is refused with an error line.
+    void set_int(std::string_view key, int value);
+    void set_string(std::string_view key, std::string_view value);
+
+    bool has_key(std::string_view key) const;
+    // Deleting an absent key, or everything from an empty store, changes nothing.
+    void delete_key(std::string_view key);
+    void delete_all();
+
+    // True while the store holds changes that are not in the file.
+    bool is_dirty() const { return dirty_; }
+
+    // Writes the file when the store changed since the last good write; does nothing otherwise.
+    // After a failed write (logged as one error line, previous file left intact, store still
+    // dirty) it does not try again until a further change is made, so a lasting fault costs one
+    // attempt and one error line per changed frame, not one per frame.
+    // Returns false only when this call tried to write and failed. A write costs two fsyncs
+    // (file and folder), about half a millisecond on a desktop SSD (bench/prefs_bench.cpp);
+    // a call with nothing to write costs nothing.
+    bool save_if_dirty();
+
+    // `folder`/prefs.bin.
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    void load();
+    // Renames the file to the first free prefs.bin.corrupt-<n> (set in `aside`); 0 or errno.
+    int move_aside(std::filesystem::path& aside);
+    bool write_file(const std::string& bytes);
+    bool check_size(std::string_view what, std::size_t size);
+    void changed();
+
+    Log& log_;
+    std::filesystem::path folder_;
+    std::filesystem::path file_;
+    std::filesystem::path temp_;
+    PrefEntries entries_;
+    bool dirty_ = false;
+    bool write_due_ = false;        // a change came after the last attempt
+    bool unreadable_kept_ = false;  // an unreadable file could not be moved aside yet
+};
+
+}  // namespace viza
