@@ -1,10 +1,25 @@
 #include "engine/anim/animator.h"
 
+#include <cmath>
+
+#include "engine/anim/animation_system.h"
 #include "engine/core/engine.h"
 
 namespace viza {
 
-void Animator::describe(TypeInfo<Animator>&) {}
+namespace {
+// A long frame on a very short looping state would otherwise send its events without bound.
+constexpr int max_loops_per_frame = 64;
+
+const std::string& no_state() {
+    static const std::string empty;
+    return empty;
+}
+}  // namespace
+
+void Animator::describe(TypeInfo<Animator>& t) {
+    t.field("controller", &Animator::controller_).field("speed", &Animator::speed_);
+}
 
 std::int32_t Animator::id_of(std::string_view name) {
     std::uint32_t h = 2166136261u;
@@ -14,6 +29,82 @@ std::int32_t Animator::id_of(std::string_view name) {
     return static_cast<std::int32_t>(h);
 }
 
+Animator::~Animator() {
+    if (system_) {
+        system_->remove(*this);
+    }
+}
+
+void Animator::awake() {
+    if (!controller_.empty()) {
+        set_controller(controller_);
+    }
+}
+
+void Animator::on_enable() {
+    AnimationSystem::of(engine()).add(*this);
+}
+
+void Animator::on_disable() {
+    if (system_) {
+        system_->remove(*this);
+    }
+}
+
+std::string Animator::who() const {
+    return "Animator on \"" + object_path(game_object()) + "\"";
+}
+
+bool Animator::set_controller(std::string path) {
+    controller_ = std::move(path);
+    ++generation_;
+    std::string error;
+    auto def = AnimationSystem::of(engine()).load(controller_, error);
+    if (!def) {
+        fail(error);
+        return false;
+    }
+    adopt(std::move(def));
+    return true;
+}
+
+void Animator::fail(const std::string& why) {
+    engine().log().error(who() + ": controller \"" + controller_ + "\": " + why);
+    def_.reset();
+    layers_.clear();
+}
+
+void Animator::adopt(std::shared_ptr<const AnimatorController> def) {
+    std::vector<Param> params;
+    params.reserve(def->parameters.size() + params_.size());
+    for (const auto& d : def->parameters) {
+        Param p{d.name, d.id, d.kind, d.f, d.i, d.b};
+        if (const Param* old = find(d.id)) {
+            if (old->kind == d.kind) {
+                p = *old;
+            } else {
+                engine().log().error(who() + ": controller \"" + controller_ +
+                                     "\" declares parameter \"" + d.name +
+                                     "\" of another kind than the code did; the file's wins");
+            }
+        }
+        params.push_back(std::move(p));
+    }
+    for (Param& old : params_) {
+        if (def->find_parameter(old.name) < 0) {
+            params.push_back(std::move(old));
+        }
+    }
+    params_ = std::move(params);
+    layers_.assign(def->layers.size(), LayerState{});
+    for (std::size_t l = 0; l < layers_.size(); ++l) {
+        layers_[l].state = def->layers[l].default_state;
+    }
+    def_ = std::move(def);
+}
+
+// --- parameters ---------------------------------------------------------------------------
+
 void Animator::add_parameter(std::string name, ParamKind kind, float default_value) {
     const std::int32_t id = id_of(name);
     if (find(id)) {
@@ -22,7 +113,7 @@ void Animator::add_parameter(std::string name, ParamKind kind, float default_val
     Param p{std::move(name), id, kind};
     p.f = default_value;
     p.i = static_cast<int>(default_value);
-    p.b = default_value != 0;
+    p.b = kind == ParamKind::boolean && default_value != 0;
     params_.push_back(std::move(p));
 }
 
@@ -39,7 +130,7 @@ const Animator::Param* Animator::find(std::int32_t id, ParamKind kind, const cha
     const Param* p = find(id);
     if (!p || p->kind != kind) {
         engine().log().error(
-            std::string("Animator on \"") + object_path(game_object()) + "\": " + op +
+            who() + ": " + op +
             (p ? " on parameter \"" + p->name + "\" of another kind"
                : " on a parameter it does not have (id " + std::to_string(id) + ")"));
         return nullptr;
@@ -59,7 +150,8 @@ void Animator::set_float(std::int32_t id, float value) {
 
 void Animator::set_float(std::int32_t id, float target, float damp_time, float dt) {
     if (Param* p = find(id, ParamKind::floating, "set_float")) {
-        p->f = damp_time + dt > 0 ? p->f + (target - p->f) * dt / (damp_time + dt) : target;
+        p->f = damp_time > 0 && damp_time + dt > 0 ? p->f + (target - p->f) * dt / (damp_time + dt)
+                                                   : target;
     }
 }
 
@@ -105,6 +197,182 @@ void Animator::reset_trigger(std::int32_t id) {
 bool Animator::is_trigger_set(std::int32_t id) const {
     const Param* p = find(id, ParamKind::trigger, "is_trigger_set");
     return p && p->b;
+}
+
+// --- states -------------------------------------------------------------------------------
+
+const std::string& Animator::current_state_name(int layer) const {
+    if (layer < 0 || static_cast<std::size_t>(layer) >= layers_.size() || !def_) {
+        return no_state();
+    }
+    const LayerState& ls = layers_[static_cast<std::size_t>(layer)];
+    return def_->layers[static_cast<std::size_t>(layer)]
+        .states[static_cast<std::size_t>(ls.state)]
+        .name;
+}
+
+float Animator::normalized_time(int layer) const {
+    if (layer < 0 || static_cast<std::size_t>(layer) >= layers_.size()) {
+        return 0;
+    }
+    return static_cast<float>(layers_[static_cast<std::size_t>(layer)].time);
+}
+
+bool Animator::in_transition(int layer) const {
+    return layer >= 0 && static_cast<std::size_t>(layer) < layers_.size() &&
+           layers_[static_cast<std::size_t>(layer)].transition_left > 0;
+}
+
+bool Animator::play(std::string_view state, int layer, float time) {
+    const int s = def_ ? def_->find_state(layer, state) : -1;
+    if (s < 0 || !std::isfinite(time) || time < 0) {
+        engine().log().error(who() + ": play(\"" + std::string(state) + "\", layer " +
+                             std::to_string(layer) +
+                             "): " + (s < 0 ? "no such state" : "bad time"));
+        return false;
+    }
+    LayerState& ls = layers_[static_cast<std::size_t>(layer)];
+    ls = LayerState{s, time, true, 0};
+    ++generation_;
+    return true;
+}
+
+void Animator::set_speed(float speed) {
+    if (!std::isfinite(speed) || speed < 0) {
+        engine().log().error(who() + ": set_speed(" + std::to_string(speed) + ") refused");
+        return;
+    }
+    speed_ = speed;
+}
+
+// --- advancing ----------------------------------------------------------------------------
+
+void Animator::advance(float dt) {
+    if (!def_) {
+        return;
+    }
+    const std::uint32_t generation = generation_;
+    for (std::size_t l = 0; l < layers_.size(); ++l) {
+        const auto& layer = def_->layers[l];
+        LayerState& ls = layers_[l];
+        const auto& state = layer.states[static_cast<std::size_t>(ls.state)];
+        const double t0 = ls.time;
+        const double t1 = t0 + static_cast<double>(dt) * state.speed * speed_ / state.length;
+        const bool fresh = ls.fresh;
+        ls.time = t1;
+        ls.fresh = false;
+        ls.transition_left = ls.transition_left > dt ? ls.transition_left - dt : 0;
+        if (!state.events.empty() && !fire_events(l, t0, t1, fresh)) {
+            return;  // an event replaced the controller, changed a state or disabled this
+        }
+        if (generation != generation_ || !system_) {
+            return;
+        }
+        const AnimatorController::Transition* chosen = nullptr;
+        for (const auto& tr : layer.any_state) {
+            if ((tr.to != ls.state || tr.to_self) && holds(tr, t0, t1, state.loop)) {
+                chosen = &tr;
+                break;
+            }
+        }
+        for (std::size_t i = 0; !chosen && i < state.transitions.size(); ++i) {
+            if (holds(state.transitions[i], t0, t1, state.loop)) {
+                chosen = &state.transitions[i];
+            }
+        }
+        if (chosen) {
+            take(ls, *chosen);
+        }
+    }
+}
+
+bool Animator::fire_events(std::size_t l, double t0, double t1, bool fresh) {
+    const auto& state = def_->layers[l].states[static_cast<std::size_t>(layers_[l].state)];
+    const std::uint32_t generation = generation_;
+    // Points k + e for whole k >= 0 (only k = 0 when not looping); a state's first frame includes
+    // its start, so an event at 0 fires on entry.
+    const double from = fresh ? -1e-9 : t0;
+    long first = static_cast<long>(std::floor(from));
+    long last = state.loop ? static_cast<long>(std::floor(t1)) : 0;
+    first = first < 0 ? 0 : first;
+    if (last - first > max_loops_per_frame) {
+        first = last - max_loops_per_frame;
+    }
+    for (long k = first; k <= last; ++k) {
+        for (const auto& e : state.events) {
+            const double at = static_cast<double>(k) + e.time;
+            if (at <= from || at > t1) {
+                continue;
+            }
+            if (engine().send_message(game_object(), e.operation, e.argument) == 0) {
+                engine().log().error(who() + ": event \"" + e.operation + "\" of state \"" +
+                                     state.name + "\" in \"" + def_->file +
+                                     "\" reached no behaviour");
+            }
+            if (generation != generation_ || !system_) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool Animator::holds(const AnimatorController::Transition& tr, double t0, double t1,
+                     bool loop) const {
+    if (tr.has_exit_time) {
+        const double e = tr.exit_time;
+        bool reached;
+        if (!loop || e >= 1) {
+            reached = t1 >= e;
+        } else {
+            const double whole = std::floor(t1);
+            // In this loop past e, or this frame passed the previous loop's point e.
+            reached = t1 - whole >= e || (whole >= 1 && whole - 1 + e > t0);
+        }
+        if (!reached) {
+            return false;
+        }
+    }
+    using Test = AnimatorController::Test;
+    for (const auto& c : tr.conditions) {
+        const Param& p = params_[static_cast<std::size_t>(c.parameter)];
+        const float v = p.kind == ParamKind::integer ? static_cast<float>(p.i) : p.f;
+        bool ok = false;
+        switch (c.test) {
+            case Test::is_true:
+            case Test::trigger_set:
+                ok = p.b;
+                break;
+            case Test::is_false:
+                ok = !p.b;
+                break;
+            case Test::above:
+                ok = v > c.threshold;
+                break;
+            case Test::below:
+                ok = v < c.threshold;
+                break;
+            case Test::equals:
+                ok = p.i == c.value;
+                break;
+            case Test::not_equals:
+                ok = p.i != c.value;
+                break;
+        }
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Animator::take(LayerState& ls, const AnimatorController::Transition& tr) {
+    for (const auto& c : tr.conditions) {
+        if (c.test == AnimatorController::Test::trigger_set) {
+            params_[static_cast<std::size_t>(c.parameter)].b = false;
+        }
+    }
+    ls = LayerState{tr.to, 0, true, tr.duration};
 }
 
 }  // namespace viza

@@ -1,20 +1,54 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/anim/controller.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/type_registry.h"
 
 namespace viza {
 
-enum class ParamKind { floating, integer, boolean, trigger };
+class AnimationSystem;
 
-// An animation controller's parameters, reached by name or by the integer id that
-// `Animator::id_of` gives a name (the same id on every run and platform). Setting a parameter
-// that the controller does not have, or of another kind, is an error line and changes nothing.
+// An animation controller on a GameObject: parameters, and per layer a current state with its
+// normalised time, transitions between states and events that call operations by name.
+//
+// Controller file: the scene-data field "controller" names a file below the assets folder
+// ("animators/student.json"); it is loaded at awake, or at once by set_controller. A path that is
+// absolute, climbs with "..", or holds a backslash is refused. A file that is missing or faulty is
+// an error line naming the object and the file, and leaves the Animator without states; its
+// parameters (those of add_parameter) still work. Loaded files are shared per engine: editing a
+// file on disk does not reach controllers already loaded.
+//
+// Parameters are reached by name or by the integer id that `id_of` gives a name (the same id on
+// every run and platform). Setting or reading a parameter that the Animator does not have, or of
+// another kind, is an error line and changes nothing (reads give 0 / false). Loading a controller
+// keeps the values of parameters that the controller also declares with the same kind; one that
+// it declares with another kind is an error line and takes the controller's kind and default.
+//
+// Advancing: the AnimationSystem service advances every active, enabled Animator once a frame in
+// the update phase, by scaled delta time times `speed()`; at time scale 0 nothing moves and no
+// transition or event happens. Disabling keeps the state and parameters. Per layer and frame:
+//   1. the state's normalised time t grows by dt * speed / length (not wrapped: for a looping
+//      state the whole part counts the loops; a state that does not loop keeps growing past 1);
+//   2. events whose time the frame passed (in (t0, t1]; on a state's first frame, from 0
+//      inclusive) are sent to every behaviour of this object, in time order: once per pass, on
+//      every loop of a looping state, also when a long frame jumps over them (at most 64 loops a
+//      frame); an event nobody handles is an error line;
+//   3. the first transition that holds is taken: any-state transitions, then the state's own, in
+//      file order. A transition with an exit time e holds only once t >= e (on a looping state
+//      with e < 1: in each loop from e to the loop's end, or when the frame passed a point e);
+//      its conditions must all hold. Taking it clears (consumes) the triggers it tested, so one
+//      trigger fires exactly one transition; a trigger that no transition takes stays set.
+// At most one transition per layer and frame.
+//
+// Transition duration: no blending. The state switches at once (current_state_name reads the
+// destination from the frame the transition is taken; its time starts at 0 and runs from the
+// next frame); `in_transition` reports true for `duration` seconds of game time afterwards.
 class Animator : public Behaviour {
 public:
     static void describe(TypeInfo<Animator>& t);
@@ -22,11 +56,24 @@ public:
     // 32-bit id of a parameter name (FNV-1a of its UTF-8 bytes).
     static std::int32_t id_of(std::string_view name);
 
+    ~Animator() override;
+
+    // Loads the controller file at `path` (relative to the assets folder) and enters each layer's
+    // default state. Returns false (error line) when it cannot; the Animator then has no states.
+    bool set_controller(std::string path);
+    const std::string& controller_path() const { return controller_; }
+    // The loaded controller; nullptr when none is loaded.
+    const AnimatorController* controller() const { return def_.get(); }
+
+    // Declares a parameter the controller file does not (or before one is loaded). A name that is
+    // already declared is left as it is.
     void add_parameter(std::string name, ParamKind kind, float default_value = 0);
     bool has_parameter(std::int32_t id) const { return find(id) != nullptr; }
+    bool has_parameter(std::string_view name) const { return has_parameter(id_of(name)); }
 
     void set_float(std::int32_t id, float value);
-    // Damped: value += (target - value) * dt / (damp + dt); a damping time of 0 snaps.
+    // Damped: value += (target - value) * dt / (damp + dt); a damping time of 0 snaps. One call
+    // is one step; `dt` in seconds (usually the frame's delta time).
     void set_float(std::int32_t id, float target, float damp_time, float dt);
     float get_float(std::int32_t id) const;
     void set_bool(std::int32_t id, bool value);
@@ -39,6 +86,9 @@ public:
     bool is_trigger_set(std::int32_t id) const;
 
     void set_float(std::string_view name, float value) { set_float(id_of(name), value); }
+    void set_float(std::string_view name, float target, float damp_time, float dt) {
+        set_float(id_of(name), target, damp_time, dt);
+    }
     float get_float(std::string_view name) const { return get_float(id_of(name)); }
     void set_bool(std::string_view name, bool value) { set_bool(id_of(name), value); }
     bool get_bool(std::string_view name) const { return get_bool(id_of(name)); }
@@ -46,8 +96,34 @@ public:
     int get_integer(std::string_view name) const { return get_integer(id_of(name)); }
     void set_trigger(std::string_view name) { set_trigger(id_of(name)); }
     void reset_trigger(std::string_view name) { reset_trigger(id_of(name)); }
+    bool is_trigger_set(std::string_view name) const { return is_trigger_set(id_of(name)); }
+
+    // --- states (layer 0 is the base layer; a layer out of range reads as having no state) -------
+    int layer_count() const { return static_cast<int>(layers_.size()); }
+    // Name of the current state; empty when the layer has none (no controller loaded).
+    const std::string& current_state_name(int layer = 0) const;
+    bool is_in_state(std::string_view name, int layer = 0) const {
+        return current_state_name(layer) == name;
+    }
+    // Normalised time of the current state (see above: not wrapped); 0 with no state.
+    float normalized_time(int layer = 0) const;
+    // True for the transition's duration after a transition was taken on this layer.
+    bool in_transition(int layer = 0) const;
+    // Enters `state` at normalised time `time` at once, without a transition. False (error line)
+    // when the layer has no such state.
+    bool play(std::string_view state, int layer = 0, float time = 0);
+
+    // Multiplies every state's speed; negative or non-finite values are refused (error line).
+    void set_speed(float speed);
+    float speed() const { return speed_; }
+
+protected:
+    void awake() override;
+    void on_enable() override;
+    void on_disable() override;
 
 private:
+    friend class AnimationSystem;
     struct Param {
         std::string name;
         std::int32_t id;
@@ -56,11 +132,32 @@ private:
         int i = 0;
         bool b = false;
     };
+    struct LayerState {
+        int state = -1;
+        double time = 0;  // normalised, not wrapped
+        bool fresh = true;
+        float transition_left = 0;  // seconds
+    };
     const Param* find(std::int32_t id) const;
     Param* find(std::int32_t id, ParamKind kind, const char* op);
     const Param* find(std::int32_t id, ParamKind kind, const char* op) const;
+    void adopt(std::shared_ptr<const AnimatorController> def);
+    void fail(const std::string& why);
+    // Called by the AnimationSystem with the frame's scaled delta time (> 0).
+    void advance(float dt);
+    bool fire_events(std::size_t layer, double t0, double t1, bool fresh);
+    bool holds(const AnimatorController::Transition& tr, double t0, double t1, bool loop) const;
+    void take(LayerState& ls, const AnimatorController::Transition& tr);
+    std::string who() const;
 
-    std::vector<Param> params_;
+    std::string controller_;  // scene data: "controller"
+    float speed_ = 1;
+    std::shared_ptr<const AnimatorController> def_;
+    std::vector<Param> params_;  // the controller's, in its order, then those only code declared
+    std::vector<LayerState> layers_;
+    std::uint32_t generation_ = 0;  // bumped when a callback replaces the controller or the state
+    AnimationSystem* system_ = nullptr;  // while registered
+    std::size_t slot_ = 0;
 };
 
 }  // namespace viza

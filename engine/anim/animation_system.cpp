@@ -1,0 +1,101 @@
+#include "engine/anim/animation_system.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "engine/anim/animator.h"
+#include "engine/core/engine.h"
+
+namespace viza {
+
+AnimationSystem& AnimationSystem::of(Engine& engine) {
+    if (auto* s = engine.service<AnimationSystem>()) {
+        return *s;
+    }
+    return engine.add_service(std::make_unique<AnimationSystem>(engine));
+}
+
+void AnimationSystem::update_phase(float dt) {
+    if (!(dt > 0)) {
+        return;
+    }
+    // Events run game code that may enable Animators (appended: they wait for the next frame) or
+    // disable them (their slot is cleared, so indices stay valid during the pass).
+    advancing_ = true;
+    const std::size_t n = animators_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (Animator* a = animators_[i]) {
+            a->advance(dt);
+        }
+    }
+    advancing_ = false;
+    if (holes_ > 0) {
+        compact();
+    }
+}
+
+void AnimationSystem::add(Animator& a) {
+    a.system_ = this;
+    a.slot_ = animators_.size();
+    animators_.push_back(&a);
+}
+
+void AnimationSystem::remove(Animator& a) {
+    if (a.system_ != this || a.slot_ >= animators_.size() || animators_[a.slot_] != &a) {
+        return;
+    }
+    a.system_ = nullptr;
+    if (advancing_) {
+        animators_[a.slot_] = nullptr;
+        ++holes_;
+        return;
+    }
+    // Swap with the last (outside a pass there are no holes): the order carries no meaning.
+    Animator* last = animators_.back();
+    animators_[a.slot_] = last;
+    last->slot_ = a.slot_;
+    animators_.pop_back();
+}
+
+void AnimationSystem::compact() {
+    std::size_t out = 0;
+    for (Animator* a : animators_) {
+        if (a) {
+            a->slot_ = out;
+            animators_[out++] = a;
+        }
+    }
+    animators_.resize(out);
+    holes_ = 0;
+}
+
+std::shared_ptr<const AnimatorController> AnimationSystem::load(std::string_view path,
+                                                                std::string& error) {
+    const std::string key(path);
+    if (auto it = loaded_.find(key); it != loaded_.end()) {
+        return it->second;
+    }
+    const std::filesystem::path rel(key);
+    bool refused = key.empty() || rel.is_absolute() || rel.has_root_name() ||
+                   key.find('\\') != std::string::npos || key.find('\0') != std::string::npos;
+    for (const auto& part : rel) {
+        refused = refused || part == "..";
+    }
+    if (refused) {
+        error = "refused path (it must be relative to the assets folder, without \"..\")";
+        return nullptr;
+    }
+    std::ifstream in(engine_.config().assets_dir / rel, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + (engine_.config().assets_dir / rel).string();
+        return nullptr;
+    }
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto def = parse_controller(text, key, error);
+    if (def) {
+        loaded_.emplace(key, def);
+    }
+    return def;
+}
+
+}  // namespace viza
