@@ -8,6 +8,8 @@ VIZA_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libglm-dev
   libbullet-dev librecast-dev
+  libsdl2-dev
+  openjdk-17-jdk-headless
 )
 
 viza_missing_packages() {

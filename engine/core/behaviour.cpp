@@ -13,6 +13,16 @@ void Behaviour::set_enabled(bool on) {
     engine().behaviour_enabled_changed(*this);
 }
 
+void Behaviour::fixed_update() {
+    engine().hook_left_to_base(*this, Engine::dispatch_skip_fixed);
+}
+void Behaviour::update() {
+    engine().hook_left_to_base(*this, Engine::dispatch_skip_update);
+}
+void Behaviour::late_update() {
+    engine().hook_left_to_base(*this, Engine::dispatch_skip_late);
+}
+
 bool Behaviour::is_active_and_enabled() const {
     return enabled_ && game_object().active_in_hierarchy() && !game_object().is_destroying();
 }

@@ -37,9 +37,11 @@ protected:
     virtual void awake() {}
     virtual void on_enable() {}
     virtual void start() {}
-    virtual void fixed_update() {}
-    virtual void update() {}
-    virtual void late_update() {}
+    // The base versions of these three do nothing and tell the engine so, which then stops calling
+    // them: a type pays only for the frame hooks it overrides. An override never calls them.
+    virtual void fixed_update();
+    virtual void update();
+    virtual void late_update();
     // Trigger volumes: `other` is the collider on the other side of the pair.
     virtual void on_trigger_enter(Collider& other) { (void)other; }
     virtual void on_trigger_stay(Collider& other) { (void)other; }

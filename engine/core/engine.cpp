@@ -69,7 +69,9 @@ void Engine::frame() {
     time_.delta_ = std::min(static_cast<float>(real), Time::max_delta) * time_.time_scale_;
     time_.time_ += time_.delta_;
 
-    for (auto& s : services_) {
+    // By index: a hook may add a service (a component created in a callback).
+    for (std::size_t si = 0; si < services_.size(); ++si) {
+        auto& s = services_[si];
         s->frame_start();
     }
     // Fixed steps catch up with scaled game time; none while the time scale is 0.
@@ -77,20 +79,26 @@ void Engine::frame() {
         fixed_step();
     }
     run_starts();
-    dispatch<&Behaviour::update>("update");
+    dispatch<&Behaviour::update, dispatch_skip_update>("update");
     routines_.run_update();
-    for (auto& s : services_) {
+    // By index: a hook may add a service (a component created in a callback).
+    for (std::size_t si = 0; si < services_.size(); ++si) {
+        auto& s = services_[si];
         s->update_phase(time_.delta_);
     }
-    dispatch<&Behaviour::late_update>("late_update");
-    for (auto& s : services_) {
+    dispatch<&Behaviour::late_update, dispatch_skip_late>("late_update");
+    // By index: a hook may add a service (a component created in a callback).
+    for (std::size_t si = 0; si < services_.size(); ++si) {
+        auto& s = services_[si];
         s->render();
     }
     routines_.run_end_of_frame();
     flush_destroys();
     scenes_->frame_end();
     prefs_->save_if_dirty();
-    for (auto& s : services_) {
+    // By index: a hook may add a service (a component created in a callback).
+    for (std::size_t si = 0; si < services_.size(); ++si) {
+        auto& s = services_[si];
         s->frame_end();
     }
     compact_behaviours();
@@ -106,8 +114,10 @@ void Engine::fixed_step() {
     time_.fixed_time_ += Time::fixed_delta;
     ++time_.fixed_steps_;
     time_.in_fixed_step_ = true;
-    dispatch<&Behaviour::fixed_update>("fixed_update");
-    for (auto& s : services_) {
+    dispatch<&Behaviour::fixed_update, dispatch_skip_fixed>("fixed_update");
+    // By index: a hook may add a service (a component created in a callback).
+    for (std::size_t si = 0; si < services_.size(); ++si) {
+        auto& s = services_[si];
         s->fixed_step(Time::fixed_delta);
     }
     routines_.run_fixed_step();
@@ -127,27 +137,57 @@ void Engine::run_starts() {
             continue;
         }
         b->started_ = true;
+        refresh_dispatch(*b);
         guarded(*b, "start", [b] { b->start(); });
     }
     start_queue_.clear();
 }
 
-template <void (Behaviour::*Hook)()>
+template <void (Behaviour::*Hook)(), std::uint8_t Skip>
 void Engine::dispatch(const char* hook_name) {
     // Behaviours added during the pass wait for the next frame (they have not started anyway).
+    // The flags live apart from the behaviours so that the pass reads one byte per behaviour and
+    // touches only those it calls.
     const std::size_t n = behaviours_.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && b->started_ && b->enabled_ && b->game_object_->active_in_hierarchy_ &&
-            !b->game_object_->destroying_) {
-            try {
-                (b->*Hook)();
-            } catch (const std::exception& e) {
-                report_exception(*b, hook_name, e.what());
-            } catch (...) {
-                report_exception(*b, hook_name, "unknown exception");
-            }
+        if ((dispatch_flags_[i] & (dispatch_runs | Skip)) != dispatch_runs) {
+            continue;
         }
+        Behaviour* b = behaviours_[i];
+        try {
+            (b->*Hook)();
+        } catch (const std::exception& e) {
+            report_exception(*b, hook_name, e.what());
+        } catch (...) {
+            report_exception(*b, hook_name, "unknown exception");
+        }
+    }
+}
+
+void Engine::refresh_dispatch(Behaviour& b) {
+    if (b.dispatch_index_ == SIZE_MAX) {
+        return;
+    }
+    const GameObject& go = *b.game_object_;
+    std::uint8_t& flags = dispatch_flags_[b.dispatch_index_];
+    if (b.started_ && b.enabled_ && go.active_in_hierarchy_ && !go.destroying_) {
+        flags |= dispatch_runs;
+    } else {
+        flags &= static_cast<std::uint8_t>(~dispatch_runs);
+    }
+}
+
+void Engine::refresh_dispatch(GameObject& go) {
+    for (auto& c : go.components_) {
+        if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+            refresh_dispatch(*b);
+        }
+    }
+}
+
+void Engine::hook_left_to_base(Behaviour& b, std::uint8_t skip) {
+    if (b.dispatch_index_ != SIZE_MAX) {
+        dispatch_flags_[b.dispatch_index_] |= skip;
     }
 }
 
@@ -164,10 +204,12 @@ void Engine::compact_behaviours() {
     for (std::size_t i = 0; i < behaviours_.size(); ++i) {
         if (Behaviour* b = behaviours_[i]) {
             b->dispatch_index_ = out;
+            dispatch_flags_[out] = dispatch_flags_[i];
             behaviours_[out++] = b;
         }
     }
     behaviours_.resize(out);
+    dispatch_flags_.resize(out);
     behaviours_dirty_ = false;
 }
 
@@ -225,6 +267,8 @@ void Engine::register_behaviours(GameObject& go) {
         if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->dispatch_index_ == SIZE_MAX) {
             b->dispatch_index_ = behaviours_.size();
             behaviours_.push_back(b);
+            dispatch_flags_.push_back(0);
+            refresh_dispatch(*b);
         }
     }
 }
@@ -263,6 +307,7 @@ void Engine::update_activity(GameObject& go, bool parent_active, std::vector<Gam
     const bool now = parent_active && go.active_self_;
     if (now != go.active_in_hierarchy_) {
         go.active_in_hierarchy_ = now;
+        refresh_dispatch(go);
         (now ? on : off).push_back(&go);
     }
     for (Transform* c : go.transform_.children_) {
@@ -328,6 +373,7 @@ void Engine::run_disable(Behaviour& b) {
 }
 
 void Engine::behaviour_enabled_changed(Behaviour& b) {
+    refresh_dispatch(b);
     GameObject& go = b.game_object();
     if (!go.placed_ || !go.active_in_hierarchy_ || b.destroyed_) {
         return;
@@ -426,36 +472,41 @@ GameObject* Engine::clone(const GameObject& original, GameObject* parent, CloneM
     return copy;
 }
 
-GameObject* Engine::instantiate(GameObject& original, Transform* parent) {
+GameObject* Engine::copy_detached(const GameObject& original, Transform* parent) {
     if (original.destroying_) {
         log_.error("instantiate: \"" + original.name_ + "\" is being destroyed");
         return nullptr;
     }
     CloneMap map;
     std::vector<std::pair<const Component*, Component*>> pairs;
-    GameObject* copy = clone(original, parent ? &parent->game_object() : nullptr, map, pairs);
+    // The copy joins `parent` only once complete: `parent` may lie inside the original, and the
+    // walk over the original's children must not meet the copy.
+    GameObject* copy = clone(original, nullptr, map, pairs);
     for (auto& [from, to] : pairs) {
         for (const FieldInfo& f : from->type_info_->fields) {
             f.copy(*from, *to, map);
         }
     }
-    place(*copy, parent ? *parent->game_object().scene_ : *active_scene_);
+    if (parent) {
+        copy->transform_.parent_ = parent;
+        parent->children_.push_back(&copy->transform_);
+    }
+    return copy;
+}
+
+GameObject* Engine::instantiate(GameObject& original, Transform* parent) {
+    GameObject* copy = copy_detached(original, parent);
+    if (copy) {
+        place(*copy, parent ? *parent->game_object().scene_ : *active_scene_);
+    }
     return copy;
 }
 
 GameObject* Engine::instantiate(GameObject& original, Vec3 position, Quat rotation,
                                 Transform* parent) {
-    if (original.destroying_) {
-        log_.error("instantiate: \"" + original.name_ + "\" is being destroyed");
+    GameObject* copy = copy_detached(original, parent);
+    if (!copy) {
         return nullptr;
-    }
-    CloneMap map;
-    std::vector<std::pair<const Component*, Component*>> pairs;
-    GameObject* copy = clone(original, parent ? &parent->game_object() : nullptr, map, pairs);
-    for (auto& [from, to] : pairs) {
-        for (const FieldInfo& f : from->type_info_->fields) {
-            f.copy(*from, *to, map);
-        }
     }
     copy->transform_.set_position(position);
     copy->transform_.set_rotation(rotation);
@@ -474,6 +525,7 @@ void Engine::destroy(GameObject* go) {
         GameObject* g = stack.back();
         stack.pop_back();
         g->destroying_ = true;
+        refresh_dispatch(*g);
         for (Transform* c : g->transform_.children_) {
             stack.push_back(&c->game_object());
         }
@@ -531,6 +583,7 @@ void Engine::destroy_component_now(Component& c) {
         }
         if (b->dispatch_index_ != SIZE_MAX) {
             behaviours_[b->dispatch_index_] = nullptr;
+            dispatch_flags_[b->dispatch_index_] = 0;
             behaviours_dirty_ = true;
         }
     }
@@ -579,6 +632,7 @@ void Engine::delete_object(GameObject& go) {
     for (auto& c : go.components_) {
         if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->dispatch_index_ != SIZE_MAX) {
             behaviours_[b->dispatch_index_] = nullptr;
+            dispatch_flags_[b->dispatch_index_] = 0;
             behaviours_dirty_ = true;
         }
     }
@@ -593,7 +647,9 @@ Scene& Engine::replace_active_scene(std::string name, int build_index) {
         destroy(r);
     }
     flush_destroys();
-    for (auto& s : services_) {
+    // By index: a hook may add a service (a component created in a callback).
+    for (std::size_t si = 0; si < services_.size(); ++si) {
+        auto& s = services_[si];
         s->scene_closed(*active_scene_);
     }
     compact_behaviours();
@@ -609,7 +665,9 @@ void Engine::close_all_scenes() {
         }
     }
     flush_destroys();
-    for (auto& s : services_) {
+    // By index: a hook may add a service (a component created in a callback).
+    for (std::size_t si = 0; si < services_.size(); ++si) {
+        auto& s = services_[si];
         s->scene_closed(*active_scene_);
         s->scene_closed(*persistent_scene_);
     }
@@ -638,19 +696,37 @@ bool split_first(std::string_view path, std::string_view& head, std::string_view
     return slash != std::string_view::npos;
 }
 
-// First match in hierarchy order, trying every child of a matching name.
-GameObject* match_path(GameObject& go, std::string_view path) {
+// First match in hierarchy order, trying every child of a matching name. With `active_only` an
+// inactive step is passed over, so an inactive object does not hide an active one of the same path.
+GameObject* match_path(GameObject& go, std::string_view path, bool active_only) {
     std::string_view head, rest;
     bool more = split_first(path, head, rest);
-    if (go.is_destroying() || go.name() != head) {
+    if (go.is_destroying() || go.name() != head || (active_only && !go.active_in_hierarchy())) {
         return nullptr;
     }
     if (!more) {
         return &go;
     }
     for (Transform* c : go.transform().children()) {
-        if (GameObject* found = match_path(c->game_object(), rest)) {
+        if (GameObject* found = match_path(c->game_object(), rest, active_only)) {
             return found;
+        }
+    }
+    return nullptr;
+}
+
+GameObject* find_in(std::initializer_list<Scene*> scenes, std::string_view path, bool active_only) {
+    if (!path.empty() && path.front() == '/') {
+        path.remove_prefix(1);
+    }
+    if (path.empty()) {
+        return nullptr;
+    }
+    for (Scene* s : scenes) {
+        for (GameObject* r : s->roots) {
+            if (GameObject* found = match_path(*r, path, active_only)) {
+                return found;
+            }
         }
     }
     return nullptr;
@@ -658,26 +734,12 @@ GameObject* match_path(GameObject& go, std::string_view path) {
 }  // namespace
 
 GameObject* Engine::find_path(std::string_view path) {
-    if (!path.empty() && path.front() == '/') {
-        path.remove_prefix(1);
-    }
-    if (path.empty()) {
-        return nullptr;
-    }
-    for (Scene* s : {active_scene_.get(), persistent_scene_.get()}) {
-        for (GameObject* r : s->roots) {
-            if (GameObject* found = match_path(*r, path)) {
-                return found;
-            }
-        }
-    }
-    return nullptr;
+    return find_in({active_scene_.get(), persistent_scene_.get()}, path, false);
 }
 
 GameObject* Engine::find(std::string_view name) {
     if (name.find('/') != std::string_view::npos) {
-        GameObject* go = find_path(name);
-        return go && go->active_in_hierarchy() ? go : nullptr;
+        return find_in({active_scene_.get(), persistent_scene_.get()}, name, true);
     }
     GameObject* found = nullptr;
     for_each_object([&](GameObject& go) {

@@ -188,12 +188,20 @@ public:
     void close_all_scenes();
 
     void scene_opened(Scene& scene, const nlohmann::json& sections) {
-        for (auto& s : services_) {
+        // By index: a hook may add a service (a component created in a callback).
+        for (std::size_t si = 0; si < services_.size(); ++si) {
+            auto& s = services_[si];
             s->scene_opened(scene, sections);
         }
     }
     void component_attached(Component& component);
     void behaviour_enabled_changed(Behaviour& behaviour);
+    // A frame hook the behaviour's type leaves to the empty base: the engine stops calling it.
+    void hook_left_to_base(Behaviour& behaviour, std::uint8_t skip);
+    static constexpr std::uint8_t dispatch_runs = 1;  // started, enabled, active, not destroying
+    static constexpr std::uint8_t dispatch_skip_fixed = 2;
+    static constexpr std::uint8_t dispatch_skip_update = 4;
+    static constexpr std::uint8_t dispatch_skip_late = 8;
     void activity_changed(GameObject& go);
     void hierarchy_changed(GameObject& go, Transform* old_parent);
     void report_exception(const Component& c, const char* hook, const char* what);
@@ -215,13 +223,18 @@ private:
     void run_disable(Behaviour& b);
     void fixed_step();
     void run_starts();
-    template <void (Behaviour::*Hook)()>
+    template <void (Behaviour::*Hook)(), std::uint8_t Skip>
     void dispatch(const char* hook_name);
+    void refresh_dispatch(Behaviour& b);
+    void refresh_dispatch(GameObject& go);
     void flush_destroys();
     void destroy_now(GameObject& go);
     void destroy_component_now(Component& c);
     void delete_object(GameObject& go);
     void compact_behaviours();
+    // A detached copy of `original` with its fields copied, linked under `parent`; nullptr (error
+    // line) when `original` is being destroyed.
+    GameObject* copy_detached(const GameObject& original, Transform* parent);
     GameObject* clone(const GameObject& original, GameObject* parent, CloneMap& map,
                       std::vector<std::pair<const Component*, Component*>>& pairs);
 
@@ -241,6 +254,8 @@ private:
     std::unique_ptr<Scene> active_scene_;
     std::unique_ptr<Scene> persistent_scene_;
     std::vector<Behaviour*> behaviours_;  // frame dispatch order; nullptr where one was removed
+    std::vector<std::uint8_t>
+        dispatch_flags_;  // beside behaviours_: dispatch_runs, dispatch_skip_*
     bool behaviours_dirty_ = false;
     std::vector<Ref<Behaviour>> start_queue_;
     std::vector<Ref<GameObject>> destroy_queue_;

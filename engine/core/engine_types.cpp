@@ -2,11 +2,20 @@
 
 #include "engine/anim/animator.h"
 #include "engine/core/type_registry.h"
+#include "engine/nav/nav_mesh_agent.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
 
 namespace viza {
 
 void register_engine_types(TypeRegistry& registry) {
     registry.add<Animator>("Animator");
+    registry.add<SphereCollider>("SphereCollider");
+    registry.add<CapsuleCollider>("CapsuleCollider");
+    registry.add<BoxCollider>("BoxCollider");
+    registry.add<MeshCollider>("MeshCollider");
+    registry.add<Rigidbody>("Rigidbody");
+    registry.add<NavMeshAgent>("NavMeshAgent");
 }
 
 }  // namespace viza

@@ -71,15 +71,17 @@ public:
         return c;
     }
 
-    // `chain` holds the templates being expanded, to catch cycles.
+    // `chain` holds the templates being expanded, to catch cycles. `instance_name` names the
+    // object a template is expanded for, so that messages about the template's content name it.
     ObjectDesc object(const Json& j, const std::string& parent_path,
-                      std::vector<std::string>& chain) {
+                      std::vector<std::string>& chain, const std::string* instance_name = nullptr) {
         if (!j.is_object()) {
             fail(parent_path.empty() ? "(root)" : parent_path,
                  "an object must be a JSON object, got " + j.dump());
         }
         ObjectDesc o;
-        std::string name_guess = j.contains("name") && j["name"].is_string()
+        std::string name_guess = instance_name ? *instance_name
+                                 : j.contains("name") && j["name"].is_string()
                                      ? j["name"].get<std::string>()
                                      : std::string("?");
         std::string path = parent_path.empty() ? name_guess : parent_path + "/" + name_guess;
@@ -100,7 +102,13 @@ public:
                 fail(path, "templates form a cycle: " + cycle + tname);
             }
             chain.push_back(tname);
-            o = object(templates_[tname], parent_path, chain);
+            const Json& tmpl = templates_[tname];
+            const bool named =
+                tmpl.is_object() && tmpl.contains("name") && tmpl["name"].is_string();
+            const std::string hint = name_guess != "?" ? name_guess
+                                     : named           ? tmpl["name"].get<std::string>()
+                                                       : tname;
+            o = object(tmpl, parent_path, chain, &hint);
             chain.pop_back();
             if (name_guess == "?") {
                 name_guess = o.name.empty() ? tname : o.name;

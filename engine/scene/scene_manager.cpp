@@ -254,7 +254,9 @@ void SceneManager::frame_end() {
     std::stable_sort(loads_.begin(), loads_.end(),
                      [](const auto& a, const auto& b) { return a->priority_ > b->priority_; });
     bool activated = false;
-    for (auto& load : loads_) {
+    // Activation runs the new scene's awake, which may start further loads: walk a copy.
+    const std::vector<std::shared_ptr<AsyncLoad>> pending = loads_;
+    for (const auto& load : pending) {
         AsyncLoad::Stage stage = load->job_->stage;
         if (stage == AsyncLoad::Stage::failed) {
             if (load->worker_.joinable()) {

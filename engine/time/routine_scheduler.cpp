@@ -29,7 +29,15 @@ RoutineId RoutineScheduler::start(Behaviour& owner, Routine routine) {
     return e.dead ? 0 : id;
 }
 
+void RoutineScheduler::uncount(Entry& e) {
+    if (e.counted) {
+        e.counted = false;
+        --waiting_[static_cast<int>(e.wait)];
+    }
+}
+
 void RoutineScheduler::resume(Entry& e) {
+    uncount(e);
     Routine::promise_type& p = e.handle.promise();
     p.wait = WaitKind::none;
     e.running = true;
@@ -59,17 +67,21 @@ void RoutineScheduler::resume(Entry& e) {
     e.step = t.fixed_step_count();
     e.eof_pass = eof_passes_;
     if (e.wait == WaitKind::seconds) {
-        e.until = engine_.time().time() + p.wait_seconds;
+        // From the frame's game time even inside a physics step, whose clock lags behind it.
+        e.until = t.time_ + p.wait_seconds;
     } else if (e.wait == WaitKind::real_seconds) {
         e.until = t.real_time() + p.wait_seconds;
     } else if (e.wait == WaitKind::none) {
         // co_await of something that is not a wait: treat as the next frame.
         e.wait = WaitKind::next_frame;
     }
+    e.counted = true;
+    ++waiting_[static_cast<int>(e.wait)];
 }
 
 void RoutineScheduler::kill(Entry& e) {
     e.dead = true;
+    uncount(e);
     if (e.running) {
         return;  // destroyed right after its current step returns
     }
@@ -147,11 +159,20 @@ void RoutineScheduler::run_phase(Ready&& ready) {
 }
 
 void RoutineScheduler::run_fixed_step() {
+    if (waiting_[static_cast<int>(WaitKind::fixed_step)] == 0) {
+        return;
+    }
     const std::int64_t step = engine_.time().fixed_step_count();
     run_phase([&](const Entry& e) { return e.wait == WaitKind::fixed_step && e.step < step; });
 }
 
 void RoutineScheduler::run_update() {
+    if (waiting_[static_cast<int>(WaitKind::next_frame)] +
+            waiting_[static_cast<int>(WaitKind::seconds)] +
+            waiting_[static_cast<int>(WaitKind::real_seconds)] ==
+        0) {
+        return;
+    }
     const Time& t = engine_.time();
     const std::int64_t frame = t.frame_count();
     // A tolerance keeps 0.1 s from needing a seventh frame of 1/60 s because of rounding.
@@ -175,6 +196,9 @@ void RoutineScheduler::run_update() {
 
 void RoutineScheduler::run_end_of_frame() {
     const std::uint64_t pass = eof_passes_++;
+    if (waiting_[static_cast<int>(WaitKind::end_of_frame)] == 0) {
+        return;
+    }
     run_phase(
         [&](const Entry& e) { return e.wait == WaitKind::end_of_frame && e.eof_pass <= pass; });
 }

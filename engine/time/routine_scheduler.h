@@ -52,8 +52,10 @@ private:
         std::uint64_t eof_pass = 0;  // end-of-frame passes done when the wait began
         bool running = false;
         bool dead = false;
+        bool counted = false;  // included in waiting_[wait]
     };
     void resume(Entry& e);
+    void uncount(Entry& e);
     void kill(Entry& e);
     void compact();
     template <class Ready>
@@ -64,6 +66,8 @@ private:
     RoutineId next_id_ = 1;
     std::uint64_t eof_passes_ = 0;
     int depth_ = 0;  // phases under way; compaction waits until none is
+    // Live routines standing at each WaitKind, so that a phase nobody waits for costs nothing.
+    std::size_t waiting_[6] = {};
 };
 
 }  // namespace viza

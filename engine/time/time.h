@@ -27,6 +27,7 @@ public:
 
 private:
     friend class Engine;
+    friend class RoutineScheduler;  // game-second waits count from the frame's time
     float time_scale_ = 1.0f;
     float delta_ = 0;
     float unscaled_delta_ = 0;

@@ -1,0 +1,171 @@
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/core/engine.h"
+#include "engine/core/type_registry.h"
+#include "engine/scene/scene_file.h"
+#include "engine/scene/scene_manager.h"
+
+namespace viza {
+namespace {
+
+class Spinner : public Behaviour {
+public:
+    static void describe(TypeInfo<Spinner>& t) {
+        t.field("speed", &Spinner::speed)
+            .field("target", &Spinner::target)
+            .field("label", &Spinner::label);
+    }
+    float speed = 0;
+    Ref<GameObject> target;
+    std::string label;
+    int ticks = 0;
+
+protected:
+    void update() override { ++ticks; }
+};
+
+EngineConfig quiet_config() {
+    EngineConfig c;
+    c.assets_dir = std::filesystem::temp_directory_path();
+    return c;
+}
+
+// One frame of the whole loop with N trivial behaviours; per_update is the frame's time / N.
+void BM_UpdateDispatch(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Engine engine(quiet_config());
+    for (int i = 0; i < n; ++i) {
+        std::string name = "S";
+        name += std::to_string(i);
+        engine.create_object(name).add_component<Spinner>();
+    }
+    engine.frame();
+    for (auto _ : state) {
+        engine.frame();
+    }
+    state.counters["per_update"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_UpdateDispatch)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A generated scene of `roots` objects with four children each; every object has a Spinner with
+// three fields, one of them a reference.
+std::string generated_scene(int roots) {
+    std::string s =
+        R"({"scene": "Generated", "templates": {"Desk": {"components": [{"type": "BenchSpinner", "speed": 2.5}],
+      "children": [{"name": "Leg"}, {"name": "Top", "position": [0, 1, 0]}]}}, "objects": [)";
+    for (int r = 0; r < roots; ++r) {
+        if (r) {
+            s += ",";
+        }
+        std::string name = "Room ";
+        name += std::to_string(r);
+        s += R"({"name": ")" + name +
+             R"(", "position": [1, 2, 3], "components": [{"type": "BenchSpinner", "speed": 1,
+               "target": "@./Chair", "label": "房间"}], "children": [{"name": "Chair", "components": [{"type": "BenchSpinner",
+               "target": "@../Lamp"}]}, {"name": "Lamp", "rotation": [0, 90, 0]},
+               {"name": "Desk", "template": "Desk", "fields": {"BenchSpinner.speed": 4}}]})";
+    }
+    return s + "]}";
+}
+
+struct GeneratedFile {
+    GeneratedFile() {
+        TypeRegistry::global().add<Spinner>("BenchSpinner");
+        std::string tmpl = (std::filesystem::temp_directory_path() / "viza_bench_XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) {
+            std::abort();
+        }
+        dir = tmpl;
+        file = dir / "generated.json";
+        // 1000 rooms: room, chair, lamp, desk, leg, top = 6 objects each... 834 rooms make 5004.
+        text = generated_scene(834);
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    ~GeneratedFile() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::filesystem::path dir, file;
+    std::string text;
+};
+
+void BM_SceneParse(benchmark::State& state) {
+    GeneratedFile g;
+    for (auto _ : state) {
+        SceneDesc d = parse_scene(g.text, "generated.json", TypeRegistry::global());
+        benchmark::DoNotOptimize(d);
+    }
+    state.counters["objects"] = 834 * 6;
+}
+BENCHMARK(BM_SceneParse)->Unit(benchmark::kMillisecond);
+
+// Read, parse, build, place (awake/on_enable) and replace the previous copy.
+void BM_SceneLoad(benchmark::State& state) {
+    GeneratedFile g;
+    Engine engine(quiet_config());
+    for (auto _ : state) {
+        if (!engine.scenes().load_file_now(g.file)) {
+            state.SkipWithError("load failed");
+            break;
+        }
+    }
+    state.counters["objects"] = 834 * 6;
+}
+BENCHMARK(BM_SceneLoad)->Unit(benchmark::kMillisecond);
+
+Routine long_wait() {
+    for (;;) {
+        co_await WaitSeconds{1e6};
+    }
+}
+Routine every_frame(int* count) {
+    for (;;) {
+        ++*count;
+        co_await WaitNextFrame{};
+    }
+}
+Routine every_tick() {
+    for (;;) {
+        co_await WaitFixedStep{};
+    }
+}
+
+// 10,000 routines standing at a wait; cost of one whole frame. Arg 0: game seconds (none due),
+// 1: next frame (all resume), 2: physics tick (all resume at the 0.02 s steps).
+void BM_ConcurrentWaits(benchmark::State& state) {
+    Engine engine(quiet_config());
+    auto& host = engine.create_object("Host").add_component<Spinner>();
+    int count = 0;
+    for (int i = 0; i < 10000; ++i) {
+        switch (state.range(0)) {
+            case 0:
+                host.start_routine(long_wait());
+                break;
+            case 1:
+                host.start_routine(every_frame(&count));
+                break;
+            default:
+                host.start_routine(every_tick());
+                break;
+        }
+    }
+    engine.frame();
+    for (auto _ : state) {
+        engine.frame();
+    }
+    benchmark::DoNotOptimize(count);
+    state.counters["per_wait"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 10000,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ConcurrentWaits)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace viza

@@ -1,0 +1,63 @@
+#include "engine/nav/nav_mesh_agent.h"
+
+#include "engine/core/engine.h"
+#include "engine/nav/nav_world.h"
+
+namespace viza {
+
+void NavMeshAgent::describe(TypeInfo<NavMeshAgent>& t) {
+    t.field("speed", &NavMeshAgent::speed)
+        .field("acceleration", &NavMeshAgent::acceleration)
+        .field("angular_speed", &NavMeshAgent::angular_speed)
+        .field("stopping_distance", &NavMeshAgent::stopping_distance)
+        .field("auto_braking", &NavMeshAgent::auto_braking)
+        .field("radius", &NavMeshAgent::radius)
+        .field("height", &NavMeshAgent::height);
+}
+
+void NavMeshAgent::on_enable() {
+    NavWorld::of(engine()).add(*this);
+}
+
+void NavMeshAgent::on_disable() {
+    if (world_) {
+        world_->remove(*this);
+    }
+}
+
+bool NavMeshAgent::set_destination(Vec3 goal) {
+    if (world_ && world_->plan(*this, goal)) {
+        return true;
+    }
+    if (!warned_) {
+        warned_ = true;
+        engine().log().error("NavMeshAgent on \"" + object_path(game_object()) +
+                             "\" has no path: " +
+                             (!world_               ? "it is switched off"
+                              : !world_->has_mesh() ? "the scene has no navigation mesh"
+                                                    : "it is not on the navigation mesh"));
+    }
+    return false;
+}
+
+float NavMeshAgent::remaining_distance() const {
+    if (!has_path_ || next_ >= corners_.size()) {
+        return 0.0f;
+    }
+    return glm::distance(pos_, corners_[next_]) + rest_[next_];
+}
+
+void NavMeshAgent::reset_path() {
+    corners_.clear();
+    rest_.clear();
+    next_ = 0;
+    has_path_ = false;
+    speed_now_ = 0;
+    velocity_ = Vec3(0, 0, 0);
+}
+
+bool NavMeshAgent::warp(Vec3 position) {
+    return world_ && world_->warp(*this, position);
+}
+
+}  // namespace viza

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/type_registry.h"
+#include "engine/math/math.h"
+
+namespace viza {
+
+class NavWorld;
+
+// Walks its object over the navigation mesh (see NavWorld). The path is computed when the
+// destination is set; the agent then moves along it in the update phase (after the behaviours'
+// update) by the frame's scaled time, so it stands still at time scale 0, and stays on the mesh.
+// While it is enabled it owns its object's position: moving the transform from outside puts the
+// agent at the nearest point of the mesh there and plans again to its destination.
+//
+// Steering: the agent accelerates towards `speed` at `acceleration`, slows down so as to stop
+// at the end when `auto_braking` is on (otherwise it keeps full speed to the end), stops once the
+// distance left is at most `stopping_distance`, and turns its object (about the vertical axis)
+// toward its motion at `angular_speed`. Agents do not avoid each other.
+//
+// Bad input: a speed of 0, negative or not finite holds the agent still; an acceleration of 0 or
+// less (or not finite) reaches the wanted speed at once; an angular speed of 0 or less never
+// turns. On a scene without a mesh, or off the mesh, set_destination returns false (one error line
+// per agent) and the agent has no path.
+class NavMeshAgent : public Behaviour {
+public:
+    static void describe(TypeInfo<NavMeshAgent>& t);
+
+    float speed = 3.5f;            // m/s
+    float acceleration = 8.0f;     // m/s^2
+    float angular_speed = 120.0f;  // degrees per second
+    float stopping_distance = 0.0f;
+    bool auto_braking = true;
+    float radius = 0.5f;  // metres; documents the agent, the mesh uses the scene's agent radius
+    float height = 2.0f;
+
+    // Plans a path from where the agent is to `goal`, or to the nearest reachable point of the mesh
+    // when `goal` is off the mesh or cannot be reached. False (and no path) when there is no mesh
+    // or the agent is not on it.
+    bool set_destination(Vec3 goal);
+    // The end of the current path (the reachable point chosen for the goal).
+    Vec3 destination() const { return destination_; }
+    bool has_path() const { return has_path_; }
+    // Metres left along the path: 0 with no path, and 0 once the agent stands at its end.
+    float remaining_distance() const;
+    void reset_path();
+    // m/s over the last update.
+    Vec3 velocity() const { return velocity_; }
+    // Teleports onto the mesh at the nearest point to `position` (within 1 m across, and the
+    // scene's agent height up or down); the path is dropped. False, and no move, when no mesh
+    // point is that near (a point inside a thick wall, off the level, no mesh).
+    bool warp(Vec3 position);
+    bool is_on_nav_mesh() const { return poly_ != 0; }
+
+protected:
+    void on_enable() override;
+    void on_disable() override;
+
+private:
+    friend class NavWorld;
+    std::vector<Vec3> corners_;  // path corners after the start, the last being the end
+    std::vector<float> rest_;    // length of the path from corner i to the end
+    std::size_t next_ = 0;       // the corner being walked to
+    Vec3 pos_{0, 0, 0};          // where the agent stands on the mesh
+    std::uint64_t poly_ = 0;     // the mesh polygon under it; 0 when off the mesh
+    Vec3 velocity_{0, 0, 0};
+    float speed_now_ = 0;
+    bool has_path_ = false;
+    bool warned_ = false;
+    Vec3 destination_{0, 0, 0};
+    int index_ = -1;
+    NavWorld* world_ = nullptr;
+};
+
+}  // namespace viza

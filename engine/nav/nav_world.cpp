@@ -1,0 +1,649 @@
+#include "engine/nav/nav_world.h"
+
+#include <DetourAlloc.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshBuilder.h>
+#include <DetourNavMeshQuery.h>
+#include <Recast.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/engine.h"
+#include "engine/nav/nav_mesh_agent.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+
+namespace viza {
+
+namespace {
+
+constexpr int max_path_polys = 4096;
+constexpr int max_corners = 512;
+constexpr int max_nodes = 65535;
+constexpr int max_grid_cells = 4'000'000;  // Recast columns of one mesh (memory bound)
+constexpr char cache_magic[8] = {'V', 'Z', 'N', 'A', 'V', 'M', 'S', '1'};
+
+std::uint64_t fnv(const void* data, std::size_t size, std::uint64_t h = 1469598103934665603ull) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) {
+        h = (h ^ p[i]) * 1099511628211ull;
+    }
+    return h;
+}
+
+bool finite(Vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Convex hull of the corners seen from above (x, z), counter-clockwise, as x, y, z triples.
+std::vector<float> footprint(const std::array<Vec3, 8>& corners) {
+    std::vector<Vec2> pts;
+    for (Vec3 c : corners) {
+        pts.emplace_back(c.x, c.z);
+    }
+    std::sort(pts.begin(), pts.end(),
+              [](Vec2 a, Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    const auto cross = [](Vec2 o, Vec2 a, Vec2 b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    std::vector<Vec2> hull(2 * pts.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) {
+            --k;
+        }
+        hull[k++] = pts[i];
+    }
+    for (std::size_t i = pts.size() - 1, t = k + 1; i-- > 0;) {
+        while (k >= t && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) {
+            --k;
+        }
+        hull[k++] = pts[i];
+    }
+    hull.resize(k > 1 ? k - 1 : k);
+    std::vector<float> out;
+    for (Vec2 p : hull) {
+        out.insert(out.end(), {p.x, 0.0f, p.y});
+    }
+    return out;
+}
+
+}  // namespace
+
+struct NavWorld::Detour {
+    dtNavMesh* mesh = nullptr;
+    dtNavMeshQuery* query = nullptr;
+    dtQueryFilter filter;
+    Vec3 bmin{0, 0, 0}, bmax{0, 0, 0};
+    std::vector<dtPolyRef> polys = std::vector<dtPolyRef>(max_path_polys);
+    std::vector<float> straight = std::vector<float>(3 * max_corners);
+
+    ~Detour() { reset(); }
+    void reset() {
+        dtFreeNavMeshQuery(query);
+        dtFreeNavMesh(mesh);
+        query = nullptr;
+        mesh = nullptr;
+    }
+    // Takes ownership of `data` (allocated with dtAlloc) whatever happens.
+    bool open(unsigned char* data, int size) {
+        reset();
+        mesh = dtAllocNavMesh();
+        if (!mesh || dtStatusFailed(mesh->init(data, size, DT_TILE_FREE_DATA))) {
+            if (!mesh) {
+                dtFree(data);
+            }
+            reset();
+            return false;
+        }
+        query = dtAllocNavMeshQuery();
+        if (!query || dtStatusFailed(query->init(mesh, max_nodes))) {
+            reset();
+            return false;
+        }
+        const dtMeshTile* tile = static_cast<const dtNavMesh*>(mesh)->getTile(0);
+        if (tile && tile->header) {
+            bmin = {tile->header->bmin[0], tile->header->bmin[1], tile->header->bmin[2]};
+            bmax = {tile->header->bmax[0], tile->header->bmax[1], tile->header->bmax[2]};
+        }
+        return true;
+    }
+    // The nearest polygon whose nearest point lies within `ext` of `p` on every axis (Detour
+    // looks at every polygon whose bounds touch the box, however far its nearest point is).
+    dtPolyRef nearest(Vec3 p, Vec3 ext, Vec3& out) const {
+        dtPolyRef ref = 0;
+        float pt[3];
+        if (dtStatusFailed(query->findNearestPoly(&p.x, &ext.x, &filter, &ref, pt)) || !ref) {
+            return 0;
+        }
+        const Vec3 at{pt[0], pt[1], pt[2]};
+        const Vec3 off = glm::abs(at - p);
+        if (off.x > ext.x || off.y > ext.y || off.z > ext.z) {
+            return 0;
+        }
+        out = at;
+        return ref;
+    }
+};
+
+NavWorld::NavWorld(Engine& engine)
+    : engine_(engine),
+      dt_(std::make_unique<Detour>()),
+      cache_dir_(engine.config().profile_dir / "navmesh-cache") {
+    if (auto* physics = engine.service<PhysicsWorld>();
+        physics && !physics->scene_sections().is_null()) {
+        // Created after its scene was opened: that scene still wants its mesh.
+        Scene dummy;
+        scene_opened(dummy, physics->scene_sections());
+    }
+}
+
+NavWorld::~NavWorld() {
+    for (NavMeshAgent* a : agents_) {
+        a->index_ = -1;
+        a->world_ = nullptr;
+        a->poly_ = 0;
+    }
+}
+
+NavWorld& NavWorld::of(Engine& engine) {
+    if (auto* w = engine.service<NavWorld>()) {
+        return *w;
+    }
+    return engine.add_service(std::make_unique<NavWorld>(engine));
+}
+
+bool NavWorld::has_mesh() const {
+    return dt_->query != nullptr;
+}
+
+void NavWorld::clear() {
+    dt_->reset();
+    from_cache_ = false;
+    for (NavMeshAgent* a : agents_) {
+        a->poly_ = 0;
+        a->reset_path();
+    }
+}
+
+void NavWorld::scene_opened(Scene&, const nlohmann::json& sections) {
+    NavSettings s;
+    if (sections.is_object() && sections.contains("navigation")) {
+        const auto& nav = sections["navigation"];
+        const auto read = [&](const char* key, float& v) {
+            if (!nav.is_object() || !nav.contains(key)) {
+                return;
+            }
+            const auto& j = nav[key];
+            if (!j.is_number() || !(j.get<double>() > 0) || !std::isfinite(j.get<double>())) {
+                engine_.log().error(std::string("navigation.") + key +
+                                    " must be a positive number; using " + std::to_string(v));
+                return;
+            }
+            v = j.get<float>();
+        };
+        read("agent_radius", s.agent_radius);
+        read("agent_height", s.agent_height);
+        read("step_height", s.step_height);
+        read("max_slope", s.max_slope);
+    }
+    build(s);
+}
+
+void NavWorld::scene_closed(Scene&) {
+    clear();
+}
+
+// --- building -------------------------------------------------------------------------------
+
+bool NavWorld::build(const NavSettings& settings) {
+    clear();
+    settings_ = settings;
+    auto* physics = engine_.service<PhysicsWorld>();
+    std::vector<float> verts;
+    std::vector<int> tris;
+    std::vector<unsigned char> areas;
+    bool any_walkable = false;
+    // Obstacle boxes, whose insides are filled: Recast only sees surfaces, and the floor inside a
+    // hollow box would otherwise be walkable (an island agents could be warped onto).
+    std::vector<std::array<Vec3, 8>> solids;
+    if (physics) {
+        for (Collider* c : physics->level_colliders()) {
+            const std::size_t first_vert = verts.size() / 3;
+            const std::size_t first_tri = tris.size() / 3;
+            c->append_triangles(verts, tris);
+            if (!std::all_of(verts.begin() + static_cast<std::ptrdiff_t>(first_vert * 3),
+                             verts.end(), [](float v) { return std::isfinite(v); })) {
+                verts.resize(first_vert * 3);  // a broken collider (see Collider) is left out
+                tris.resize(first_tri * 3);
+                continue;
+            }
+            const std::size_t count = tris.size() / 3 - first_tri;
+            if (!c->walkable && c->kind() != ShapeKind::mesh &&
+                verts.size() / 3 >= first_vert + 8) {
+                std::array<Vec3, 8> corners;
+                for (std::size_t k = 0; k < 8; ++k) {
+                    const float* v = &verts[(first_vert + k) * 3];
+                    corners[k] = {v[0], v[1], v[2]};
+                }
+                solids.push_back(corners);
+            }
+            areas.resize(tris.size() / 3, RC_NULL_AREA);
+            if (c->walkable && count > 0) {
+                any_walkable = true;
+                rcContext none(false);
+                rcMarkWalkableTriangles(&none, settings.max_slope, verts.data(),
+                                        static_cast<int>(verts.size() / 3), &tris[first_tri * 3],
+                                        static_cast<int>(count), &areas[first_tri]);
+            }
+        }
+    }
+    if (!any_walkable || tris.empty()) {
+        return false;
+    }
+
+    rcConfig cfg{};
+    cfg.cs = std::clamp(settings.agent_radius / 2, 0.05f, 0.5f);
+    rcCalcBounds(verts.data(), static_cast<int>(verts.size() / 3), cfg.bmin, cfg.bmax);
+    for (;;) {
+        rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+        if (static_cast<long long>(cfg.width) * cfg.height <= max_grid_cells) {
+            break;
+        }
+        cfg.cs *= 1.25f;  // a big level gets coarser cells rather than running out of memory
+    }
+    cfg.ch = std::max(cfg.cs / 4, 0.02f);
+    cfg.walkableSlopeAngle = settings.max_slope;
+    cfg.walkableHeight = static_cast<int>(std::ceil(settings.agent_height / cfg.ch));
+    cfg.walkableClimb = static_cast<int>(std::floor(settings.step_height / cfg.ch));
+    cfg.walkableRadius = static_cast<int>(std::ceil(settings.agent_radius / cfg.cs));
+    cfg.maxEdgeLen = static_cast<int>(12.0f / cfg.cs);
+    cfg.maxSimplificationError = 1.3f;
+    cfg.minRegionArea = 8 * 8;
+    cfg.mergeRegionArea = 20 * 20;
+    cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
+    cfg.detailSampleDist = cfg.cs * 6;
+    cfg.detailSampleMaxError = cfg.ch;
+
+    // The cache key covers everything the mesh depends on.
+    std::uint64_t key = fnv(cache_magic, sizeof cache_magic);
+    key = fnv(&cfg, sizeof cfg, key);
+    key = fnv(verts.data(), verts.size() * sizeof(float), key);
+    key = fnv(tris.data(), tris.size() * sizeof(int), key);
+    key = fnv(areas.data(), areas.size(), key);
+    if (read_cache(key)) {
+        from_cache_ = true;
+    } else {
+        rcContext ctx(false);
+        const int nv = static_cast<int>(verts.size() / 3);
+        const int nt = static_cast<int>(tris.size() / 3);
+        std::unique_ptr<rcHeightfield, void (*)(rcHeightfield*)> solid(rcAllocHeightfield(),
+                                                                       rcFreeHeightField);
+        std::unique_ptr<rcCompactHeightfield, void (*)(rcCompactHeightfield*)> chf(
+            rcAllocCompactHeightfield(), rcFreeCompactHeightfield);
+        std::unique_ptr<rcContourSet, void (*)(rcContourSet*)> cset(rcAllocContourSet(),
+                                                                    rcFreeContourSet);
+        std::unique_ptr<rcPolyMesh, void (*)(rcPolyMesh*)> pmesh(rcAllocPolyMesh(), rcFreePolyMesh);
+        std::unique_ptr<rcPolyMeshDetail, void (*)(rcPolyMeshDetail*)> dmesh(
+            rcAllocPolyMeshDetail(), rcFreePolyMeshDetail);
+        bool ok = solid && chf && cset && pmesh && dmesh &&
+                  rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax,
+                                      cfg.cs, cfg.ch) &&
+                  rcRasterizeTriangles(&ctx, verts.data(), nv, tris.data(), areas.data(), nt,
+                                       *solid, cfg.walkableClimb);
+        if (ok) {
+            rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
+            rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
+            rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
+            ok = rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid,
+                                           *chf);
+            for (const auto& box : solids) {
+                if (!ok) {
+                    break;
+                }
+                std::vector<float> hull = footprint(box);
+                float lo = box[0].y, hi = box[0].y;
+                for (Vec3 v : box) {
+                    lo = std::min(lo, v.y);
+                    hi = std::max(hi, v.y);
+                }
+                rcMarkConvexPolyArea(&ctx, hull.data(), static_cast<int>(hull.size() / 3),
+                                     lo - 2 * cfg.ch, hi, RC_NULL_AREA, *chf);
+            }
+            ok = ok && rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) &&
+                 rcBuildDistanceField(&ctx, *chf) &&
+                 rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea) &&
+                 rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset) &&
+                 rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh) &&
+                 rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist,
+                                       cfg.detailSampleMaxError, *dmesh);
+        }
+        if (!ok) {
+            engine_.log().error("Navigation mesh build failed (level too large or too detailed)");
+            return false;
+        }
+        if (pmesh->npolys == 0) {
+            return false;  // walkable geometry, but nowhere an agent fits
+        }
+        // The detail mesh lies one cell height above the voxel tops; agents stand on the floor.
+        for (int i = 0; i < dmesh->nverts; ++i) {
+            dmesh->verts[i * 3 + 1] -= cfg.ch;
+        }
+        for (int i = 0; i < pmesh->npolys; ++i) {
+            pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? 1 : 0;
+        }
+        dtNavMeshCreateParams params{};
+        params.verts = pmesh->verts;
+        params.vertCount = pmesh->nverts;
+        params.polys = pmesh->polys;
+        params.polyAreas = pmesh->areas;
+        params.polyFlags = pmesh->flags;
+        params.polyCount = pmesh->npolys;
+        params.nvp = pmesh->nvp;
+        params.detailMeshes = dmesh->meshes;
+        params.detailVerts = dmesh->verts;
+        params.detailVertsCount = dmesh->nverts;
+        params.detailTris = dmesh->tris;
+        params.detailTriCount = dmesh->ntris;
+        params.walkableHeight = settings.agent_height;
+        params.walkableRadius = settings.agent_radius;
+        params.walkableClimb = settings.step_height;
+        rcVcopy(params.bmin, pmesh->bmin);
+        // Voxel tops round surfaces up by up to a cell; lowering the mesh by one puts surfaces at
+        // cell boundaries exactly where they are and the others at most a cell below.
+        params.bmin[1] -= cfg.ch;
+        rcVcopy(params.bmax, pmesh->bmax);
+        params.cs = cfg.cs;
+        params.ch = cfg.ch;
+        params.buildBvTree = true;
+        unsigned char* data = nullptr;
+        int size = 0;
+        if (!dtCreateNavMeshData(&params, &data, &size)) {
+            engine_.log().error("Navigation mesh build failed: too many vertices for one mesh");
+            return false;
+        }
+        write_cache(key, data, size);
+        if (!dt_->open(data, size)) {
+            engine_.log().error("Navigation mesh could not be opened");
+            return false;
+        }
+    }
+    for (NavMeshAgent* a : agents_) {
+        snap(*a, a->transform().position());
+    }
+    return true;
+}
+
+// Cache file: magic, key, size, FNV-1a of the data, then the Detour mesh data.
+bool NavWorld::read_cache(std::uint64_t key) {
+    char name[40];
+    std::snprintf(name, sizeof name, "%016llx.nav", static_cast<unsigned long long>(key));
+    std::ifstream in(cache_dir_ / name, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    char magic[8];
+    std::uint64_t header[3];
+    if (!in.read(magic, 8) || std::memcmp(magic, cache_magic, 8) != 0 ||
+        !in.read(reinterpret_cast<char*>(header), sizeof header) || header[0] != key ||
+        header[1] == 0 || header[1] > (1u << 30)) {
+        return false;
+    }
+    const int size = static_cast<int>(header[1]);
+    auto* data = static_cast<unsigned char*>(dtAlloc(size, DT_ALLOC_PERM));
+    if (!data) {
+        return false;
+    }
+    if (!in.read(reinterpret_cast<char*>(data), size) || fnv(data, header[1]) != header[2]) {
+        dtFree(data);
+        return false;
+    }
+    return dt_->open(data, size);
+}
+
+void NavWorld::write_cache(std::uint64_t key, const unsigned char* data, int size) {
+    std::error_code ec;
+    std::filesystem::create_directories(cache_dir_, ec);
+    char name[40];
+    std::snprintf(name, sizeof name, "%016llx.nav", static_cast<unsigned long long>(key));
+    const auto final_path = cache_dir_ / name;
+    auto tmp = final_path;
+    tmp += ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        const std::uint64_t header[3] = {key, static_cast<std::uint64_t>(size),
+                                         fnv(data, static_cast<std::size_t>(size))};
+        out.write(cache_magic, 8);
+        out.write(reinterpret_cast<const char*>(header), sizeof header);
+        out.write(reinterpret_cast<const char*>(data), size);
+        if (!out.flush()) {
+            out.close();
+            std::filesystem::remove(tmp, ec);
+            return;  // no cache this time; the mesh itself is fine
+        }
+    }
+    std::filesystem::rename(tmp, final_path, ec);
+    if (ec) {
+        std::filesystem::remove(tmp, ec);
+    }
+}
+
+std::optional<Vec3> NavWorld::nearest_point(Vec3 p, Vec3 half_extents) const {
+    if (!has_mesh() || !finite(p) || !finite(half_extents)) {
+        return std::nullopt;
+    }
+    Vec3 out;
+    if (!dt_->nearest(p, glm::abs(half_extents), out)) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+// --- agents ---------------------------------------------------------------------------------
+
+void NavWorld::add(NavMeshAgent& a) {
+    if (a.index_ >= 0) {
+        return;
+    }
+    a.index_ = static_cast<int>(agents_.size());
+    a.world_ = this;
+    agents_.push_back(&a);
+    snap(a, a.transform().position());
+}
+
+void NavWorld::remove(NavMeshAgent& a) {
+    if (a.index_ < 0 || a.world_ != this) {
+        return;
+    }
+    const auto i = static_cast<std::size_t>(a.index_);
+    agents_[i] = agents_.back();
+    agents_[i]->index_ = static_cast<int>(i);
+    agents_.pop_back();
+    a.index_ = -1;
+    a.world_ = nullptr;
+    a.poly_ = 0;
+    a.reset_path();
+}
+
+bool NavWorld::snap(NavMeshAgent& a, Vec3 position) {
+    a.poly_ = 0;
+    if (!has_mesh() || !finite(position)) {
+        return false;
+    }
+    Vec3 at;
+    const dtPolyRef ref = dt_->nearest(position, {1.0f, settings_.agent_height, 1.0f}, at);
+    if (!ref) {
+        return false;
+    }
+    a.poly_ = ref;
+    a.pos_ = at;
+    a.transform().set_position(at);
+    a.reset_path();
+    return true;
+}
+
+bool NavWorld::warp(NavMeshAgent& a, Vec3 position) {
+    if (!has_mesh() || !finite(position)) {
+        return false;
+    }
+    Vec3 at;
+    const dtPolyRef ref = dt_->nearest(position, {1.0f, settings_.agent_height, 1.0f}, at);
+    if (!ref) {
+        return false;
+    }
+    a.poly_ = ref;
+    a.pos_ = at;
+    a.transform().set_position(at);
+    a.reset_path();
+    return true;
+}
+
+bool NavWorld::plan(NavMeshAgent& a, Vec3 goal) {
+    a.reset_path();
+    if (!has_mesh() || !finite(goal)) {
+        return false;
+    }
+    if (!a.poly_ && !snap(a, a.transform().position())) {
+        return false;
+    }
+    Detour& d = *dt_;
+    Vec3 goal_pt;
+    dtPolyRef goal_ref = d.nearest(goal, {2.0f, settings_.agent_height * 2, 2.0f}, goal_pt);
+    if (!goal_ref) {
+        // Far off the mesh: search the whole mesh around the nearest point of its bounds.
+        const Vec3 c = glm::clamp(goal, d.bmin, d.bmax);
+        goal_ref = d.nearest(c, d.bmax - d.bmin + Vec3(1), goal_pt);
+    }
+    if (!goal_ref) {
+        return false;
+    }
+    int npolys = 0;
+    const dtPolyRef start = static_cast<dtPolyRef>(a.poly_);
+    if (dtStatusFailed(d.query->findPath(start, goal_ref, &a.pos_.x, &goal_pt.x, &d.filter,
+                                         d.polys.data(), &npolys, max_path_polys)) ||
+        npolys == 0) {
+        return false;
+    }
+    Vec3 end = goal_pt;
+    if (d.polys[static_cast<std::size_t>(npolys - 1)] != goal_ref) {
+        // Unreachable: the closest point of the polygon the search got nearest to.
+        d.query->closestPointOnPoly(d.polys[static_cast<std::size_t>(npolys - 1)], &goal_pt.x,
+                                    &end.x, nullptr);
+    }
+    int ncorners = 0;
+    if (dtStatusFailed(d.query->findStraightPath(&a.pos_.x, &end.x, d.polys.data(), npolys,
+                                                 d.straight.data(), nullptr, nullptr, &ncorners,
+                                                 max_corners))) {
+        return false;
+    }
+    for (int i = 1; i < ncorners; ++i) {
+        const float* p = &d.straight[static_cast<std::size_t>(3 * i)];
+        a.corners_.emplace_back(p[0], p[1], p[2]);
+    }
+    if (a.corners_.empty()) {
+        a.corners_.push_back(end);
+    }
+    a.rest_.assign(a.corners_.size(), 0.0f);
+    for (std::size_t i = a.corners_.size() - 1; i-- > 0;) {
+        a.rest_[i] = a.rest_[i + 1] + glm::distance(a.corners_[i], a.corners_[i + 1]);
+    }
+    a.next_ = 0;
+    a.has_path_ = true;
+    a.destination_ = a.corners_.back();
+    return true;
+}
+
+void NavWorld::step_to(NavMeshAgent& a, Vec3 target) {
+    Detour& d = *dt_;
+    float result[3];
+    dtPolyRef visited[16];
+    int nvisited = 0;
+    if (dtStatusFailed(d.query->moveAlongSurface(static_cast<dtPolyRef>(a.poly_), &a.pos_.x,
+                                                 &target.x, &d.filter, result, visited, &nvisited,
+                                                 16)) ||
+        nvisited == 0) {
+        return;
+    }
+    a.poly_ = visited[nvisited - 1];
+    float h = 0;
+    if (dtStatusSucceed(d.query->getPolyHeight(visited[nvisited - 1], result, &h))) {
+        result[1] = h;
+    }
+    a.pos_ = {result[0], result[1], result[2]};
+}
+
+void NavWorld::update_phase(float dt) {
+    if (!has_mesh()) {
+        return;
+    }
+    for (std::size_t i = 0; i < agents_.size(); ++i) {
+        move(*agents_[i], dt);
+    }
+}
+
+void NavWorld::move(NavMeshAgent& a, float dt) {
+    a.velocity_ = Vec3(0, 0, 0);
+    if (!a.poly_) {
+        return;
+    }
+    Transform& t = a.transform();
+    const Vec3 now = t.position();
+    if (glm::distance(now, a.pos_) > 1e-3f) {
+        // Moved from outside: stand where it was put and plan again from there.
+        const bool had_path = a.has_path_;
+        const Vec3 goal = a.destination_;
+        if (snap(a, now) && had_path) {
+            plan(a, goal);
+        }
+        return;
+    }
+    if (!a.has_path_ || !(dt > 0)) {
+        return;
+    }
+    const float speed = std::isfinite(a.speed) && a.speed > 0 ? a.speed : 0.0f;
+    const float accel = std::isfinite(a.acceleration) ? a.acceleration : 0.0f;
+    const float stop = std::isfinite(a.stopping_distance) ? std::max(a.stopping_distance, 0.0f) : 0;
+    float remaining = a.remaining_distance();
+    if (remaining <= stop || speed == 0) {
+        a.speed_now_ = 0;
+        return;
+    }
+    float wanted = speed;
+    if (a.auto_braking && accel > 0) {
+        wanted = std::min(wanted, std::sqrt(2 * accel * (remaining - stop)));
+    }
+    a.speed_now_ = accel > 0 ? math::move_towards(a.speed_now_, wanted, accel * dt) : wanted;
+    // A braking agent may crawl; it still reaches the end in finite time.
+    float travel = std::min(std::max(a.speed_now_, 1e-3f) * dt, remaining - stop);
+    const Vec3 start = a.pos_;
+    while (travel > 0 && a.next_ < a.corners_.size()) {
+        const Vec3 corner = a.corners_[a.next_];
+        const float d = glm::distance(a.pos_, corner);
+        if (d <= travel) {
+            step_to(a, corner);
+            a.pos_ = corner;  // corners lie on the mesh; keep the exact path
+            travel -= d;
+            ++a.next_;
+        } else {
+            step_to(a, a.pos_ + (corner - a.pos_) * (travel / d));
+            travel = 0;
+        }
+    }
+    a.velocity_ = (a.pos_ - start) / dt;
+    t.set_position(a.pos_);
+    const Vec3 flat{a.velocity_.x, 0, a.velocity_.z};
+    const float flat_len = glm::length(flat);
+    if (a.angular_speed > 0 && std::isfinite(a.angular_speed) && flat_len > 1e-3f &&
+        glm::dot(t.forward(), flat / flat_len) < 0.99999f) {
+        t.set_rotation(
+            math::rotate_towards(t.rotation(), math::look_rotation(flat), a.angular_speed * dt));
+    }
+}
+
+}  // namespace viza

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <vector>
+
+#include "engine/core/service.h"
+#include "engine/math/math.h"
+
+namespace viza {
+
+class Engine;
+class NavMeshAgent;
+
+// What the navigation mesh is built for: the scene file's "navigation" section,
+// {"agent_radius": 0.4, "agent_height": 2, "step_height": 0.4, "max_slope": 45}; missing keys keep
+// these defaults, bad values (not positive numbers) keep them too, with an error line.
+struct NavSettings {
+    float agent_radius = 0.5f;  // metres kept clear of walls
+    float agent_height = 2.0f;  // metres of headroom needed
+    float step_height = 0.4f;   // highest ledge an agent steps up
+    float max_slope = 45.0f;    // degrees
+};
+
+// The navigation service: one Recast mesh per scene and the agents that walk on it (Detour).
+//
+// The mesh is built from the physics world's level geometry (PhysicsWorld::level_colliders):
+// colliders marked walkable are floor, the others are obstacles; triggers and moving colliders
+// take no part. It is built once per scene when the scene file has been placed (scene_opened),
+// or by `build` for scenes made in code. A build whose geometry and settings hash to one already
+// built is read from the cache folder instead (a file per hash in "navmesh-cache" beside the
+// preference file, checked before use; a bad or unreadable file is rebuilt and replaced). A scene
+// without walkable geometry has no mesh.
+//
+// Agents: each follows the straight-line corners of its own path (Detour path finding, then
+// movement along the mesh surface), rather than a shared crowd: paths are ready the moment a
+// destination is set, the agent's speed, acceleration, braking and stopping distance are ours,
+// and there is no fixed number of agents (a crowd is sized up front and costs more per agent for
+// avoidance the game does not need). Moving them costs a surface move per agent per frame.
+class NavWorld : public Service {
+public:
+    explicit NavWorld(Engine& engine);
+    ~NavWorld() override;
+    NavWorld(const NavWorld&) = delete;
+    NavWorld& operator=(const NavWorld&) = delete;
+
+    // The engine's navigation service, created on first use. Created after a scene file was
+    // opened, it builds that scene's mesh at once.
+    static NavWorld& of(Engine& engine);
+
+    // Builds the mesh from the level geometry now (replacing any), and puts every agent at the
+    // nearest mesh point, dropping their paths. Returns whether there is a mesh.
+    bool build(const NavSettings& settings = {});
+    void clear();
+    bool has_mesh() const;
+    // Whether the current mesh was read from the cache rather than built.
+    bool loaded_from_cache() const { return from_cache_; }
+    const NavSettings& settings() const { return settings_; }
+    // The nearest mesh point to `p` within `half_extents` (metres each way), if any.
+    std::optional<Vec3> nearest_point(Vec3 p, Vec3 half_extents) const;
+    // The folder cached meshes go to; set it before building (tests, tools).
+    void set_cache_dir(std::filesystem::path dir) { cache_dir_ = std::move(dir); }
+    const std::filesystem::path& cache_dir() const { return cache_dir_; }
+    int agent_count() const { return static_cast<int>(agents_.size()); }
+
+    void update_phase(float dt) override;
+    void scene_opened(Scene& scene, const nlohmann::json& sections) override;
+    void scene_closed(Scene& scene) override;
+
+    // Used by NavMeshAgent.
+    void add(NavMeshAgent& agent);
+    void remove(NavMeshAgent& agent);
+    bool plan(NavMeshAgent& agent, Vec3 goal);
+    bool warp(NavMeshAgent& agent, Vec3 position);
+
+    struct Detour;
+
+private:
+    bool snap(NavMeshAgent& agent, Vec3 position);
+    void move(NavMeshAgent& agent, float dt);
+    void step_to(NavMeshAgent& agent, Vec3 target);
+    bool read_cache(std::uint64_t key);
+    void write_cache(std::uint64_t key, const unsigned char* data, int size);
+
+    Engine& engine_;
+    std::unique_ptr<Detour> dt_;
+    std::vector<NavMeshAgent*> agents_;
+    NavSettings settings_;
+    std::filesystem::path cache_dir_;
+    bool from_cache_ = false;
+};
+
+}  // namespace viza

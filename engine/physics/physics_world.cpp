@@ -1,0 +1,696 @@
+#include "engine/physics/physics_world.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+
+#include "engine/core/engine.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+
+namespace viza {
+
+namespace {
+
+// Broadphase group bits: what kind of collider a Bullet object stands for.
+constexpr int group_trigger = 1;
+constexpr int group_level = 2;
+constexpr int group_dynamic = 4;
+
+constexpr float min_size = 0.001f;
+
+btVector3 bt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+Vec3 vec(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+btQuaternion bt(Quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
+Quat quat(const btQuaternion& q) {
+    return Quat(q.w(), q.x(), q.y(), q.z());
+}
+
+bool finite(Vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+float dim(float v) {
+    return std::max(std::fabs(v), min_size);
+}
+
+std::uint64_t pair_key(std::uint32_t a, std::uint32_t b) {
+    if (a > b) {
+        std::swap(a, b);
+    }
+    return (static_cast<std::uint64_t>(a) << 32) | b;
+}
+
+}  // namespace
+
+struct PhysicsWorld::Proxy {
+    Collider* collider = nullptr;
+    GameObject* go = nullptr;
+    std::uint32_t id = 0;
+    Rigidbody* body = nullptr;
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btTriangleIndexVertexArray> mesh;
+    std::vector<float> mesh_vertices;
+    std::vector<int> mesh_indices;
+    std::unique_ptr<btCollisionObject> object;  // a btRigidBody when `body`
+    bool linked = false;
+    bool broken = false;  // its size or data is unusable; retried when the size changes
+    // What the Bullet object was built from; a change rebuilds it.
+    Vec3 size{0, 0, 0};
+    Vec3 scale{0, 0, 0};
+    bool trigger = false;
+    bool level = false;
+    bool kinematic = false;
+    float mass = 0;
+    Vec3 offset{0, 0, 0};  // scaled centre
+    // The object's pose as last written to or read from Bullet.
+    Vec3 pos{NAN, NAN, NAN};
+    Quat rot{1, 0, 0, 0};
+
+    bool dynamic() const { return body && !kinematic; }
+    int group() const {
+        return (trigger ? group_trigger : 0) | (level ? group_level : 0) |
+               (dynamic() ? group_dynamic : 0);
+    }
+};
+
+namespace {
+
+PhysicsWorld::Proxy* proxy_of(const btCollisionObject* o) {
+    return static_cast<PhysicsWorld::Proxy*>(o->getUserPointer());
+}
+
+// Decides which pairs Bullet tracks at all: trigger pairs without level geometry, and solid pairs
+// with a dynamic body. Agents and other moving colliders never meet each other, which keeps the
+// pair cache small with thousands of them.
+struct PairFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+        const int ga = a->m_collisionFilterGroup;
+        const int gb = b->m_collisionFilterGroup;
+        const int both = ga | gb;
+        if (both & group_trigger) {
+            if (both & group_level) {
+                return false;
+            }
+        } else if (!(both & group_dynamic)) {
+            return false;
+        }
+        auto* pa = proxy_of(static_cast<const btCollisionObject*>(a->m_clientObject));
+        auto* pb = proxy_of(static_cast<const btCollisionObject*>(b->m_clientObject));
+        return pa && pb && pa->go != pb->go;
+    }
+};
+
+bool query_wants(const btBroadphaseProxy* proxy, std::uint32_t mask, bool triggers) {
+    auto* p = proxy_of(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    if (!p || p->go->is_destroying()) {
+        return false;
+    }
+    if (p->trigger && !triggers) {
+        return false;
+    }
+    const int layer = p->go->layer();
+    return layer >= 0 && layer < 32 && ((mask >> layer) & 1u);
+}
+
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+    SweepCallback(const btVector3& from, const btVector3& to, std::uint32_t m, bool t)
+        : ClosestConvexResultCallback(from, to), mask(m), triggers(t) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return query_wants(proxy, mask, triggers);
+    }
+    std::uint32_t mask;
+    bool triggers;
+};
+
+struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+    RayCallback(const btVector3& from, const btVector3& to, std::uint32_t m, bool t)
+        : ClosestRayResultCallback(from, to), mask(m), triggers(t) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return query_wants(proxy, mask, triggers);
+    }
+    std::uint32_t mask;
+    bool triggers;
+};
+
+}  // namespace
+
+struct PhysicsWorld::Bullet {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    PairFilter filter;
+
+    struct Pair {
+        std::uint32_t a, b;
+        std::uint64_t step;  // last step it overlapped
+        Ref<Collider> ca, cb;
+    };
+    struct Event {
+        Ref<Collider> a, b;
+        std::uint32_t ida, idb;
+        Engine::TriggerPhase phase;
+    };
+    std::unordered_map<std::uint64_t, Pair> pairs;
+    std::vector<Event> events;
+};
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), bt_(std::make_unique<Bullet>()) {
+    bt_->world.getPairCache()->setOverlapFilterCallback(&bt_->filter);
+    // Bounds of moving colliders stretch ahead of their motion, so one that walks steadily is
+    // re-filed in the broadphase tree every few steps instead of nearly every step.
+    bt_->broadphase.setVelocityPrediction(1.0f);
+    bt_->world.setGravity(bt(gravity_));
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    for (auto& p : proxies_) {
+        unlink(*p);
+        p->collider->proxy_index_ = -1;
+        p->collider->world_ = nullptr;
+        p->collider->body_ = nullptr;
+        if (p->body) {
+            p->body->shape_ = nullptr;
+        }
+    }
+}
+
+PhysicsWorld& PhysicsWorld::of(Engine& engine) {
+    if (auto* w = engine.service<PhysicsWorld>()) {
+        return *w;
+    }
+    return engine.add_service(std::make_unique<PhysicsWorld>(engine));
+}
+
+void PhysicsWorld::set_gravity(Vec3 g) {
+    if (!finite(g)) {
+        engine_.log().error("PhysicsWorld::set_gravity: non-finite gravity refused");
+        return;
+    }
+    gravity_ = g;
+    bt_->world.setGravity(bt(g));
+}
+
+// --- registration ---------------------------------------------------------------------------
+
+void PhysicsWorld::add(Collider& c) {
+    if (c.proxy_index_ >= 0) {
+        return;
+    }
+    auto p = std::make_unique<Proxy>();
+    p->collider = &c;
+    p->go = &c.game_object();
+    p->id = next_id_++;
+    if (!c.trigger && !c.is_level_geometry()) {
+        auto* rb = c.game_object().get_component<Rigidbody>();
+        if (rb && rb->live_ && !rb->shape_) {
+            p->body = rb;
+            rb->shape_ = &c;
+            c.body_ = rb;
+        }
+    }
+    c.proxy_index_ = static_cast<int>(proxies_.size());
+    c.world_ = this;
+    Proxy& ref = *p;
+    proxies_.push_back(std::move(p));
+    if (build(ref)) {
+        link(ref);
+    }
+}
+
+void PhysicsWorld::remove(Collider& c) {
+    const int index = c.proxy_index_;
+    if (index < 0 || c.world_ != this) {
+        return;
+    }
+    Proxy& p = *proxies_[static_cast<std::size_t>(index)];
+    unlink(p);
+    drop_pairs(p.id);
+    if (p.body) {
+        p.body->shape_ = nullptr;
+    }
+    c.body_ = nullptr;
+    c.proxy_index_ = -1;
+    c.world_ = nullptr;
+    if (static_cast<std::size_t>(index) + 1 != proxies_.size()) {
+        proxies_[static_cast<std::size_t>(index)] = std::move(proxies_.back());
+        proxies_[static_cast<std::size_t>(index)]->collider->proxy_index_ = index;
+    }
+    proxies_.pop_back();
+}
+
+void PhysicsWorld::bodies_changed(GameObject& go) {
+    for (Collider* c : go.get_components<Collider>()) {
+        if (c->proxy_index_ >= 0) {
+            remove(*c);
+            add(*c);
+        }
+    }
+}
+
+void PhysicsWorld::drop_pairs(std::uint32_t id) {
+    std::erase_if(bt_->pairs,
+                  [id](const auto& kv) { return kv.second.a == id || kv.second.b == id; });
+}
+
+int PhysicsWorld::trigger_pair_count() const {
+    return static_cast<int>(bt_->pairs.size());
+}
+
+std::vector<Collider*> PhysicsWorld::level_colliders() const {
+    std::vector<Collider*> out;
+    for (const auto& p : proxies_) {
+        // The collider's own flags: scene code may have set them since the last step.
+        if (p->collider->is_level_geometry() && !p->collider->trigger) {
+            out.push_back(p->collider);
+        }
+    }
+    // Registration order, not slot order, so the same scene always gives the same mesh.
+    std::sort(out.begin(), out.end(), [this](Collider* a, Collider* b) {
+        return proxies_[static_cast<std::size_t>(a->proxy_index_)]->id <
+               proxies_[static_cast<std::size_t>(b->proxy_index_)]->id;
+    });
+    return out;
+}
+
+// --- Bullet objects -------------------------------------------------------------------------
+
+void PhysicsWorld::link(Proxy& p) {
+    if (p.linked || !p.object) {
+        return;
+    }
+    if (p.body) {
+        bt_->world.addRigidBody(static_cast<btRigidBody*>(p.object.get()), p.group(), -1);
+    } else {
+        bt_->world.addCollisionObject(p.object.get(), p.group(), -1);
+    }
+    p.linked = true;
+}
+
+void PhysicsWorld::unlink(Proxy& p) {
+    if (!p.linked) {
+        return;
+    }
+    if (p.body) {
+        bt_->world.removeRigidBody(static_cast<btRigidBody*>(p.object.get()));
+    } else {
+        bt_->world.removeCollisionObject(p.object.get());
+    }
+    p.linked = false;
+}
+
+bool PhysicsWorld::build(Proxy& p) {
+    Collider& c = *p.collider;
+    Transform& t = c.transform();
+    p.object.reset();
+    p.shape.reset();
+    p.mesh.reset();
+    p.size = c.local_size();
+    p.scale = t.lossy_scale();
+    p.trigger = c.trigger;
+    p.level = c.is_level_geometry();
+    if (p.body && (p.trigger || p.level)) {
+        p.body->shape_ = nullptr;
+        p.body = nullptr;
+        c.body_ = nullptr;
+    }
+    p.kinematic = p.body && p.body->is_kinematic;
+    p.mass = p.body ? p.body->mass : 0.0f;
+    p.broken = true;
+    const auto fail = [&](const std::string& why) {
+        engine_.log().error(std::string(c.type_name()) + " on \"" + object_path(*p.go) +
+                            "\" stays out of the physics world: " + why);
+        return false;
+    };
+    if (!finite(p.size) || !finite(p.scale) || !finite(c.center)) {
+        return fail("its size, scale or centre is not finite");
+    }
+    const Vec3 s = glm::abs(p.scale);
+    p.offset = c.center * p.scale;
+    switch (c.kind()) {
+        case ShapeKind::sphere:
+            p.shape = std::make_unique<btSphereShape>(dim(p.size.x) *
+                                                      std::max({s.x, s.y, s.z, min_size}));
+            break;
+        case ShapeKind::capsule: {
+            const int axis = std::clamp(static_cast<int>(p.size.z), 0, 2);
+            const float r =
+                dim(p.size.x) * std::max({s[(axis + 1) % 3], s[(axis + 2) % 3], min_size});
+            const float h = std::max(dim(p.size.y) * s[axis] - 2 * r, min_size);
+            if (axis == 0) {
+                p.shape = std::make_unique<btCapsuleShapeX>(r, h);
+            } else if (axis == 1) {
+                p.shape = std::make_unique<btCapsuleShape>(r, h);
+            } else {
+                p.shape = std::make_unique<btCapsuleShapeZ>(r, h);
+            }
+            break;
+        }
+        case ShapeKind::box: {
+            const Vec3 half{dim(p.size.x * s.x) / 2, dim(p.size.y * s.y) / 2,
+                            dim(p.size.z * s.z) / 2};
+            p.shape = std::make_unique<btBoxShape>(bt(half));
+            break;
+        }
+        case ShapeKind::mesh: {
+            const auto& mc = static_cast<const MeshCollider&>(c);
+            if (mc.indices.empty() || mc.indices.size() % 3 != 0) {
+                return fail("its index count is not a positive multiple of 3");
+            }
+            for (int i : mc.indices) {
+                if (i < 0 || static_cast<std::size_t>(i) >= mc.vertices.size()) {
+                    return fail("index " + std::to_string(i) + " is out of range");
+                }
+            }
+            p.mesh_vertices.clear();
+            for (Vec3 v : mc.vertices) {
+                if (!finite(v)) {
+                    return fail("a vertex is not finite");
+                }
+                const Vec3 w = v * p.scale;
+                p.mesh_vertices.insert(p.mesh_vertices.end(), {w.x, w.y, w.z});
+            }
+            p.mesh_indices = mc.indices;
+            p.mesh = std::make_unique<btTriangleIndexVertexArray>(
+                static_cast<int>(p.mesh_indices.size() / 3), p.mesh_indices.data(),
+                static_cast<int>(3 * sizeof(int)), static_cast<int>(mc.vertices.size()),
+                p.mesh_vertices.data(), static_cast<int>(3 * sizeof(float)));
+            p.shape = std::make_unique<btBvhTriangleMeshShape>(p.mesh.get(), true);
+            break;
+        }
+    }
+    const Vec3 pos = t.position();
+    const Quat rot = t.rotation();
+    btTransform pose(bt(rot), bt(pos + rot * p.offset));
+    if (p.body) {
+        float mass = p.body->mass;
+        if (!(mass > 0) || !std::isfinite(mass)) {
+            mass = 1;
+        }
+        btVector3 inertia(0, 0, 0);
+        if (!p.kinematic) {
+            p.shape->calculateLocalInertia(mass, inertia);
+        }
+        btRigidBody::btRigidBodyConstructionInfo info(p.kinematic ? 0 : mass, nullptr,
+                                                      p.shape.get(), inertia);
+        info.m_startWorldTransform = pose;
+        info.m_friction = c.friction;
+        info.m_rollingFriction = 0;
+        info.m_restitution = 0;
+        auto rb = std::make_unique<btRigidBody>(info);
+        if (p.kinematic) {
+            rb->setCollisionFlags(rb->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        } else {
+            rb->setLinearVelocity(bt(p.body->velocity_));
+            rb->setAngularVelocity(bt(p.body->angular_velocity_));
+        }
+        p.object = std::move(rb);
+    } else {
+        p.object = std::make_unique<btCollisionObject>();
+        p.object->setCollisionShape(p.shape.get());
+        p.object->setWorldTransform(pose);
+        p.object->setFriction(c.friction);
+    }
+    if (p.trigger) {
+        p.object->setCollisionFlags(p.object->getCollisionFlags() |
+                                    btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    }
+    p.object->setActivationState(DISABLE_DEACTIVATION);
+    p.object->setUserPointer(&p);
+    p.pos = pos;
+    p.rot = rot;
+    p.broken = false;
+    return true;
+}
+
+// --- the step -------------------------------------------------------------------------------
+
+void PhysicsWorld::sync(Proxy& p, bool teleport_bodies) {
+    Collider& c = *p.collider;
+    Transform& t = c.transform();
+    const Vec3 size = c.local_size();
+    const Vec3 scale = t.lossy_scale();
+    const bool level = c.is_level_geometry();
+    const bool kinematic = p.body && p.body->is_kinematic;
+    const float mass = p.body ? p.body->mass : 0.0f;
+    if (size != p.size || scale != p.scale || c.trigger != p.trigger || level != p.level ||
+        kinematic != p.kinematic || mass != p.mass || c.center * scale != p.offset) {
+        unlink(p);
+        if (build(p)) {
+            link(p);
+        }
+        return;
+    }
+    if (p.broken || !p.object) {
+        return;
+    }
+    const Vec3 pos = t.position();
+    const Quat rot = t.rotation();
+    if (p.dynamic()) {
+        if (!teleport_bodies) {
+            return;  // between steps bodies stay where the last step left them
+        }
+        auto* rb = static_cast<btRigidBody*>(p.object.get());
+        Rigidbody& body = *p.body;
+        if (pos != p.pos || rot != p.rot) {
+            btTransform pose(bt(rot), bt(pos + rot * p.offset));
+            rb->setWorldTransform(pose);
+            rb->setInterpolationWorldTransform(pose);
+            p.pos = pos;
+            p.rot = rot;
+        }
+        if (body.velocity_set_) {
+            rb->setLinearVelocity(bt(body.velocity_));
+            body.velocity_set_ = false;
+        }
+        if (body.angular_velocity_set_) {
+            rb->setAngularVelocity(bt(body.angular_velocity_));
+            body.angular_velocity_set_ = false;
+        }
+        rb->setAngularFactor(btVector3(body.freeze_rotation_x ? 0.0f : 1.0f,
+                                       body.freeze_rotation_y ? 0.0f : 1.0f,
+                                       body.freeze_rotation_z ? 0.0f : 1.0f));
+        rb->setDamping(std::clamp(body.drag, 0.0f, 1.0f),
+                       std::clamp(body.angular_drag, 0.0f, 1.0f));
+        rb->setFriction(c.friction);
+        if (body.use_gravity) {
+            rb->setFlags(rb->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+            rb->setGravity(bt(gravity_));
+        } else {
+            rb->setFlags(rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            rb->setGravity(btVector3(0, 0, 0));
+        }
+        if (body.force_ != Vec3(0, 0, 0) && finite(body.force_)) {
+            rb->applyCentralForce(bt(body.force_));
+        }
+        body.force_ = Vec3(0, 0, 0);
+        return;
+    }
+    if (pos != p.pos || rot != p.rot) {
+        p.object->setWorldTransform(btTransform(bt(rot), bt(pos + rot * p.offset)));
+        p.pos = pos;
+        p.rot = rot;
+        if (p.linked && !teleport_bodies) {
+            // Between steps (a query): Bullet refreshes bounds only inside its own step.
+            bt_->world.updateSingleAabb(p.object.get());
+        }
+    }
+}
+
+void PhysicsWorld::sync_all() {
+    for (std::size_t i = proxies_.size(); i-- > 0;) {
+        Proxy& p = *proxies_[i];
+        if (p.go->is_destroying() || !p.collider->is_active_and_enabled()) {
+            remove(*p.collider);
+            continue;
+        }
+        sync(p, true);
+    }
+}
+
+void PhysicsWorld::fixed_step(float dt) {
+    ++step_;
+    sync_all();
+    bt_->world.stepSimulation(dt, 0, dt);
+    for (auto& pp : proxies_) {
+        Proxy& p = *pp;
+        if (!p.body || !p.linked) {
+            continue;
+        }
+        auto* rb = static_cast<btRigidBody*>(p.object.get());
+        if (p.dynamic()) {
+            const btTransform& pose = rb->getWorldTransform();
+            const Quat rot = quat(pose.getRotation());
+            Transform& t = p.go->transform();
+            t.set_rotation(rot);
+            t.set_position(vec(pose.getOrigin()) - rot * p.offset);
+            p.pos = t.position();
+            p.rot = t.rotation();
+        }
+        p.body->velocity_ = vec(rb->getLinearVelocity());
+        p.body->angular_velocity_ = vec(rb->getAngularVelocity());
+    }
+    synced_frame_ = engine_.time().frame_count();
+    report_triggers(step_);
+}
+
+void PhysicsWorld::report_triggers(std::uint64_t step) {
+    auto& pairs = bt_->pairs;
+    auto& events = bt_->events;
+    events.clear();
+    btDispatcher& d = bt_->dispatcher;
+    const int n = d.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = d.getManifoldByIndexInternal(i);
+        Proxy* a = proxy_of(m->getBody0());
+        Proxy* b = proxy_of(m->getBody1());
+        if (!a || !b || !(a->trigger || b->trigger)) {
+            continue;
+        }
+        bool touching = false;
+        for (int j = 0; j < m->getNumContacts() && !touching; ++j) {
+            touching = m->getContactPoint(j).getDistance() <= 0;
+        }
+        if (!touching) {
+            continue;
+        }
+        if (a->id > b->id) {
+            std::swap(a, b);
+        }
+        auto [it, inserted] = pairs.try_emplace(
+            pair_key(a->id, b->id), Bullet::Pair{a->id, b->id, step, a->collider, b->collider});
+        if (inserted) {
+            events.push_back({a->collider, b->collider, a->id, b->id, Engine::TriggerPhase::enter});
+        } else if (it->second.step != step) {
+            it->second.step = step;
+            events.push_back({a->collider, b->collider, a->id, b->id, Engine::TriggerPhase::stay});
+        }
+    }
+    for (auto it = pairs.begin(); it != pairs.end();) {
+        if (it->second.step != step) {
+            events.push_back({it->second.ca, it->second.cb, it->second.a, it->second.b,
+                              Engine::TriggerPhase::exit});
+            it = pairs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Callbacks may switch colliders off or on; a side switched off hears nothing more.
+    auto alive = [this](const Ref<Collider>& c, std::uint32_t id) {
+        Collider* col = c.get();
+        return col && col->world_ == this && col->proxy_index_ >= 0 &&
+               proxies_[static_cast<std::size_t>(col->proxy_index_)]->id == id &&
+               !col->game_object().is_destroying();
+    };
+    const std::vector<Bullet::Event> batch = std::move(events);
+    events.clear();
+    for (const auto& e : batch) {
+        for (int side = 0; side < 2; ++side) {
+            if (!alive(e.a, e.ida) || !alive(e.b, e.idb)) {
+                break;
+            }
+            if (e.phase != Engine::TriggerPhase::exit && !pairs.contains(pair_key(e.ida, e.idb))) {
+                break;
+            }
+            Collider& self = side == 0 ? *e.a : *e.b;
+            Collider& other = side == 0 ? *e.b : *e.a;
+            engine_.notify_trigger(self.game_object(), e.phase, other);
+        }
+    }
+}
+
+void PhysicsWorld::scene_opened(Scene&, const nlohmann::json& sections) {
+    sections_ = sections;
+}
+
+void PhysicsWorld::scene_closed(Scene&) {
+    sections_ = nullptr;
+}
+
+// --- queries --------------------------------------------------------------------------------
+
+std::optional<RaycastHit> PhysicsWorld::sphere_cast(Vec3 origin, float radius, Vec3 direction,
+                                                    float max_distance, std::uint32_t layer_mask,
+                                                    bool include_triggers) {
+    if (!(radius >= 0) || !std::isfinite(radius)) {
+        return std::nullopt;
+    }
+    if (radius == 0) {
+        return ray_cast(origin, direction, max_distance, layer_mask, include_triggers);
+    }
+    const float len = glm::length(direction);
+    if (!finite(origin) || !finite(direction) || !(len > math::epsilon) || !(max_distance >= 0) ||
+        !std::isfinite(max_distance)) {
+        return std::nullopt;
+    }
+    if (synced_frame_ != engine_.time().frame_count()) {
+        for (auto& p : proxies_) {
+            sync(*p, false);
+        }
+        synced_frame_ = engine_.time().frame_count();
+    }
+    const Vec3 dir = direction / len;
+    const Vec3 end = origin + dir * max_distance;
+    btSphereShape sphere(radius);
+    const btTransform from(btQuaternion::getIdentity(), bt(origin));
+    const btTransform to(btQuaternion::getIdentity(), bt(end));
+    SweepCallback cb(bt(origin), bt(end), layer_mask, include_triggers);
+    bt_->world.convexSweepTest(&sphere, from, to, cb, 0);
+    if (!cb.hasHit()) {
+        return std::nullopt;
+    }
+    Proxy* p = proxy_of(cb.m_hitCollisionObject);
+    if (!p) {
+        return std::nullopt;
+    }
+    RaycastHit hit;
+    hit.point = vec(cb.m_hitPointWorld);
+    hit.normal = math::normalized(vec(cb.m_hitNormalWorld));
+    hit.distance = cb.m_closestHitFraction * max_distance;
+    hit.collider = p->collider;
+    return hit;
+}
+
+std::optional<RaycastHit> PhysicsWorld::ray_cast(Vec3 origin, Vec3 direction, float max_distance,
+                                                 std::uint32_t layer_mask, bool include_triggers) {
+    const float len = glm::length(direction);
+    if (!finite(origin) || !finite(direction) || !(len > math::epsilon) || !(max_distance >= 0) ||
+        !std::isfinite(max_distance)) {
+        return std::nullopt;
+    }
+    if (synced_frame_ != engine_.time().frame_count()) {
+        for (auto& p : proxies_) {
+            sync(*p, false);
+        }
+        synced_frame_ = engine_.time().frame_count();
+    }
+    const Vec3 end = origin + direction / len * max_distance;
+    RayCallback cb(bt(origin), bt(end), layer_mask, include_triggers);
+    bt_->world.rayTest(bt(origin), bt(end), cb);
+    if (!cb.hasHit()) {
+        return std::nullopt;
+    }
+    Proxy* p = proxy_of(cb.m_collisionObject);
+    if (!p) {
+        return std::nullopt;
+    }
+    RaycastHit hit;
+    hit.point = vec(cb.m_hitPointWorld);
+    hit.normal = math::normalized(vec(cb.m_hitNormalWorld));
+    hit.distance = cb.m_closestHitFraction * max_distance;
+    hit.collider = p->collider;
+    return hit;
+}
+
+}  // namespace viza

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
+
+#include "engine/core/service.h"
+#include "engine/math/math.h"
+
+namespace viza {
+
+class Engine;
+class GameObject;
+class Collider;
+class Rigidbody;
+
+// Layer 2 is skipped by queries unless a mask names it.
+inline constexpr std::uint32_t ignore_queries_layer = 2;
+inline constexpr std::uint32_t default_query_mask = ~(1u << ignore_queries_layer);
+
+// What a query hit. `collider` stays valid until the end of the frame (objects are destroyed
+// only then); keep a Ref<Collider> to hold it longer.
+struct RaycastHit {
+    Vec3 point{0, 0, 0};   // on the surface of the collider hit
+    Vec3 normal{0, 0, 0};  // of that surface, pointing back at the query
+    float distance = 0;    // metres travelled along the direction before the hit
+    Collider* collider = nullptr;
+};
+
+// The physics service on Bullet: owns the collision world, moves rigid bodies, reports triggers
+// and answers queries. Created by the first collider that is switched on (`of`); nothing needs to
+// wire it.
+//
+// Each physics step (Service::fixed_step, after the behaviours' fixed_update):
+// 1. Every registered collider follows its transform; colliders on objects being destroyed leave
+//    the world (silently).
+// 2. The world steps by dt: dynamic bodies move and are pushed out of solid colliders.
+// 3. Dynamic bodies write their pose back to their transforms.
+// 4. Trigger pairs: every pair of a trigger and another collider (neither of them level geometry,
+//    not on the same object) that overlaps is reported: enter on the first step it overlaps, stay
+//    on every later step it still does (once per step), exit on the first step it no longer does.
+//    Each report goes to both objects, with the other side's collider. Overlap for dynamic bodies
+//    is judged at their pose before the step's move. A collider switched off or destroyed loses
+//    its pairs without an exit; switched on again, it gets fresh enters. A report is skipped when
+//    a callback earlier in the same step switched either side off.
+class PhysicsWorld : public Service {
+public:
+    explicit PhysicsWorld(Engine& engine);
+    ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    // The engine's physics world, created on first use.
+    static PhysicsWorld& of(Engine& engine);
+
+    Vec3 gravity() const { return gravity_; }
+    void set_gravity(Vec3 g);
+
+    // The nearest collider that a sphere of `radius` moving from `origin` along `direction` (any
+    // length) by up to `max_distance` metres touches, or nothing. Colliders on layers outside
+    // `layer_mask` and (unless `include_triggers`) triggers are ignored; so are colliders the
+    // sphere already overlaps at `origin`. Radius 0 is a ray cast. A negative radius or distance,
+    // a zero direction or non-finite input gives nothing. Positions are those of the last physics
+    // step, or of the frame's first query if colliders moved since (synced once a frame).
+    std::optional<RaycastHit> sphere_cast(Vec3 origin, float radius, Vec3 direction,
+                                          float max_distance,
+                                          std::uint32_t layer_mask = default_query_mask,
+                                          bool include_triggers = false);
+    std::optional<RaycastHit> ray_cast(Vec3 origin, Vec3 direction, float max_distance,
+                                       std::uint32_t layer_mask = default_query_mask,
+                                       bool include_triggers = false);
+
+    // Enabled, solid level-geometry colliders, in registration order (for the navigation mesh),
+    // judged by their flags as they are now.
+    std::vector<Collider*> level_colliders() const;
+    // The top-level sections of the scene file opened last, or null when the scene was built in
+    // code or has been closed.
+    const nlohmann::json& scene_sections() const { return sections_; }
+    // Colliders taking part in the world now, and trigger pairs overlapping after the last step.
+    int collider_count() const { return static_cast<int>(proxies_.size()); }
+    int trigger_pair_count() const;
+
+    void fixed_step(float dt) override;
+    void scene_opened(Scene& scene, const nlohmann::json& sections) override;
+    void scene_closed(Scene& scene) override;
+
+    // Used by the components.
+    void add(Collider& collider);
+    void remove(Collider& collider);
+    // A rigid body on `go` was switched on or off: its colliders re-register.
+    void bodies_changed(GameObject& go);
+
+    struct Proxy;
+    struct Bullet;
+
+private:
+    void sync(Proxy& p, bool teleport_bodies);
+    void sync_all();
+    bool build(Proxy& p);
+    void link(Proxy& p);
+    void unlink(Proxy& p);
+    void drop_pairs(std::uint32_t id);
+    void report_triggers(std::uint64_t step);
+
+    Engine& engine_;
+    std::unique_ptr<Bullet> bt_;
+    std::vector<std::unique_ptr<Proxy>> proxies_;
+    std::uint32_t next_id_ = 1;
+    std::uint64_t step_ = 0;
+    std::int64_t synced_frame_ = -1;
+    Vec3 gravity_{0, -9.81f, 0};
+    nlohmann::json sections_;
+};
+
+}  // namespace viza

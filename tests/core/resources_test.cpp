@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include "engine/core/engine.h"
+#include "engine/resources/resources.h"
+#include "tests/core/recorder.h"
+
+namespace viza::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ResourcePaths : public ::testing::Test {
+protected:
+    ResourcePaths() {
+        std::string tmpl = (fs::temp_directory_path() / "viza_res_XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) {
+            throw std::runtime_error("mkdtemp");
+        }
+        dir = tmpl;
+        write_text(dir / "resources" / u8"隐私政策清单文本" / u8"权限清单.txt", text);
+        write_text(dir / "secret.txt", "outside");
+        fs::create_symlink(dir / "secret.txt", dir / "resources" / "link.txt");
+        resources.emplace(dir / "resources", log);
+    }
+    ~ResourcePaths() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    const std::string text = "第一行\n权限：相机、存储\n";
+    fs::path dir;
+    Log log;
+    LogCapture capture{log};
+    std::optional<Resources> resources;
+};
+
+TEST_F(ResourcePaths, ChinesePathIsReadIntact) {
+    auto got = resources->load_text("隐私政策清单文本/权限清单");
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(*got, text);
+    EXPECT_EQ(capture.errors(), 0);
+}
+
+TEST_F(ResourcePaths, PathsLeavingTheFolderAreRefused) {
+    for (const char* path :
+         {"../secret", "/etc/passwd", "隐私政策清单文本\\权限清单", "./隐私政策清单文本/权限清单",
+          "隐私政策清单文本/../../secret", "a//b", "", "link", "C:/x"}) {
+        SCOPED_TRACE(path);
+        capture.clear();
+        EXPECT_FALSE(resources->load_text(path).has_value());
+        EXPECT_TRUE(capture.contains_part("is refused")) << path;
+    }
+    capture.clear();
+    EXPECT_FALSE(resources->load_text("隐私政策清单文本/missing").has_value());
+    EXPECT_TRUE(capture.contains_part("not found"));
+}
+
+}  // namespace
+}  // namespace viza::test

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/core/engine.h"
+#include "engine/nav/nav_mesh_agent.h"
+#include "engine/nav/nav_world.h"
+#include "engine/physics/collider.h"
+#include "engine/scene/scene_manager.h"
+
+namespace viza {
+namespace {
+
+GameObject& level_box(Engine& engine, const std::string& name, Vec3 position, Vec3 size,
+                      bool walkable) {
+    GameObject& go = engine.create_object(name);
+    go.transform().set_position(position);
+    auto& c = go.add_component<BoxCollider>();
+    c.size = size;
+    c.is_static = true;
+    c.walkable = walkable;
+    return go;
+}
+
+// A 20 m square floor with a 12 m long, 4 m thick wall across its middle (z from -2 to 2).
+struct Level {
+    Engine engine;
+    NavWorld* nav = nullptr;
+    Level() {
+        level_box(engine, "Floor", {0, -0.5f, 0}, {20, 1, 20}, true);
+        level_box(engine, "Wall", {0, 1.5f, 0}, {12, 3, 4}, false);
+        nav = &NavWorld::of(engine);
+        EXPECT_TRUE(nav->build(NavSettings{0.5f, 2.0f, 0.4f, 45.0f}));
+    }
+    NavMeshAgent& agent(Vec3 at, float speed = 3.5f) {
+        GameObject& go = engine.create_object("Agent");
+        go.transform().set_position(at);
+        auto& a = go.add_component<NavMeshAgent>();
+        a.speed = speed;
+        return a;
+    }
+};
+
+bool inside_wall(Vec3 p) {
+    return std::abs(p.x) < 6.0f && std::abs(p.z) < 2.0f;
+}
+
+TEST(NavAgentTest, WalksAroundTheWallToTheEndOfItsRoute) {
+    Level level;
+    NavMeshAgent& a = level.agent({0, 0, -8});
+    EXPECT_TRUE(a.is_on_nav_mesh());
+    EXPECT_FLOAT_EQ(a.remaining_distance(), 0.0f);  // no path yet
+    ASSERT_TRUE(a.set_destination({0, 0, 8}));
+    const float start = a.remaining_distance();
+    EXPECT_GT(start, 16.5f);  // around the wall, longer than the straight line
+    EXPECT_LT(start, 30.0f);
+    float last = start;
+    int frames = 0;
+    while (a.remaining_distance() > 0 && frames < 60 * 30) {
+        level.engine.frame();
+        ++frames;
+        const Vec3 p = a.transform().position();
+        ASSERT_FALSE(inside_wall(p)) << "frame " << frames << " at " << p.x << ", " << p.z;
+        EXPECT_LE(a.remaining_distance(), last + 1e-3f);
+        last = a.remaining_distance();
+    }
+    EXPECT_FLOAT_EQ(a.remaining_distance(), 0.0f);
+    EXPECT_TRUE(math::approx(a.transform().position(), {0, 0, 8}, 0.05f));
+    // Roughly the path length at 3.5 m/s, plus speeding up and braking.
+    EXPECT_NEAR(frames / 60.0f, start / 3.5f, 1.5f);
+    level.engine.run_frames(10);
+    EXPECT_TRUE(math::approx(a.transform().position(), {0, 0, 8}, 0.05f));  // stays at the end
+    EXPECT_TRUE(math::approx(a.velocity(), vec3::zero, 1e-6f));
+}
+
+TEST(NavAgentTest, TurnsTowardItsMotionAndStopsAtTheStoppingDistance) {
+    Level level;
+    NavMeshAgent& a = level.agent({-8, 0, -8});
+    a.stopping_distance = 2.0f;
+    a.angular_speed = 360.0f;
+    ASSERT_TRUE(a.set_destination({8, 0, -8}));  // straight along +x
+    level.engine.run_frames(30);
+    EXPECT_GT(glm::dot(a.transform().forward(), vec3::right), 0.99f);
+    level.engine.run_frames(60 * 10);
+    EXPECT_NEAR(a.remaining_distance(), 2.0f, 0.1f);
+    EXPECT_TRUE(a.has_path());
+    EXPECT_NEAR(a.transform().position().x, 6.0f, 0.1f);
+}
+
+TEST(NavAgentTest, GoalsOffTheMeshEndAtTheNearestReachablePoint) {
+    Level level;
+    NavMeshAgent& a = level.agent({0, 0, -8});
+    ASSERT_TRUE(a.set_destination({50, 0, -8}));  // far beyond the floor's edge at x = 10
+    EXPECT_NEAR(a.destination().x, 9.5f, 0.3f);   // the edge, less the agent radius
+    EXPECT_NEAR(a.destination().z, -8.0f, 0.3f);
+    ASSERT_TRUE(a.set_destination({0, 1.5f, 0}));  // inside the wall
+    EXPECT_FALSE(inside_wall(a.destination()));
+    EXPECT_LT(std::abs(a.destination().z), 3.0f);
+}
+
+TEST(NavAgentTest, WarpOnAndOffTheMesh) {
+    Level level;
+    NavMeshAgent& a = level.agent({-8, 0, -8});
+    ASSERT_TRUE(a.set_destination({8, 0, 8}));
+    ASSERT_TRUE(a.warp({5, 0.3f, 5}));
+    EXPECT_TRUE(math::approx(a.transform().position(), {5, 0, 5}, 0.05f));
+    EXPECT_FALSE(a.has_path());
+    EXPECT_FLOAT_EQ(a.remaining_distance(), 0.0f);
+    for (Vec3 bad : {Vec3(0, 1.5f, 0), Vec3(100, 0, 100), Vec3(NAN, 0, 0)}) {
+        EXPECT_FALSE(a.warp(bad));
+        EXPECT_TRUE(math::approx(a.transform().position(), {5, 0, 5}, 0.05f));
+    }
+}
+
+TEST(NavAgentTest, TimeScaleZeroAndNoSpeedHoldAgentsStill) {
+    Level level;
+    NavMeshAgent& a = level.agent({-8, 0, -8});
+    const Vec3 at = a.transform().position();
+    ASSERT_TRUE(a.set_destination({8, 0, -8}));
+    level.engine.time().set_time_scale(0);
+    level.engine.run_frames(30);
+    EXPECT_EQ(a.transform().position(), at);
+    level.engine.time().set_time_scale(1);
+    for (float speed : {0.0f, -2.0f, NAN}) {
+        a.speed = speed;
+        level.engine.run_frames(30);
+        EXPECT_EQ(a.transform().position(), at);
+        EXPECT_TRUE(math::approx(a.velocity(), vec3::zero, 1e-6f));
+    }
+    a.speed = 2;
+    level.engine.run_frames(30);
+    EXPECT_GT(a.transform().position().x, at.x + 0.2f);
+}
+
+TEST(NavAgentTest, ASceneWithoutWalkableGeometryHasNoMesh) {
+    Engine engine;
+    LogCapture capture(engine.log());
+    level_box(engine, "Wall", {0, 1.5f, 0}, {4, 3, 4}, false);
+    NavWorld& nav = NavWorld::of(engine);
+    EXPECT_FALSE(nav.build());
+    GameObject& go = engine.create_object("Agent");
+    auto& a = go.add_component<NavMeshAgent>();
+    EXPECT_FALSE(a.is_on_nav_mesh());
+    EXPECT_FALSE(a.set_destination({1, 0, 1}));
+    EXPECT_FALSE(a.set_destination({2, 0, 1}));
+    EXPECT_FLOAT_EQ(a.remaining_distance(), 0.0f);
+    EXPECT_FALSE(a.warp({0, 0, 0}));
+    engine.run_frames(5);
+    EXPECT_EQ(go.transform().position(), vec3::zero);
+    EXPECT_EQ(capture.errors(), 1);
+    EXPECT_TRUE(capture.contains_part("the scene has no navigation mesh"));
+}
+
+TEST(NavAgentTest, AnExternalMoveReplansFromTheNewPlace) {
+    Level level;
+    NavMeshAgent& a = level.agent({-8, 0, -8});
+    ASSERT_TRUE(a.set_destination({8, 0, -8}));
+    level.engine.frame();
+    a.transform().set_position({-8, 0, 8});  // the other side of the wall
+    level.engine.frame();
+    EXPECT_TRUE(a.has_path());
+    EXPECT_GT(a.remaining_distance(), 20.0f);  // now around the wall
+}
+
+TEST(NavMeshTest, SceneFileBuildsOnceThenReadsTheCache) {
+    Engine engine;
+    const std::string file = std::string(VIZA_SOURCE_DIR) + "/tests/fixtures/nav_level.json";
+    ASSERT_TRUE(engine.scenes().load_file_now(file));
+    NavWorld* nav = engine.service<NavWorld>();
+    ASSERT_TRUE(nav);
+    ASSERT_TRUE(nav->has_mesh());
+    EXPECT_FALSE(nav->loaded_from_cache());
+    EXPECT_FLOAT_EQ(nav->settings().agent_radius, 0.3f);
+    auto* agent = engine.find("Student")->get_component<NavMeshAgent>();
+    ASSERT_TRUE(agent->set_destination({4, 0, 4}));
+    engine.run_frames(60 * 5);
+    EXPECT_FLOAT_EQ(agent->remaining_distance(), 0.0f);
+
+    ASSERT_TRUE(engine.scenes().load_file_now(file));
+    EXPECT_TRUE(nav->has_mesh());
+    EXPECT_TRUE(nav->loaded_from_cache());
+    agent = engine.find("Student")->get_component<NavMeshAgent>();
+    EXPECT_TRUE(agent->set_destination({4, 0, 4}));
+
+    // A damaged cache file is rebuilt, not trusted.
+    for (const auto& entry : std::filesystem::directory_iterator(nav->cache_dir())) {
+        std::fstream f(entry.path(), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(100);
+        f.put('\x5a');
+    }
+    ASSERT_TRUE(engine.scenes().load_file_now(file));
+    EXPECT_TRUE(nav->has_mesh());
+    EXPECT_FALSE(nav->loaded_from_cache());
+}
+
+}  // namespace
+}  // namespace viza

@@ -1,0 +1,184 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/scene/scene_manager.h"
+#include "tests/scene/scene_test_types.h"
+
+namespace viza::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class SceneFiles : public ::testing::Test {
+protected:
+    SceneFiles() {
+        Door::register_type();
+        EXPECT_TRUE(t.engine.scenes().load_file_now(TestEngine::fixture("lifecycle.json")));
+        t.engine.frame();
+        journal().clear();
+        t.log.clear();
+    }
+    Door& door(std::string_view path) {
+        GameObject* go = t.engine.find_path(path);
+        EXPECT_NE(go, nullptr) << path;
+        return *go->get_component<Door>();
+    }
+    TestEngine t;
+    TempDir dir;
+};
+
+TEST_F(SceneFiles, TemplatesAreInstancedWithOverrides) {
+    ASSERT_TRUE(t.engine.scenes().load_file_now(TestEngine::fixture("templated.json"), 1))
+        << t.log.lines().back().text;
+    EXPECT_EQ(t.engine.active_scene().name, "templated");
+    Door& s1 = door("Sport 1");
+    EXPECT_EQ(s1.game_object().tag(), "NPC");
+    EXPECT_EQ(s1.speed, 2.5f);
+    EXPECT_EQ(s1.title, "一号");
+    EXPECT_TRUE(math::approx(s1.transform().position(), {12, 0, 30}));
+    // Relative references resolve inside each instance.
+    EXPECT_EQ(s1.target.get(), t.engine.find_path("Sport 1/HitPoint"));
+    EXPECT_EQ(door("Sport 1/Eye").target.get(), t.engine.find_path("Sport 1/HitPoint"));
+    EXPECT_EQ(door("Sport 1/Eye").speed, 4.0f);
+    ASSERT_EQ(s1.points.size(), 2u);
+    EXPECT_EQ(s1.points[1].get(), t.engine.find_path("Routes/P2"));  // inactive, still reachable
+
+    Door& s2 = door("Sport 2");
+    EXPECT_EQ(s2.title, "学生");
+    EXPECT_TRUE(s2.points.empty());
+    EXPECT_EQ(s2.target.get(), t.engine.find_path("Sport 2/HitPoint"));
+    EXPECT_EQ(door("Sport 2/Eye").speed, 0.0f);
+    EXPECT_TRUE(math::approx(s2.transform().forward(), {1, 0, 0}));
+
+    Door& boss = door("Boss");
+    EXPECT_EQ(boss.speed, 9.0f);
+    EXPECT_EQ(boss.game_object().layer(), 8);
+    EXPECT_FALSE(boss.enabled());
+    EXPECT_EQ(boss.partner.get(), &s2);
+    EXPECT_EQ(boss.target.get(), t.engine.find_path("Boss/HitPoint"));
+    EXPECT_NE(boss.game_object().get_component<Recorder>(), nullptr);
+    EXPECT_THAT(journal_of({"awake"}), ElementsAre("boss.awake"));
+}
+
+// Every one of these fails the load with a message naming the file, the object and the field,
+// and the running scene goes on untouched.
+TEST_F(SceneFiles, BadFilesFailCleanlyAndKeepTheCurrentScene) {
+    const std::string kid =
+        R"({"objects": [{"name": "Root", "components": [{"type": "TestRecorder"}],
+                              "children": [{"name": "Kid", "components": [)";
+    const std::string end = "]}]}]}";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> parts;
+    };
+    const Case cases[] = {
+        {"malformed",
+         "{\n  \"objects\": [\n    {\"name\": \"A\",}\n  ]\n}",
+         {"malformed.json:3:", "malformed JSON"}},
+        {"not_object", "[1, 2]", {"not_object.json", "JSON object"}},
+        {"unknown_type",
+         kid + R"({"type": "Nope"})" + end,
+         {"\"Root/Kid\"", "unknown component type \"Nope\""}},
+        {"unknown_field",
+         kid + R"({"type": "TestDoor", "sped": 1})" + end,
+         {"\"Root/Kid\"", "\"sped\"", "TestDoor"}},
+        {"wrong_float",
+         kid + R"({"type": "TestDoor", "speed": "fast"})" + end,
+         {"\"Root/Kid\"", "TestDoor.speed", "expected a number"}},
+        {"wrong_int",
+         kid + R"({"type": "TestDoor", "count": 2.5})" + end,
+         {"\"Root/Kid\"", "TestDoor.count"}},
+        {"wrong_bool",
+         kid + R"({"type": "TestDoor", "open": 1})" + end,
+         {"\"Root/Kid\"", "TestDoor.open"}},
+        {"wrong_vector",
+         kid + R"({"type": "TestDoor", "offset": [1, 2]})" + end,
+         {"\"Root/Kid\"", "TestDoor.offset"}},
+        {"wrong_element",
+         kid + R"({"type": "TestDoor", "points": ["@Root", 5]})" + end,
+         {"\"Root/Kid\"", "TestDoor.points", "element 1"}},
+        {"missing_object",
+         kid + R"({"type": "TestDoor", "target": "@Root/Nowhere"})" + end,
+         {"\"Root/Kid\"", "TestDoor.target", "Root/Nowhere"}},
+        {"missing_component",
+         kid + R"({"type": "TestDoor", "partner": "@Root"})" + end,
+         {"\"Root/Kid\"", "TestDoor.partner", "no component"}},
+        {"not_a_reference",
+         kid + R"({"type": "TestDoor", "target": "Root"})" + end,
+         {"\"Root/Kid\"", "TestDoor.target", "@path"}},
+        {"bad_position",
+         R"({"objects": [{"name": "Root", "position": [1, "2", 3]}]})",
+         {"\"Root\"", "position"}},
+        {"unknown_key", R"({"objects": [{"name": "Root", "colour": 1}]})", {"\"Root\"", "colour"}},
+        {"missing_template",
+         R"({"objects": [{"name": "Root", "template": "Ghost"}]})",
+         {"\"Root\"", "template \"Ghost\" does not exist"}},
+        {"template_cycle",
+         R"({"templates": {"A": {"template": "B"}, "B": {"children": [{"name": "C", "template": "A"}]}},
+             "objects": [{"name": "Root", "template": "A"}]})",
+         {"cycle", "A -> B -> A"}},
+        {"bad_field_in_template",
+         R"({"templates": {"Student": {"components": [{"type": "TestDoor", "sped": 1}]}},
+             "objects": [{"name": "Sport 1", "template": "Student"}]})",
+         {"\"Sport 1\"", "\"sped\""}},
+        {"bad_value_in_template",
+         R"({"templates": {"Student": {"components": [{"type": "TestDoor", "speed": true}]}},
+             "objects": [{"name": "Sport 1", "template": "Student"}]})",
+         {"\"Sport 1\"", "TestDoor.speed"}},
+        {"unknown_override",
+         R"({"templates": {"Student": {"components": [{"type": "TestDoor"}]}},
+             "objects": [{"name": "Sport 1", "template": "Student", "fields": {"TestDoor.nope": 1}}]})",
+         {"\"Sport 1\"", "\"nope\""}},
+        {"override_without_component",
+         R"({"objects": [{"name": "Sport 1", "fields": {"TestDoor.speed": 1}}]})",
+         {"\"Sport 1\"", "TestDoor"}},
+        {"wrong_override_value",
+         R"({"templates": {"Student": {"components": [{"type": "TestDoor"}]}},
+             "objects": [{"name": "Sport 1", "template": "Student", "fields": {"TestDoor.speed": "x"}}]})",
+         {"\"Sport 1\"", "TestDoor.speed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = dir.path() / (std::string(c.name) + ".json");
+        write_text(file, c.text);
+        t.log.clear();
+        journal().clear();
+        EXPECT_FALSE(t.engine.scenes().load_file_now(file));
+        ASSERT_EQ(t.log.errors(), 1);
+        const std::string& line = t.log.lines().back().text;
+        EXPECT_THAT(line, HasSubstr(file.string()));
+        for (const std::string& part : c.parts) {
+            EXPECT_THAT(line, HasSubstr(part));
+        }
+        EXPECT_TRUE(journal().empty()) << "no callback runs for a failed file";
+        EXPECT_EQ(t.engine.active_scene().name, "lifecycle");
+        EXPECT_EQ(t.engine.find("Root"), nullptr);
+        t.engine.frame();
+        EXPECT_THAT(journal_of({"update"}), ElementsAre("A.update", "B.update"));
+    }
+    EXPECT_FALSE(t.engine.scenes().load_file_now(dir.path() / "absent.json"));
+    EXPECT_TRUE(t.log.contains_part("Cannot read the scene file"));
+}
+
+TEST(SceneText, MalformedJsonGivesLineAndColumn) {
+    struct Case {
+        const char* text;
+        const char* where;
+    };
+    for (const Case& c :
+         {Case{"{\n  \"objects\": [\n    {\"name\": \"A\",}\n  ]\n}", "f.json:3:18:"},
+          Case{"{\"objects\": [}", "f.json:1:14:"}, Case{"", "f.json:1:1:"},
+          Case{"{\"scene\": \"x\"\n", "f.json:2:1:"}}) {
+        try {
+            parse_scene(c.text, "f.json", TypeRegistry::global());
+            ADD_FAILURE() << c.text;
+        } catch (const SceneError& e) {
+            EXPECT_THAT(e.what(), ::testing::StartsWith(c.where)) << c.text;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace viza::test

@@ -1,0 +1,175 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "engine/scene/scene_manager.h"
+#include "tests/scene/scene_test_types.h"
+
+namespace viza::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+EngineConfig config(bool threaded) {
+    EngineConfig c = TestEngine::make_config();  // build list: lifecycle (0), second (1)
+    c.threaded_loading = threaded;
+    return c;
+}
+
+// Frames until `load` has reached `progress` (or failed), at most `limit` frames.
+int frames_until(Engine& e, const AsyncLoad& load, float progress, int limit = 500) {
+    int frames = 0;
+    while (load.progress() < progress && !load.is_done() && frames < limit) {
+        e.frame();
+        ++frames;
+        if (e.config().threaded_loading) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    return frames;
+}
+
+class BackgroundLoad : public ::testing::TestWithParam<bool> {
+protected:
+    BackgroundLoad() : t(config(GetParam())) {
+        EXPECT_TRUE(t.engine.scenes().load_now("lifecycle"));
+        t.engine.frame();
+        journal().clear();
+    }
+    TestEngine t;
+};
+
+TEST_P(BackgroundLoad, ActivationGateHoldsAtNinetyPercentThenReplacesAtTheEndOfThatFrame) {
+    auto load = t.engine.scenes().load_async("second");
+    ASSERT_NE(load, nullptr);
+    load->set_allow_activation(false);
+    EXPECT_EQ(load->scene_index(), 1);
+    float last = 0;
+    while (load->progress() < 0.9f && !load->is_done()) {
+        frames_until(t.engine, *load, 0.9f, 1);
+        EXPECT_GE(load->progress(), last);
+        last = load->progress();
+        ASSERT_LT(t.engine.time().frame_count(), 500);
+    }
+    for (int i = 0; i < 10; ++i) {
+        t.engine.frame();
+        EXPECT_FLOAT_EQ(load->progress(), 0.9f);
+        EXPECT_FALSE(load->is_done());
+    }
+    EXPECT_EQ(t.engine.scenes().active_scene_name(), "lifecycle");
+    journal().clear();
+
+    // Allowed during a frame's update: that frame ends with the new scene in place.
+    t.engine.find("A")->get_component<Recorder>()->script = [&](Recorder&, std::string_view hook) {
+        if (hook == "update") {
+            load->set_allow_activation(true);
+        }
+    };
+    t.engine.frame();
+    EXPECT_TRUE(load->is_done());
+    EXPECT_FALSE(load->failed());
+    EXPECT_FLOAT_EQ(load->progress(), 1.0f);
+    EXPECT_EQ(t.engine.scenes().active_scene_index(), 1);
+    EXPECT_EQ(t.engine.find("A"), nullptr);
+    EXPECT_THAT(
+        journal_of({"late_update", "awake", "on_enable", "scene_loaded", "start", "on_destroy"}),
+        ElementsAre("A.late_update", "B.late_update", "A.on_destroy", "B.on_destroy",
+                    "Off.on_destroy", "S.awake", "S.on_enable", "S.scene_loaded(1)"));
+    journal().clear();
+    t.engine.frame();
+    EXPECT_THAT(journal_of({"start", "update"}), ElementsAre("S.start", "S.update"));
+}
+
+TEST_P(BackgroundLoad, FailedLoadReportsAndKeepsTheScene) {
+    TempDir dir;
+    write_text(dir.path() / "scenes" / "broken.json",
+               R"({"objects": [{"name": "X", "components": [{"type": "Nope"}]}]})");
+    EngineConfig c = config(GetParam());
+    c.assets_dir = dir.path();
+    c.build_list = {"broken", "absent"};
+    TestEngine e(std::move(c));
+    e.engine.create_object("Survivor").add_component<Recorder>();
+    for (const char* name : {"broken", "absent"}) {
+        SCOPED_TRACE(name);
+        auto load = e.engine.scenes().load_async(name);
+        ASSERT_NE(load, nullptr);
+        frames_until(e.engine, *load, 1.0f);
+        EXPECT_TRUE(load->is_done());
+        EXPECT_TRUE(load->failed());
+        EXPECT_TRUE(e.log.contains_part(std::string(name) + ".json"));
+        EXPECT_NE(e.engine.find("Survivor"), nullptr);
+    }
+    EXPECT_EQ(e.engine.scenes().load_async("Elsewhere"), nullptr);
+    EXPECT_TRUE(e.log.contains_part("\"Elsewhere\" is not in the build list"));
+}
+
+INSTANTIATE_TEST_SUITE_P(SteppedAndThreaded, BackgroundLoad, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "threaded" : "stepped"; });
+
+TEST(SceneLoad, RequestDuringAFrameIsCarriedOutAtItsEnd) {
+    TestEngine t;
+    ASSERT_TRUE(t.engine.scenes().load_now("lifecycle"));
+    t.engine.frame();
+    journal().clear();
+    t.engine.find("A")->get_component<Recorder>()->script = [&](Recorder& r,
+                                                                std::string_view hook) {
+        if (hook == "update") {
+            EXPECT_TRUE(r.engine().scenes().load("second"));
+        }
+    };
+    t.engine.frame();
+    EXPECT_EQ(t.engine.scenes().active_scene_name(), "second");
+    EXPECT_THAT(
+        journal_of({"update", "late_update", "on_destroy", "awake", "scene_loaded"}),
+        ElementsAre("A.update", "B.update", "A.late_update", "B.late_update", "A.on_destroy",
+                    "B.on_destroy", "Off.on_destroy", "S.awake", "S.scene_loaded(1)"));
+    EXPECT_FALSE(t.engine.scenes().load("Nowhere"));
+    EXPECT_FALSE(t.engine.scenes().load(7));
+    EXPECT_EQ(t.log.errors(), 2);
+}
+
+TEST(SceneLoad, NewSceneMayStartTheNextLoadFromItsAwake) {
+    TestEngine t;
+    std::vector<std::shared_ptr<AsyncLoad>> started;
+    Recorder::global_script = [&](Recorder& r, std::string_view hook) {
+        if (hook == "awake" && r.who() == "S") {
+            for (int i = 0; i < 4; ++i) {
+                started.push_back(r.engine().scenes().load_async("lifecycle"));
+                started.back()->set_allow_activation(false);
+            }
+        }
+    };
+    auto first = t.engine.scenes().load_async("second");
+    frames_until(t.engine, *first, 1.0f);
+    ASSERT_TRUE(first->is_done());
+    EXPECT_EQ(t.engine.scenes().active_scene_name(), "second");
+    ASSERT_EQ(started.size(), 4u);
+    frames_until(t.engine, *started[0], 0.9f);
+    EXPECT_FLOAT_EQ(started[0]->progress(), 0.9f);
+    Recorder::global_script = nullptr;
+}
+
+TEST(SceneLoad, HigherPriorityActivatesFirstOneChangeAFrame) {
+    TestEngine t;
+    auto low = t.engine.scenes().load_async("second");
+    auto high = t.engine.scenes().load_async("lifecycle");
+    high->set_priority(5);
+    for (auto& l : {low, high}) {
+        l->set_allow_activation(false);
+    }
+    frames_until(t.engine, *low, 0.9f);
+    frames_until(t.engine, *high, 0.9f);
+    low->set_allow_activation(true);
+    high->set_allow_activation(true);
+    t.engine.frame();
+    EXPECT_TRUE(high->is_done());
+    EXPECT_FALSE(low->is_done());
+    EXPECT_EQ(t.engine.scenes().active_scene_name(), "lifecycle");
+    t.engine.frame();
+    EXPECT_TRUE(low->is_done());
+    EXPECT_EQ(t.engine.scenes().active_scene_name(), "second");
+}
+
+}  // namespace
+}  // namespace viza::test
