@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "app/game_setup.h"
+#include "app/scenario_audio_steps.h"
+#include "app/scenario_ui_steps.h"
 #include "engine/core/type_registry.h"
 #include "engine/platform/application.h"
 #include "engine/prefs/preferences.h"
@@ -184,6 +186,8 @@ ScenarioRunner::ScenarioRunner(Options options, std::ostream& out)
         profile_ = options_.profile;
     }
     add_builtin_steps();
+    add_audio_steps(*this);
+    add_ui_steps(*this);
 }
 
 ScenarioRunner::~ScenarioRunner() {

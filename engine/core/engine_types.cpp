@@ -1,10 +1,12 @@
 #include "engine/core/engine_types.h"
 
 #include "engine/anim/animator.h"
+#include "engine/audio/audio_source.h"
 #include "engine/core/type_registry.h"
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/ui/ui_types.h"
 
 namespace viza {
 
@@ -16,6 +18,8 @@ void register_engine_types(TypeRegistry& registry) {
     registry.add<MeshCollider>("MeshCollider");
     registry.add<Rigidbody>("Rigidbody");
     registry.add<NavMeshAgent>("NavMeshAgent");
+    registry.add<AudioSource>("AudioSource");
+    register_ui_types(registry);
 }
 
 }  // namespace viza

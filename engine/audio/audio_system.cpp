@@ -1,0 +1,245 @@
+#include "engine/audio/audio_system.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <system_error>
+
+#include "engine/audio/audio_source.h"
+#include "engine/audio/sdl_audio_backend.h"
+#include "engine/core/engine.h"
+
+namespace viza {
+
+namespace {
+// Keeps a frame's worth of rounding in the real-time sum from adding a frame to a clip.
+constexpr double time_epsilon = 1e-9;
+
+bool refused_path(const std::string& key) {
+    const std::filesystem::path rel(key);
+    bool refused = key.empty() || rel.is_absolute() || rel.has_root_name() ||
+                   key.find('\\') != std::string::npos || key.find('\0') != std::string::npos;
+    for (const auto& part : rel) {
+        refused = refused || part == "..";
+    }
+    return refused;
+}
+}  // namespace
+
+AudioSystem::AudioSystem(Engine& engine)
+    : engine_(engine), last_real_time_(engine.time().real_time()) {
+    set_backend(nullptr);
+}
+
+AudioSystem::~AudioSystem() {
+    for (const Voice& v : voices_) {
+        v.source->system_ = nullptr;
+        v.source->main_ = 0;
+    }
+}
+
+AudioSystem& AudioSystem::of(Engine& engine) {
+    if (auto* s = engine.service<AudioSystem>()) {
+        return *s;
+    }
+    return engine.add_service(std::make_unique<AudioSystem>(engine));
+}
+
+void AudioSystem::set_backend(std::unique_ptr<AudioBackend> backend) {
+    if (!backend) {
+        auto null = std::make_unique<NullAudioBackend>();
+        null_ = null.get();
+        backend = std::move(null);
+    } else {
+        null_ = dynamic_cast<NullAudioBackend*>(backend.get());
+    }
+    if (backend_) {
+        for (const Voice& v : voices_) {
+            backend_->stop(v.id);
+        }
+    }
+    backend_ = std::move(backend);
+    backend_->set_paused(paused_);
+    for (const Voice& v : voices_) {
+        backend_->start(describe(v));
+    }
+}
+
+bool AudioSystem::use_sdl() {
+    auto sdl = make_sdl_audio_backend(engine_.log());
+    if (!sdl) {
+        return false;
+    }
+    set_backend(std::move(sdl));
+    return true;
+}
+
+void AudioSystem::set_paused(bool paused) {
+    paused_ = paused;
+    backend_->set_paused(paused);
+}
+
+std::shared_ptr<const AudioClip> AudioSystem::clip(std::string_view path) {
+    const std::string key(path);
+    if (auto it = clips_.find(key); it != clips_.end()) {
+        return it->second;
+    }
+    auto loaded = std::make_shared<AudioClip>();
+    loaded->name = key;
+    std::string error;
+    const std::filesystem::path file = engine_.config().assets_dir / key;
+    if (refused_path(key)) {
+        error = "refused path (it must be relative to the assets folder, without \"..\")";
+    } else {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(file, ec);
+        std::vector<std::uint8_t> bytes;
+        if (ec) {
+            error = "cannot read " + file.string();
+        } else if (size > max_wav_file_bytes) {
+            error = "the file is " + std::to_string(size) + " bytes, more than the " +
+                    std::to_string(max_wav_file_bytes) + " a clip may have";
+        } else {
+            bytes.resize(static_cast<std::size_t>(size));
+            std::ifstream in(file, std::ios::binary);
+            if (!in.read(reinterpret_cast<char*>(bytes.data()),
+                         static_cast<std::streamsize>(bytes.size()))) {
+                error = "cannot read " + file.string();
+            }
+        }
+        AudioClip decoded;
+        if (error.empty() && parse_wav(bytes, decoded, error)) {
+            loaded->sample_rate = decoded.sample_rate;
+            loaded->channels = decoded.channels;
+            loaded->samples = std::move(decoded.samples);
+        }
+    }
+    if (!error.empty()) {
+        engine_.log().error("audio clip \"" + key + "\": " + error);
+    }
+    clips_.emplace(key, loaded);
+    return loaded;
+}
+
+VoiceId AudioSystem::start_voice(AudioSource& source, std::shared_ptr<const AudioClip> clip,
+                                 float scale, bool loop, bool one_shot) {
+    if (!clip || clip->empty()) {
+        return 0;
+    }
+    Voice v;
+    v.id = next_id_++;
+    v.source = &source;
+    v.clip = std::move(clip);
+    v.position = 0;
+    v.scale = scale;
+    v.loop = loop && !one_shot;
+    v.one_shot = one_shot;
+    v.started_frame = engine_.time().frame_count();
+    if (next_id_ == 0) {
+        next_id_ = 1;
+    }
+    source.system_ = this;
+    backend_->start(describe(v));
+    voices_.push_back(std::move(v));
+    return voices_.back().id;
+}
+
+VoiceStart AudioSystem::describe(const Voice& v) const {
+    VoiceStart s;
+    s.id = v.id;
+    s.clip = v.clip;
+    s.volume = std::clamp(v.source->volume_, 0.0f, 1.0f) * v.scale;
+    s.loop = v.loop;
+    s.one_shot = v.one_shot;
+    s.offset = v.position;
+    s.source_path = object_path(v.source->game_object());
+    s.time = engine_.time().real_time();
+    return s;
+}
+
+void AudioSystem::stop_voice(VoiceId id) {
+    auto it =
+        std::find_if(voices_.begin(), voices_.end(), [id](const Voice& v) { return v.id == id; });
+    if (it != voices_.end()) {
+        backend_->stop(id);
+        voices_.erase(it);
+    }
+}
+
+void AudioSystem::stop_source(const AudioSource& source) {
+    std::erase_if(voices_, [&](const Voice& v) {
+        if (v.source != &source) {
+            return false;
+        }
+        backend_->stop(v.id);
+        return true;
+    });
+}
+
+void AudioSystem::source_volume_changed(const AudioSource& source) {
+    const float level = std::clamp(source.volume_, 0.0f, 1.0f);
+    for (const Voice& v : voices_) {
+        if (v.source == &source) {
+            backend_->set_volume(v.id, level * v.scale);
+        }
+    }
+}
+
+void AudioSystem::set_voice_loop(VoiceId id, bool loop) {
+    for (Voice& v : voices_) {
+        if (v.id == id) {
+            v.loop = loop;
+            backend_->set_loop(id, loop);
+        }
+    }
+}
+
+const AudioSystem::Voice* AudioSystem::voice(VoiceId id) const {
+    for (const Voice& v : voices_) {
+        if (v.id == id) {
+            return &v;
+        }
+    }
+    return nullptr;
+}
+
+bool AudioSystem::source_playing(const AudioSource& source) const {
+    return std::any_of(voices_.begin(), voices_.end(),
+                       [&](const Voice& v) { return v.source == &source; });
+}
+
+void AudioSystem::update_phase(float) {
+    // Audio runs on real time: the time scale (0 in the pause menu) does not hold it. The double
+    // clock, not the frame's float delta, so long clips end on the frame their length says.
+    const double now = engine_.time().real_time();
+    const double dt = now - last_real_time_;
+    last_real_time_ = now;
+    if (paused_ || !(dt > 0)) {
+        return;
+    }
+    const std::int64_t frame = engine_.time().frame_count();
+    std::erase_if(voices_, [&](Voice& v) {
+        if (v.started_frame == frame) {
+            return false;
+        }
+        const double length = v.clip->duration();
+        v.position += dt;
+        if (v.position + time_epsilon < length) {
+            return false;
+        }
+        if (v.loop) {
+            v.position = std::fmod(v.position, length);
+            if (length - v.position < time_epsilon) {
+                v.position = 0;
+            }
+            return false;
+        }
+        backend_->stop(v.id);
+        if (v.source->main_ == v.id) {
+            v.source->main_ = 0;
+        }
+        return true;
+    });
+}
+
+}  // namespace viza

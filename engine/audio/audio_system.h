@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/audio/audio_backend.h"
+#include "engine/audio/audio_clip.h"
+#include "engine/core/service.h"
+
+namespace viza {
+
+class Engine;
+class AudioSource;
+
+// The engine's audio: loaded clips, the voices that AudioSources play, the global audio pause and
+// the back end that makes them heard (the null back end unless told otherwise).
+//
+// Playback clock: voices advance in the update phase by the frame's real time, whatever the time
+// scale; a voice first advances in the frame after the one that started it, so a clip of d
+// seconds keeps its source playing until d seconds of real time have passed over the following
+// frames. A voice that does not loop then ends; one that loops wraps around.
+//
+// Global pause (the game's mute): while on, nothing is heard and no voice advances; voices keep
+// their place and sources keep reporting that they play. Sounds started during the pause wait at
+// their beginning. It belongs to the engine, so it lasts across scene loads for the whole run.
+class AudioSystem : public Service {
+public:
+    explicit AudioSystem(Engine& engine);
+    ~AudioSystem() override;
+
+    // The engine's AudioSystem, added on first use (with the null back end).
+    static AudioSystem& of(Engine& engine);
+
+    // --- back end ------------------------------------------------------------------------
+    // Replaces the back end; voices already playing go on in the new one from where they are,
+    // and it takes the current pause state. A null `backend` means the null back end.
+    void set_backend(std::unique_ptr<AudioBackend> backend);
+    // Switches to the SDL2 back end. Without an audio device it logs so once (info line) and
+    // keeps the current back end, so the game runs silently; returns whether SDL audio is in use.
+    bool use_sdl();
+    AudioBackend& backend() { return *backend_; }
+    // The back end when it is the null one (its record serves tests and scenario checks).
+    NullAudioBackend* null_backend() { return null_; }
+
+    // --- global pause --------------------------------------------------------------------
+    void set_paused(bool paused);
+    bool paused() const { return paused_; }
+
+    // --- clips ---------------------------------------------------------------------------
+    // The clip at `path` below the assets folder, decoded once and shared. Never null: a path
+    // that is empty, absolute, climbs with "..", or holds a backslash, a missing file, a file
+    // over max_wav_file_bytes or a faulty one gives an empty clip and one error line naming the
+    // path and the fault (the failure is remembered, so the line is not repeated).
+    std::shared_ptr<const AudioClip> clip(std::string_view path);
+
+    // Voices playing now (main clips and one-shots of every source).
+    std::size_t voice_count() const { return voices_.size(); }
+
+    void update_phase(float dt) override;
+
+private:
+    friend class AudioSource;
+    struct Voice {
+        VoiceId id;
+        AudioSource* source;  // a source removes its voices before it goes
+        std::shared_ptr<const AudioClip> clip;
+        double position;  // seconds
+        float scale;      // one-shot volume scale; 1 for a main clip
+        bool loop;
+        bool one_shot;
+        std::int64_t started_frame;
+    };
+    // Starts a voice for `source`; 0 for an empty clip (nothing to hear).
+    VoiceId start_voice(AudioSource& source, std::shared_ptr<const AudioClip> clip, float scale,
+                        bool loop, bool one_shot);
+    void stop_voice(VoiceId id);
+    void stop_source(const AudioSource& source);
+    void source_volume_changed(const AudioSource& source);
+    void set_voice_loop(VoiceId id, bool loop);
+    const Voice* voice(VoiceId id) const;
+    bool source_playing(const AudioSource& source) const;
+    VoiceStart describe(const Voice& v) const;
+
+    Engine& engine_;
+    std::unique_ptr<AudioBackend> backend_;
+    NullAudioBackend* null_ = nullptr;
+    bool paused_ = false;
+    double last_real_time_;  // the engine's real time at the last update phase
+    VoiceId next_id_ = 1;
+    std::vector<Voice> voices_;
+    std::unordered_map<std::string, std::shared_ptr<const AudioClip>> clips_;
+};
+
+}  // namespace viza

@@ -1,0 +1,226 @@
+#include "engine/ui/ui_system.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "engine/core/engine.h"
+#include "engine/platform/application.h"
+
+namespace viza {
+
+UiSystem::Kind UiSystem::kind_of(const Component& c) {
+    // dynamic_cast dominates a pass over a large HUD; the registered type answers once per type
+    // and a pointer lookup after that. Unregistered types take the slow road every time.
+    const TypeInfoBase* info = c.type_info();
+    if (info && info == last_info_) {
+        return last_kind_;
+    }
+    if (info) {
+        if (auto it = kinds_.find(info); it != kinds_.end()) {
+            last_info_ = info;
+            last_kind_ = it->second;
+            return it->second;
+        }
+    }
+    Kind k = dynamic_cast<const Widget*>(&c)   ? Kind::widget
+             : dynamic_cast<const UIRoot*>(&c) ? Kind::root
+                                               : Kind::other;
+    if (info) {
+        kinds_.emplace(info, k);
+    }
+    return k;
+}
+
+template <class F>
+void UiSystem::visit(GameObject& go, const glm::mat4& parent, float parent_alpha, F& fn) {
+    if (!go.active_in_hierarchy() || go.is_destroying()) {
+        return;
+    }
+    const auto& components = go.components();
+    bool is_root = false;
+    for (const auto& c : components) {
+        if (kind_of(*c) == Kind::root) {
+            is_root = true;
+            break;
+        }
+    }
+    const glm::mat4 m = is_root ? glm::mat4(1.0f) : parent * Widget::local_matrix(go.transform());
+    float group = parent_alpha;
+    for (const auto& c : components) {
+        if (kind_of(*c) == Kind::widget) {
+            // kind_of saw a Widget here, and Widget has no virtual bases: static_cast is exact.
+            auto& w = static_cast<Widget&>(*c);
+            fn(w, m, parent_alpha * w.alpha());
+            group *= w.alpha();
+        }
+    }
+    for (Transform* child : go.transform().children()) {
+        visit(child->game_object(), m, group, fn);
+    }
+}
+
+template <class F>
+void UiSystem::visit_all(F&& fn) {
+    for (Scene* scene : {&engine_.active_scene(), &engine_.persistent_scene()}) {
+        for (GameObject* root : scene->roots) {
+            visit(*root, glm::mat4(1.0f), 1.0f, fn);
+        }
+    }
+}
+
+UiSystem::UiSystem(Engine& engine) : engine_(engine) {}
+
+UiSystem& UiSystem::of(Engine& engine) {
+    if (auto* existing = engine.service<UiSystem>()) {
+        return *existing;
+    }
+    return engine.add_service(std::make_unique<UiSystem>(engine));
+}
+
+void UiSystem::deliver_queued() {
+    if (delivering_queue_) {
+        return;
+    }
+    delivering_queue_ = true;
+    std::vector<TouchEvent> batch;
+    batch.swap(queue_);
+    for (const TouchEvent& e : batch) {
+        handle(e);
+    }
+    delivering_queue_ = false;
+}
+
+Widget* UiSystem::widget_at(Vec2 pixels) {
+    const Application& app = engine_.app();
+    if (app.screen_width() <= 0 || app.screen_height() <= 0) {
+        return nullptr;
+    }
+    const Vec2 hud = screen_to_hud(pixels, app.screen_width(), app.screen_height());
+    Widget* best = nullptr;
+    int best_depth = INT_MIN;
+    visit_all([&](Widget& w, const glm::mat4& m, float) {
+        // `>=`: at equal depth the later widget in hierarchy order is in front.
+        if ((best && w.depth() < best_depth) || !w.accepts_touches()) {
+            return;
+        }
+        if (w.rect_through(m).contains(hud)) {
+            best = &w;
+            best_depth = w.depth();
+        }
+    });
+    return best;
+}
+
+Widget* UiSystem::pressed_by(int id) const {
+    auto it = touches_.find(id);
+    return it == touches_.end() ? nullptr : it->second.pressed.get();
+}
+
+std::vector<UiDrawItem> UiSystem::draw_list() {
+    const Application& app = engine_.app();
+    std::vector<UiDrawItem> items;
+    visit_all([&](Widget& w, const glm::mat4& m, float alpha) {
+        Color c = w.color();
+        c.a *= alpha;
+        items.push_back(
+            {&w, hud_to_screen(w.rect_through(m), app.screen_width(), app.screen_height()), c});
+    });
+    std::stable_sort(items.begin(), items.end(), [](const UiDrawItem& a, const UiDrawItem& b) {
+        return a.widget->depth() < b.widget->depth();
+    });
+    return items;
+}
+
+template <class Hook>
+void UiSystem::deliver(Widget& widget, const UiTouch& touch, const char* hook_name, Hook&& hook) {
+    GameObject& go = widget.game_object();
+    if (go.is_destroying()) {
+        return;
+    }
+    // Handlers may add or destroy components; only those present now hear this event.
+    std::vector<Ref<Component>> targets;
+    for (const auto& c : go.components()) {
+        if (dynamic_cast<UiEventHandler*>(c.get())) {
+            targets.emplace_back(c.get());
+        }
+    }
+    const bool outer_touch = delivering_touch_;
+    const UiTouch outer = current_;
+    const Ref<Widget> outer_widget = current_widget_;
+    delivering_touch_ = true;
+    current_ = touch;
+    current_widget_ = &widget;
+    for (const Ref<Component>& ref : targets) {
+        Component* c = ref.get();
+        if (!c) {
+            continue;
+        }
+        if (auto* b = dynamic_cast<Behaviour*>(c); b && !b->enabled()) {
+            continue;
+        }
+        auto* handler = dynamic_cast<UiEventHandler*>(c);
+        engine_.guarded(*c, hook_name, [&] { hook(*handler); });
+    }
+    delivering_touch_ = outer_touch;
+    current_ = outer;
+    current_widget_ = outer_touch ? outer_widget : Ref<Widget>();
+}
+
+void UiSystem::handle(const TouchEvent& e) {
+    switch (e.phase) {
+        case TouchPhase::down: {
+            if (auto it = touches_.find(e.id); it != touches_.end()) {
+                TouchState old = std::move(it->second);
+                touches_.erase(it);
+                release(e.id, old, old.position, false);
+            }
+            Widget* w = widget_at(e.position);
+            touches_[e.id] = TouchState{w, e.position};
+            if (w) {
+                deliver(*w, {e.id, TouchPhase::down, e.position, {0, 0}}, "on_press",
+                        [](UiEventHandler& h) { h.on_press(true); });
+            }
+            break;
+        }
+        case TouchPhase::move: {
+            auto it = touches_.find(e.id);
+            if (it == touches_.end()) {
+                return;
+            }
+            const Vec2 delta = e.position - it->second.position;
+            it->second.position = e.position;
+            const Ref<Widget> pressed = it->second.pressed;
+            if (Widget* w = pressed.get()) {
+                deliver(*w, {e.id, TouchPhase::move, e.position, delta}, "on_drag",
+                        [delta](UiEventHandler& h) { h.on_drag(delta); });
+            }
+            break;
+        }
+        case TouchPhase::up: {
+            auto it = touches_.find(e.id);
+            if (it == touches_.end()) {
+                return;
+            }
+            TouchState state = std::move(it->second);
+            touches_.erase(it);
+            release(e.id, state, e.position, true);
+            break;
+        }
+    }
+}
+
+void UiSystem::release(int id, TouchState& state, Vec2 position, bool may_click) {
+    Widget* w = state.pressed.get();
+    if (!w) {
+        return;
+    }
+    const UiTouch touch{id, TouchPhase::up, position, {0, 0}};
+    deliver(*w, touch, "on_press", [](UiEventHandler& h) { h.on_press(false); });
+    // The release handlers may have hidden or destroyed the widget; the hit test sees that.
+    w = state.pressed.get();
+    if (may_click && w && widget_at(position) == w) {
+        deliver(*w, touch, "on_click", [](UiEventHandler& h) { h.on_click(); });
+    }
+}
+
+}  // namespace viza

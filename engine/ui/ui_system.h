@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstddef>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/core/service.h"
+#include "engine/math/math.h"
+#include "engine/ui/widget.h"
+
+namespace viza {
+
+class Engine;
+
+enum class TouchPhase { down, move, up };
+
+// One touch event as a front end (window, test, autoplay bot) reports it. `id` tells fingers
+// apart; `position` is in screen pixels (origin bottom-left, y up, see widget.h).
+struct TouchEvent {
+    int id = 0;
+    TouchPhase phase = TouchPhase::down;
+    Vec2 position{0, 0};
+};
+
+// The touch being delivered, for handlers that need more than the hook's arguments.
+struct UiTouch {
+    int id = 0;
+    TouchPhase phase = TouchPhase::down;
+    Vec2 position{0, 0};  // pixels, now
+    Vec2 delta{0, 0};     // pixels moved since the touch's last event (0 on down and up)
+};
+
+// One widget for the renderer: what to draw where, in drawing order (back to front).
+struct UiDrawItem {
+    Widget* widget = nullptr;
+    UiRect screen_rect;  // pixels
+    Color color;         // the widget's colour with its final alpha
+};
+
+// Touch routing for the HUD and menus. One per engine, added on first use by UiSystem::of.
+//
+// Queueing: touch events fed at any time wait in order and are delivered at the start of the
+// next frame (Service::frame_start, before fixed steps and updates); events fed while a frame's
+// events are being delivered wait for the frame after. deliver_queued() delivers at once.
+//
+// Routing, per finger, every finger on its own:
+// - down: the touch lands on the topmost widget under it that accepts touches (highest depth;
+//   at equal depth the later in hierarchy order) among the widgets of every loaded scene whose
+//   objects are active in the hierarchy. Widgets with an empty rectangle are never hit. The
+//   widget's object hears on_press(true). A touch over no such widget lands nowhere, and its
+//   moves and release reach nobody. A down for an id that is already down first ends the old
+//   touch (on_press(false), no click).
+// - move: the pressed widget's object hears on_drag(delta in pixels), on every move, wherever the
+//   touch is and even if the widget was hidden meanwhile.
+// - up: the pressed widget's object hears on_press(false), even if the widget was hidden, then
+//   on_click() when the topmost widget under the release point is the one that was pressed.
+// - move and up for an id that is not down are ignored. A pressed widget that was destroyed
+//   hears nothing more.
+// See UiEventHandler for who on the object hears the hooks.
+//
+// Not thread-safe: feed touches on the main thread, between or inside frames.
+class UiSystem : public Service {
+public:
+    explicit UiSystem(Engine& engine);
+    // The engine's UiSystem, added now if it has none yet.
+    static UiSystem& of(Engine& engine);
+
+    void feed(const TouchEvent& event) { queue_.push_back(event); }
+    void touch_down(int id, Vec2 pixels) { feed({id, TouchPhase::down, pixels}); }
+    void touch_move(int id, Vec2 pixels) { feed({id, TouchPhase::move, pixels}); }
+    void touch_up(int id, Vec2 pixels) { feed({id, TouchPhase::up, pixels}); }
+    std::size_t queued() const { return queue_.size(); }
+    // Delivers every queued event now, in order (the frame calls it).
+    void deliver_queued();
+
+    // While an event is delivered: the touch, and the widget it pressed. nullptr otherwise.
+    const UiTouch* current_touch() const { return delivering_touch_ ? &current_ : nullptr; }
+    Widget* current_widget() const { return current_widget_.get(); }
+
+    // The widget a touch going down at `pixels` would land on, or nullptr.
+    Widget* widget_at(Vec2 pixels);
+    // The widget touch `id` pressed (nullptr when it is not down, landed nowhere, or its widget
+    // was destroyed).
+    Widget* pressed_by(int id) const;
+    // Fingers down now (delivered downs without their up).
+    int touch_count() const { return static_cast<int>(touches_.size()); }
+
+    // Every visible widget of the loaded scenes in drawing order (back to front: depth, then
+    // hierarchy order) with its screen rectangle and colour.
+    std::vector<UiDrawItem> draw_list();
+
+    void frame_start() override { deliver_queued(); }
+
+private:
+    enum class Kind { other, widget, root };
+    // Visits the widgets under `go` (objects active in the hierarchy only) in hierarchy order,
+    // with the matrix from each widget's units to HUD units and its final alpha. Carrying the
+    // matrix down the tree keeps a pass linear in the size of the scene.
+    template <class F>
+    void visit(GameObject& go, const glm::mat4& parent, float parent_alpha, F& fn);
+    template <class F>
+    void visit_all(F&& fn);
+    Kind kind_of(const Component& c);
+
+    struct TouchState {
+        Ref<Widget> pressed;
+        Vec2 position{0, 0};
+    };
+    void handle(const TouchEvent& e);
+    void release(int id, TouchState& state, Vec2 position, bool may_click);
+    template <class Hook>
+    void deliver(Widget& widget, const UiTouch& touch, const char* hook_name, Hook&& hook);
+
+    Engine& engine_;
+    std::vector<TouchEvent> queue_;
+    std::unordered_map<int, TouchState> touches_;
+    bool delivering_queue_ = false;
+    bool delivering_touch_ = false;
+    UiTouch current_;
+    Ref<Widget> current_widget_;
+    std::unordered_map<const TypeInfoBase*, Kind> kinds_;
+    const TypeInfoBase* last_info_ = nullptr;  // neighbours in a HUD are mostly of one type
+    Kind last_kind_ = Kind::other;
+};
+
+}  // namespace viza

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/audio/audio_source.h"
+#include "engine/audio/audio_system.h"
+#include "engine/core/engine.h"
+#include "engine/core/type_registry.h"
+#include "tests/audio/audio_test_util.h"
+
+namespace viza::test {
+namespace {
+
+constexpr double frame = 1.0 / 60.0;
+
+// An engine whose assets hold a 0.1 s clip and a 1 s clip; an object "Model" with a source.
+class Audio : public ::testing::Test {
+protected:
+    Audio() : engine_(config(assets_)), log_(engine_.log()) {
+        assets_.write("sounds/short.wav", tone_wav(1000, 100));
+        assets_.write("sounds/long.wav", tone_wav(8000, 8000));
+        GameObject& go = engine_.create_object("Model");
+        model_ = &go;
+        source_ = &go.add_component<AudioSource>();
+        source_->set_clip("sounds/short.wav");
+    }
+    static EngineConfig config(const TempAssets& assets) {
+        EngineConfig c;
+        c.assets_dir = assets.path();
+        return c;
+    }
+    AudioSystem& audio() { return AudioSystem::of(engine_); }
+    NullAudioBackend& null() { return *audio().null_backend(); }
+    void frames(int n) { engine_.run_frames(n); }
+
+    TempAssets assets_;
+    Engine engine_;
+    LogCapture log_;
+    GameObject* model_ = nullptr;
+    AudioSource* source_ = nullptr;
+};
+
+TEST_F(Audio, PlayRestartsFromTheBeginningAndEndsAfterItsLengthOfRealTime) {
+    source_->play();
+    EXPECT_TRUE(source_->is_playing());
+    frames(3);
+    EXPECT_NEAR(source_->time(), 3 * frame, 1e-9);
+
+    source_->play();
+    EXPECT_EQ(source_->time(), 0.0);
+    EXPECT_EQ(null().voice_count(), 1u);
+    ASSERT_EQ(null().record().size(), 2u);
+    const PlayRecord& r = null().record()[1];
+    EXPECT_EQ(r.clip, "sounds/short.wav");
+    EXPECT_EQ(r.source, "Model");
+    EXPECT_FALSE(r.one_shot);
+    EXPECT_FLOAT_EQ(r.volume, 1.0f);
+    EXPECT_NEAR(r.time, 3 * frame, 1e-9);
+
+    // Audio is not scaled: at time scale 0 the clip still ends after 0.1 s of real time.
+    engine_.time().set_time_scale(0);
+    frames(5);
+    EXPECT_TRUE(source_->is_playing());
+    frames(1);
+    EXPECT_FALSE(source_->is_playing());
+    EXPECT_EQ(source_->time(), 0.0);
+    EXPECT_EQ(null().voice_count(), 0u);
+}
+
+TEST_F(Audio, OneShotsLayerOverTheClipAndPlayDoesNotCutThem) {
+    source_->set_volume(0.5f);
+    source_->play();
+    source_->play_one_shot("sounds/long.wav", 0.5f);
+    source_->play_one_shot("sounds/long.wav");
+    EXPECT_EQ(audio().voice_count(), 3u);
+    ASSERT_EQ(null().record().size(), 3u);
+    EXPECT_TRUE(null().record()[1].one_shot);
+    EXPECT_FLOAT_EQ(null().record()[1].volume, 0.25f);
+    EXPECT_FLOAT_EQ(null().record()[2].volume, 0.5f);
+
+    source_->play();
+    EXPECT_EQ(audio().voice_count(), 3u);
+    frames(7);  // the short clip is over; the one-shots go on and keep the source playing
+    EXPECT_EQ(audio().voice_count(), 2u);
+    EXPECT_TRUE(source_->is_playing());
+    EXPECT_EQ(source_->time(), 0.0);
+
+    source_->stop();
+    EXPECT_FALSE(source_->is_playing());
+    EXPECT_EQ(null().voice_count(), 0u);
+
+    for (float bad : {-1.0f, NAN, INFINITY}) {
+        source_->play_one_shot("sounds/long.wav", bad);
+    }
+    EXPECT_EQ(log_.errors(), 3);
+    EXPECT_EQ(audio().voice_count(), 0u);
+}
+
+TEST_F(Audio, GlobalPauseHoldsEveryVoiceInPlace) {
+    source_->play();
+    frames(2);
+    audio().set_paused(true);
+    EXPECT_TRUE(null().paused());
+    source_->play_one_shot("sounds/short.wav");
+    frames(100);
+    EXPECT_TRUE(source_->is_playing());
+    EXPECT_NEAR(source_->time(), 2 * frame, 1e-9);
+    EXPECT_EQ(audio().voice_count(), 2u);
+    EXPECT_FALSE(null().record()[0].paused);
+    EXPECT_TRUE(null().record()[1].paused);
+
+    audio().set_paused(false);
+    frames(3);
+    EXPECT_EQ(audio().voice_count(), 2u);
+    frames(1);  // 0.1 s heard of the clip: it ends; the one-shot has two frames left
+    EXPECT_EQ(audio().voice_count(), 1u);
+    frames(2);
+    EXPECT_FALSE(source_->is_playing());
+}
+
+TEST_F(Audio, LoopingWrapsUntilTurnedOff) {
+    source_->set_loop(true);
+    source_->play();
+    frames(15);
+    EXPECT_TRUE(source_->is_playing());
+    EXPECT_NEAR(source_->time(), 0.05, 1e-6);
+    source_->set_loop(false);
+    frames(2);
+    EXPECT_TRUE(source_->is_playing());
+    frames(1);
+    EXPECT_FALSE(source_->is_playing());
+    EXPECT_EQ(null().record().size(), 1u);
+}
+
+TEST_F(Audio, DisabledSourcesStopAndRefuseToPlay) {
+    source_->play();
+    source_->play_one_shot("sounds/long.wav");
+    model_->set_active(false);
+    EXPECT_FALSE(source_->is_playing());
+    EXPECT_EQ(null().voice_count(), 0u);
+    source_->play();
+    EXPECT_TRUE(log_.contains_part("AudioSource on \"Model\": play refused"));
+
+    model_->set_active(true);
+    source_->set_enabled(false);
+    source_->play_one_shot("sounds/short.wav");
+    EXPECT_EQ(log_.errors(), 2);
+    source_->set_enabled(true);
+
+    source_->play();
+    engine_.destroy(model_);
+    frames(1);
+    EXPECT_EQ(audio().voice_count(), 0u);
+    EXPECT_EQ(null().voice_count(), 0u);
+}
+
+TEST_F(Audio, FaultyClipsLogOnceAndPlayAsSilence) {
+    auto truncated = tone_wav(1000, 100);
+    truncated.resize(30);
+    assets_.write("sounds/broken.wav", truncated);
+    const char* paths[] = {"sounds/broken.wav",   "sounds/missing.wav", "/etc/hostname",
+                           "../sounds/short.wav", "sounds/../../x.wav", "sounds\\short.wav"};
+    for (const char* path : paths) {
+        log_.clear();
+        source_->set_clip(path);
+        source_->play();
+        source_->play();
+        source_->play_one_shot(path);
+        EXPECT_EQ(log_.errors(), 1) << path;
+        EXPECT_TRUE(log_.contains_part(std::string("audio clip \"") + path + "\"")) << path;
+        EXPECT_FALSE(source_->is_playing()) << path;
+        EXPECT_TRUE(audio().clip(path)->empty()) << path;
+    }
+    EXPECT_TRUE(null().record().empty());
+
+    log_.clear();
+    source_->set_clip({});
+    source_->play();
+    source_->play();
+    EXPECT_EQ(log_.errors(), 1);
+    EXPECT_TRUE(log_.contains_part("play without a clip"));
+}
+
+class NoRefs : public RefResolver {
+public:
+    GameObject* resolve(std::string_view, GameObject&) override { return nullptr; }
+};
+
+TEST_F(Audio, SceneDataSetsTheClipAndCopiesKeepIt) {
+    const TypeInfoBase* info = TypeRegistry::global().find("AudioSource");
+    ASSERT_NE(info, nullptr);
+    NoRefs refs;
+    info->field("clip")->read(*source_, "sounds/long.wav", refs);
+    info->field("volume")->read(*source_, 0.25, refs);
+    info->field("loop")->read(*source_, true, refs);
+    EXPECT_THROW(info->field("clip")->read(*source_, 3, refs), FieldError);
+    EXPECT_EQ(info->field("clip")->write(*source_), "sounds/long.wav");
+
+    GameObject* copy = engine_.instantiate(*model_);
+    ASSERT_NE(copy, nullptr);
+    auto* s = copy->get_component<AudioSource>();
+    EXPECT_EQ(s->clip().path(), "sounds/long.wav");
+    EXPECT_FLOAT_EQ(s->volume(), 0.25f);
+    EXPECT_TRUE(s->loop());
+
+    EXPECT_EQ(engine_.send_message(*copy, "Play"), 1);
+    EXPECT_TRUE(s->is_playing());
+    EXPECT_EQ(null().record().back().source, object_path(*copy));
+    EXPECT_EQ(engine_.send_message(*copy, "Stop"), 1);
+    EXPECT_FALSE(s->is_playing());
+}
+
+TEST_F(Audio, ABackEndSwitchCarriesPlayingVoicesAndThePause) {
+    source_->play();
+    frames(2);
+    audio().set_paused(true);
+    audio().set_backend(std::make_unique<NullAudioBackend>());
+    ASSERT_EQ(null().record().size(), 1u);
+    EXPECT_TRUE(null().paused());
+    EXPECT_EQ(null().voice_count(), 1u);
+    EXPECT_NEAR(source_->time(), 2 * frame, 1e-9);
+}
+
+}  // namespace
+}  // namespace viza::test
