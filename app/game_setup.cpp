@@ -1,6 +1,8 @@
 #include "app/game_setup.h"
 
 #include "engine/core/type_registry.h"
+#include "engine/platform/android_bridge.h"
+#include "engine/platform/desktop_ad_host.h"
 #include "engine/prefs/preferences.h"
 #include "game/game_types.h"
 
@@ -16,10 +18,14 @@ EngineConfig game_config(const Options& options) {
     return config;
 }
 
-std::unique_ptr<Engine> make_game_engine(EngineConfig config) {
+std::unique_ptr<Engine> make_game_engine(EngineConfig config, const Options& options) {
     register_game_types(TypeRegistry::global());
     auto engine = std::make_unique<Engine>(std::move(config));
     engine->log().add_sink(write_to_stderr);
+    DesktopAdHostConfig host;
+    host.vendor = options.vendor;
+    host.answer = parse_ad_answer(options.ad_answer).value_or(AdAnswer::reward);
+    engine->add_service(std::make_unique<AndroidBridge>(*engine, host));
     return engine;
 }
 

@@ -10,8 +10,8 @@ namespace viza {
 // The engine configuration a run of the game uses: assets, profile folder, seed, verbosity.
 EngineConfig game_config(const Options& options);
 
-// A fresh engine with every engine and game type registered, its log written to stderr. Does not
-// load a scene.
-std::unique_ptr<Engine> make_game_engine(EngineConfig config);
+// A fresh engine with every engine and game type registered, its log written to stderr and the
+// desktop ad host answering as `options` say. Does not load a scene.
+std::unique_ptr<Engine> make_game_engine(EngineConfig config, const Options& options);
 
 }  // namespace viza

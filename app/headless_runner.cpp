@@ -10,7 +10,7 @@
 namespace viza {
 
 int run_headless(const Options& options) {
-    auto engine = make_game_engine(game_config(options));
+    auto engine = make_game_engine(game_config(options), options);
     SceneManager& scenes = engine->scenes();
     const std::string first = options.scene.empty() ? scenes.scene_name(0) : options.scene;
     if (!scenes.load_now(first)) {

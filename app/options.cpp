@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/platform/desktop_ad_host.h"
+
 namespace viza {
 
 const char* usage_text() {
@@ -16,6 +18,9 @@ const char* usage_text() {
            "  --seed N            seed of the game's random numbers (default 0)\n"
            "  --assets DIR        the game's assets folder (default: the source tree's assets/)\n"
            "  --verbose           keep the log on even after the game switches it off\n"
+           "  --ad-answer A       the desktop ad host answers reward requests: reward, fail or "
+           "none\n"
+           "  --vendor V          the phone vendor the desktop ad host reports: MI, VIVO or OPPO\n"
            "  --help              this text\n";
 }
 
@@ -68,6 +73,20 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
                 error = error.empty() ? "--seed needs a whole number, 0 or more" : error;
                 return std::nullopt;
             }
+        } else if (a == "--ad-answer" || a == "--vendor") {
+            const std::string* v = value("a value");
+            if (!v) {
+                return std::nullopt;
+            }
+            if (a == "--ad-answer" && !parse_ad_answer(*v)) {
+                error = "--ad-answer takes reward, fail or none";
+                return std::nullopt;
+            }
+            if (a == "--vendor" && !is_vendor_name(*v)) {
+                error = "--vendor takes MI, VIVO or OPPO";
+                return std::nullopt;
+            }
+            (a == "--ad-answer" ? o.ad_answer : o.vendor) = *v;
         } else if (a == "--scene" || a == "--profile" || a == "--assets" || a == "--scenario") {
             const std::string* v = value("a value");
             if (!v) {

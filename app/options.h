@@ -20,6 +20,9 @@ struct Options {
     std::filesystem::path assets;
     std::filesystem::path scenario;
     std::uint64_t seed = 0;
+    // The desktop ad host: how it answers reward requests, and the phone vendor it reports.
+    std::string ad_answer = "reward";  // reward | fail | none
+    std::string vendor = "VIVO";       // MI | VIVO | OPPO
 };
 
 // Parses argv. On a bad command line returns nothing and writes the reason to `error`.

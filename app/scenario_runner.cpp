@@ -212,7 +212,7 @@ std::string ScenarioRunner::start(const std::string& scene) {
     config.clock = std::make_unique<SimulatedClock>(frame_time_);
     config.screen_width = screen_w_;
     config.screen_height = screen_h_;
-    engine_ = make_game_engine(std::move(config));
+    engine_ = make_game_engine(std::move(config), o);
     engine_->log().add_sink([this](const LogLine& l) { lines_.push_back(l); }, Log::Sink::always);
     const std::string name = scene.empty() ? engine_->scenes().scene_name(0) : scene;
     if (!engine_->scenes().load_now(name)) {

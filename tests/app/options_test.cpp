@@ -17,6 +17,12 @@ TEST(Options, ReadsEveryOption) {
     EXPECT_EQ(o->profile, "/tmp/p");
     EXPECT_EQ(o->seed, 7u);
     EXPECT_TRUE(o->verbose);
+    EXPECT_EQ(o->vendor, "VIVO");
+    EXPECT_EQ(o->ad_answer, "reward");
+    o = parse_options({"--vendor", "OPPO", "--ad-answer", "none"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->vendor, "OPPO");
+    EXPECT_EQ(o->ad_answer, "none");
 }
 
 TEST(Options, ScenarioImpliesHeadless) {
