@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/game_setup.h"
+#include "app/scenario_anim_steps.h"
 #include "app/scenario_audio_steps.h"
 #include "app/scenario_ui_steps.h"
 #include "engine/core/type_registry.h"
@@ -188,6 +189,7 @@ ScenarioRunner::ScenarioRunner(Options options, std::ostream& out)
     add_builtin_steps();
     add_audio_steps(*this);
     add_ui_steps(*this);
+    add_anim_steps(*this);
 }
 
 ScenarioRunner::~ScenarioRunner() {

@@ -18,7 +18,17 @@ const std::string& no_state() {
 }  // namespace
 
 void Animator::describe(TypeInfo<Animator>& t) {
-    t.field("controller", &Animator::controller_).field("speed", &Animator::speed_);
+    t.field("controller", &Animator::controller_)
+        .field("speed", &Animator::speed_)
+        .operation("SetTrigger", &Animator::set_trigger_named)
+        .operation("ResetTrigger", &Animator::reset_trigger_named);
+}
+
+void Animator::set_trigger_named(std::string name) {
+    set_trigger(std::string_view(name));
+}
+void Animator::reset_trigger_named(std::string name) {
+    reset_trigger(std::string_view(name));
 }
 
 std::int32_t Animator::id_of(std::string_view name) {
@@ -185,7 +195,24 @@ int Animator::get_integer(std::int32_t id) const {
 void Animator::set_trigger(std::int32_t id) {
     if (Param* p = find(id, ParamKind::trigger, "set_trigger")) {
         p->b = true;
+        ++p->sets;
+        p->set_serial = ++serial_;
     }
+}
+
+bool Animator::trigger_set_since(std::string_view name, std::uint64_t mark) const {
+    const Param* p = find(id_of(name));
+    return p && p->kind == ParamKind::trigger && p->set_serial > mark;
+}
+
+std::optional<ParamKind> Animator::parameter_kind(std::string_view name) const {
+    const Param* p = find(id_of(name));
+    return p ? std::optional<ParamKind>(p->kind) : std::nullopt;
+}
+
+int Animator::trigger_set_count(std::string_view name) const {
+    const Param* p = find(id_of(name));
+    return p && p->kind == ParamKind::trigger ? p->sets : 0;
 }
 
 void Animator::reset_trigger(std::int32_t id) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,14 @@ public:
     // Declares a parameter the controller file does not (or before one is loaded). A name that is
     // already declared is left as it is.
     void add_parameter(std::string name, ParamKind kind, float default_value = 0);
+    // The kind of the parameter called `name`, or nothing when there is none (for checks/tools).
+    std::optional<ParamKind> parameter_kind(std::string_view name) const;
+    // How many times set_trigger reached the trigger `name` so far (0 for no such trigger).
+    int trigger_set_count(std::string_view name) const;
+    // A counter that every set_trigger of every Animator advances: a check remembers it as a mark
+    // and later asks whether a trigger was set after it.
+    static std::uint64_t trigger_serial() { return serial_; }
+    bool trigger_set_since(std::string_view name, std::uint64_t mark) const;
     bool has_parameter(std::int32_t id) const { return find(id) != nullptr; }
     bool has_parameter(std::string_view name) const { return has_parameter(id_of(name)); }
 
@@ -131,6 +140,8 @@ private:
         float f = 0;
         int i = 0;
         bool b = false;
+        int sets = 0;                  // set_trigger calls, for checks
+        std::uint64_t set_serial = 0;  // trigger_serial() at the last set_trigger
     };
     struct LayerState {
         int state = -1;
@@ -139,6 +150,10 @@ private:
         float transition_left = 0;  // seconds
     };
     const Param* find(std::int32_t id) const;
+    // Reached by name from scene data (buttons, events): "SetTrigger" / "ResetTrigger".
+    void set_trigger_named(std::string name);
+    void reset_trigger_named(std::string name);
+    static inline std::uint64_t serial_ = 0;
     Param* find(std::int32_t id, ParamKind kind, const char* op);
     const Param* find(std::int32_t id, ParamKind kind, const char* op) const;
     void adopt(std::shared_ptr<const AnimatorController> def);

@@ -1,0 +1,133 @@
+#include "app/scenario_anim_steps.h"
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "app/scenario_runner.h"
+#include "engine/anim/animator.h"
+
+namespace viza {
+
+namespace {
+
+using Args = ScenarioRunner::Args;
+
+bool number(const std::string& s, double& out) {
+    try {
+        std::size_t used = 0;
+        out = std::stod(s, &used);
+        return used == s.size() && std::isfinite(out);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool holds(double actual, const std::string& op, double want, double tol) {
+    if (op == "==")
+        return std::abs(actual - want) <= tol;
+    if (op == "!=")
+        return std::abs(actual - want) > tol;
+    if (op == "<")
+        return actual < want;
+    if (op == "<=")
+        return actual <= want + tol;
+    if (op == ">")
+        return actual > want;
+    if (op == ">=")
+        return actual >= want - tol;
+    return false;
+}
+
+Animator* animator_at(ScenarioRunner& runner, const std::string& path, std::string& error) {
+    GameObject* go = runner.object_at(path, error);
+    if (!go) {
+        return nullptr;
+    }
+    Animator* anim = go->get_component<Animator>();
+    if (!anim) {
+        error = "\"" + path + "\" has no Animator";
+    }
+    return anim;
+}
+
+}  // namespace
+
+void add_anim_steps(ScenarioRunner& runner) {
+    auto marks = std::make_shared<std::map<std::string, std::uint64_t>>();
+    runner.add_step("anim_mark", [marks](const Args& a) -> std::string {
+        if (a.size() != 1)
+            return "usage: anim_mark NAME";
+        (*marks)[a[0].text] = Animator::trigger_serial();
+        return "";
+    });
+    runner.add_check("anim", [&runner](const Args& a) -> std::string {
+        if (a.size() < 4 || a.size() > 5)
+            return "usage: expect anim PATH PARAM OP VALUE [TOL]";
+        std::string error;
+        Animator* anim = animator_at(runner, a[0].text, error);
+        if (!anim)
+            return error;
+        const std::string& param = a[1].text;
+        const std::string& op = a[2].text;
+        auto kind = anim->parameter_kind(param);
+        if (!kind)
+            return "the Animator has no parameter \"" + param + "\"";
+        if (*kind == ParamKind::boolean) {
+            if ((op != "==" && op != "!=") || (a[3].text != "true" && a[3].text != "false")) {
+                return "a bool parameter takes == or != with true or false";
+            }
+            const bool actual = anim->get_bool(param);
+            const bool same = actual == (a[3].text == "true");
+            return same == (op == "==") ? "" : std::string("actual ") + (actual ? "true" : "false");
+        }
+        if (*kind == ParamKind::trigger)
+            return "\"" + param + "\" is a trigger: use expect trigger";
+        double want = 0, tol = 1e-4;
+        if (!number(a[3].text, want) || (a.size() == 5 && !number(a[4].text, tol))) {
+            return "expected a number, got " + a[3].text;
+        }
+        const double actual =
+            *kind == ParamKind::floating ? anim->get_float(param) : anim->get_integer(param);
+        std::ostringstream s;
+        s << "actual " << actual;
+        return holds(actual, op, want, tol) ? "" : s.str();
+    });
+    runner.add_check("trigger", [&runner, marks](const Args& a) -> std::string {
+        const bool now = a.size() == 3 && (a[2].text == "set" || a[2].text == "unset");
+        const bool since =
+            a.size() == 5 && (a[2].text == "fired" || a[2].text == "quiet") && a[3].text == "since";
+        if (!now && !since) {
+            return "usage: expect trigger PATH NAME set|unset, or ... fired|quiet since MARK";
+        }
+        std::string error;
+        Animator* anim = animator_at(runner, a[0].text, error);
+        if (!anim)
+            return error;
+        if (anim->parameter_kind(a[1].text) != ParamKind::trigger) {
+            return "the Animator has no trigger \"" + a[1].text + "\"";
+        }
+        if (now) {
+            const bool set = anim->is_trigger_set(a[1].text);
+            return set == (a[2].text == "set") ? "" : set ? "it is set" : "it is not set";
+        }
+        auto m = marks->find(a[4].text);
+        if (m == marks->end())
+            return "no anim_mark \"" + a[4].text + "\"";
+        const bool fired = anim->trigger_set_since(a[1].text, m->second);
+        return fired == (a[2].text == "fired") ? "" : fired ? "it was set" : "it was not set";
+    });
+    runner.add_check("state", [&runner](const Args& a) -> std::string {
+        if (a.size() != 2)
+            return "usage: expect state PATH \"Name\"";
+        std::string error;
+        Animator* anim = animator_at(runner, a[0].text, error);
+        if (!anim)
+            return error;
+        const std::string& state = anim->current_state_name(0);
+        return state == a[1].text ? "" : "actual \"" + state + "\"";
+    });
+}
+
+}  // namespace viza

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace viza {
+
+class ScenarioRunner;
+
+// Animation checks for scenarios:
+//   anim_mark NAME                               remember the moment (for "since")
+//   expect anim PATH PARAM OP VALUE [TOL]        a float, int or bool parameter (bools: true/false,
+//                                                OP == or !=)
+//   expect trigger PATH NAME set|unset           whether the trigger is set now
+//   expect trigger PATH NAME fired|quiet since MARK   whether it was set after the mark
+//   expect state PATH "Name"                     the current state on layer 0
+void add_anim_steps(ScenarioRunner& runner);
+
+}  // namespace viza

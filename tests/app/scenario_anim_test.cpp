@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/scenario_runner.h"
+
+namespace viza {
+namespace {
+
+// A throw-away assets folder: one scene with an animated object and its controller.
+class AnimScenario : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("viza-anim-scenario-" +
+                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_ / "scenes");
+        std::filesystem::create_directories(dir_ / "animators");
+        write("animators/door.json", R"({
+          "parameters": [{"name": "Speed", "type": "float", "default": 0.5},
+                         {"name": "Open", "type": "trigger"}, {"name": "Locked", "type": "bool"},
+                         {"name": "Count", "type": "int", "default": 3}],
+          "layers": [{"default": "Closed",
+            "states": [{"name": "Closed", "loop": true}, {"name": "Opening", "length": 10}],
+            "transitions": [{"from": "Closed", "to": "Opening", "conditions": [{"parameter": "Open"}]}]}]
+        })");
+        write("scenes/MainMenuScene.json", R"({"objects": [
+          {"name": "Door", "components": [{"type": "Animator", "controller": "animators/door.json"}]}]})");
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void write(const std::string& path, const std::string& text) {
+        std::ofstream(dir_ / path) << text;
+    }
+    int run(const std::string& text, std::string& out) {
+        std::ostringstream s;
+        Options options;
+        options.assets = dir_;
+        ScenarioRunner runner(options, s);
+        int status = runner.run_text(text, "anim.scenario");
+        out = s.str();
+        return status;
+    }
+    std::filesystem::path dir_;
+};
+
+TEST_F(AnimScenario, ChecksParametersStatesAndTriggersSinceAMark) {
+    std::string out;
+    int status =
+        run("start\nframes 1\n"
+            "expect anim Door Speed == 0.5\nexpect anim Door Count >= 3\nexpect anim Door Locked "
+            "== false\n"
+            "expect state Door \"Closed\"\nexpect trigger Door Open unset\nanim_mark before\n"
+            "expect trigger Door Open quiet since before\n"
+            "send Door SetTrigger \"Open\"\nexpect trigger Door Open fired since before\n"
+            "expect trigger Door Open set\nframes 1\nexpect state Door \"Opening\"\n"
+            "expect trigger Door Open unset\nexpect trigger Door Open fired since before\n"
+            "anim_mark after\nexpect trigger Door Open quiet since after\n",
+            out);
+    EXPECT_EQ(status, 0) << out;
+}
+
+TEST_F(AnimScenario, FailedChecksSayWhatTheAnimatorHolds) {
+    const char* cases[] = {
+        "start\nexpect anim Door Speed == 0.7\n",                 // wrong value
+        "start\nexpect anim Door Nothing == 1\n",                 // no such parameter
+        "start\nexpect anim Door Open == 1\n",                    // a trigger read as a number
+        "start\nexpect state Door \"Opening\"\n",                 // wrong state
+        "start\nexpect trigger Door Open set\n",                  // not set
+        "start\nexpect trigger Door Open fired since nowhere\n",  // unknown mark
+        "start\nexpect anim Floor Speed == 1\n",                  // no such object
+    };
+    for (const char* text : cases) {
+        std::string out;
+        EXPECT_NE(run(text, out), 0) << text << out;
+    }
+}
+
+}  // namespace
+}  // namespace viza
