@@ -36,7 +36,7 @@ Engine::Engine(EngineConfig config)
     }
     prefs_ = std::make_unique<Preferences>(config_.profile_dir, log_);
     resources_ = std::make_unique<Resources>(config_.assets_dir / "resources", log_);
-    app_ = std::make_unique<Application>(config_.screen_width, config_.screen_height);
+    app_ = std::make_unique<Application>(config_.screen_width, config_.screen_height, log_);
     active_scene_ = std::make_unique<Scene>(Scene{"Untitled", -1, {}});
     persistent_scene_ = std::make_unique<Scene>(Scene{"DontDestroyOnLoad", -1, {}});
     scenes_ =

@@ -1,13 +1,22 @@
 #pragma once
 
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace viza {
 
-// Application services: quitting and the screen size. The runner polls quit_requested() after
-// each frame and ends the run.
+class Log;
+
+// Application services: quitting, the screen size, and opening an external page. The runner
+// polls quit_requested() after each frame and ends the run.
 class Application {
 public:
-    Application(int screen_width, int screen_height)
-        : width_(screen_width), height_(screen_height) {}
+    // Hands a checked address to whatever shows pages; returns whether it could.
+    using PageOpener = std::function<bool(const std::string& url)>;
+
+    Application(int screen_width, int screen_height, Log& log);
 
     void quit() { quit_ = true; }
     bool quit_requested() const { return quit_; }
@@ -19,10 +28,25 @@ public:
         height_ = height;
     }
 
+    // Opens an https page. Anything else (another scheme, spaces, control characters, quotes) is
+    // refused with an error line and returns false. By default pages are only recorded (headless
+    // runs and tests must not start browsers); the desktop front end installs the system opener.
+    bool open_url(std::string_view url);
+    void set_page_opener(PageOpener opener) { opener_ = std::move(opener); }
+    // Every address open_url accepted, in order.
+    const std::vector<std::string>& opened_pages() const { return opened_; }
+
+    // Starts the system browser (xdg-open) with the address as its one argument, without a shell.
+    static bool open_in_system_browser(const std::string& url);
+    static bool is_safe_https_url(std::string_view url);
+
 private:
     int width_;
     int height_;
     bool quit_ = false;
+    Log& log_;
+    PageOpener opener_;
+    std::vector<std::string> opened_;
 };
 
 }  // namespace viza
