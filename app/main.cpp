@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/autoplay.h"
 #include "app/headless_runner.h"
 #include "app/options.h"
 #include "app/scenario_runner.h"
@@ -26,6 +27,9 @@ int main(int argc, char** argv) {
     if (!options->headless) {
         // The desktop window comes later; until then the game runs headless.
         std::fprintf(stderr, "viza: no desktop front-end yet, running headless\n");
+    }
+    if (options->autoplay) {
+        return viza::run_autoplay(*options);
     }
     return viza::run_headless(*options);
 }

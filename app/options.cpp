@@ -13,6 +13,7 @@ const char* usage_text() {
            "  --frames N          stop after N frames\n"
            "  --seconds S         stop after S seconds of simulated time\n"
            "  --scene NAME        start in this scene of the build list\n"
+           "  --autoplay          a bot plays the whole game through touch input and sums it up\n"
            "  --scenario FILE     run a scenario file of steps and checks (implies --headless)\n"
            "  --profile DIR       keep the preferences in DIR (default $XDG_DATA_HOME/viza)\n"
            "  --seed N            seed of the game's random numbers (default 0)\n"
@@ -46,6 +47,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         };
         if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
         } else if (a == "--verbose") {
             o.verbose = true;
         } else if (a == "--help" || a == "-h") {

@@ -11,6 +11,7 @@ namespace viza {
 // The command line of `viza`.
 struct Options {
     bool headless = false;
+    bool autoplay = false;
     bool verbose = false;
     bool help = false;
     std::optional<long> frames;

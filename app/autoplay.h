@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+
+namespace viza {
+
+class Engine;
+
+// A player bot for the headless game. It sees the screen the way a player does (which scene is
+// up, which buttons are visible and where) and acts only by touching the screen: every move is a
+// touch down and up at a button's centre, delivered through the engine's touch input like a
+// finger's. It never calls into the game's behaviours.
+class Autoplay {
+public:
+    // One thing the bot does: wait (at most `timeout_s` of game frames) until `ready` holds, then
+    // tap the widget at `tap` (a scene path; empty: just wait).
+    struct Step {
+        std::string name;
+        std::function<bool(Engine&)> ready;
+        std::string tap;
+        double timeout_s = 15;
+        double settle_s = 0.5;  // look at the screen this long before acting, as a player would
+    };
+
+    explicit Autoplay(Engine& engine);
+
+    void add(Step step) { steps_.push_back(std::move(step)); }
+    // Plays every step in order; stops at the first one that cannot be done. Returns whether all
+    // were done; `report` says how far it came.
+    bool play(std::string& report);
+
+    // Conditions for steps.
+    static std::function<bool(Engine&)> in_scene(int index);
+    static std::function<bool(Engine&)> visible(std::string path);
+    static std::function<bool(Engine&)> in_scene_and_visible(int index, std::string path);
+
+    // The steps of the newest whole flow of the game.
+    static void add_game_flow(Autoplay& bot);
+
+private:
+    bool run_frames_until(const std::function<bool(Engine&)>& ready, double seconds);
+    bool tap(const std::string& path, std::string& error);
+    void frames(double seconds);
+
+    Engine& engine_;
+    std::vector<Step> steps_;
+};
+
+// `viza --headless --autoplay`: starts the game in the first scene, lets the bot play the whole
+// flow through touch input, prints a one-line summary. Non-zero when a step did not happen.
+int run_autoplay(const Options& options);
+
+}  // namespace viza
