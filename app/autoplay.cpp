@@ -109,13 +109,11 @@ bool Autoplay::play(std::string& report) {
 }
 
 int run_autoplay(const Options& options) {
-    auto engine = make_game_engine(game_config(options), options);
-    SceneManager& scenes = engine->scenes();
-    const std::string first = options.scene.empty() ? scenes.scene_name(0) : options.scene;
-    if (!scenes.load_now(first)) {
-        std::fprintf(stderr, "viza: cannot start in scene \"%s\"\n", first.c_str());
+    auto engine = start_game(options);
+    if (!engine) {
         return 1;
     }
+    SceneManager& scenes = engine->scenes();
     Autoplay bot(*engine);
     Autoplay::add_game_flow(bot);
     std::string report;

@@ -1,5 +1,9 @@
 #include "app/game_setup.h"
 
+#include <cstdio>
+
+#include "engine/scene/scene_manager.h"
+
 #include "engine/core/type_registry.h"
 #include "engine/platform/android_bridge.h"
 #include "engine/platform/desktop_ad_host.h"
@@ -26,6 +30,17 @@ std::unique_ptr<Engine> make_game_engine(EngineConfig config, const Options& opt
     host.vendor = options.vendor;
     host.answer = parse_ad_answer(options.ad_answer).value_or(AdAnswer::reward);
     engine->add_service(std::make_unique<AndroidBridge>(*engine, host));
+    return engine;
+}
+
+std::unique_ptr<Engine> start_game(const Options& options) {
+    auto engine = make_game_engine(game_config(options), options);
+    SceneManager& scenes = engine->scenes();
+    const std::string first = options.scene.empty() ? scenes.scene_name(0) : options.scene;
+    if (!scenes.load_now(first)) {
+        std::fprintf(stderr, "viza: cannot start in scene \"%s\"\n", first.c_str());
+        return nullptr;
+    }
     return engine;
 }
 

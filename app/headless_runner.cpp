@@ -10,13 +10,11 @@
 namespace viza {
 
 int run_headless(const Options& options) {
-    auto engine = make_game_engine(game_config(options), options);
-    SceneManager& scenes = engine->scenes();
-    const std::string first = options.scene.empty() ? scenes.scene_name(0) : options.scene;
-    if (!scenes.load_now(first)) {
-        std::fprintf(stderr, "viza: cannot start in scene \"%s\"\n", first.c_str());
+    auto engine = start_game(options);
+    if (!engine) {
         return 1;
     }
+    SceneManager& scenes = engine->scenes();
     long frames = 0;
     if (options.frames) {
         frames = *options.frames;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/scenario_runner.h"
+#include "app/scenario_values.h"
 #include "engine/anim/animator.h"
 
 namespace viza {
@@ -13,32 +14,6 @@ namespace viza {
 namespace {
 
 using Args = ScenarioRunner::Args;
-
-bool number(const std::string& s, double& out) {
-    try {
-        std::size_t used = 0;
-        out = std::stod(s, &used);
-        return used == s.size() && std::isfinite(out);
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-bool holds(double actual, const std::string& op, double want, double tol) {
-    if (op == "==")
-        return std::abs(actual - want) <= tol;
-    if (op == "!=")
-        return std::abs(actual - want) > tol;
-    if (op == "<")
-        return actual < want;
-    if (op == "<=")
-        return actual <= want + tol;
-    if (op == ">")
-        return actual > want;
-    if (op == ">=")
-        return actual >= want - tol;
-    return false;
-}
 
 Animator* animator_at(ScenarioRunner& runner, const std::string& path, std::string& error) {
     GameObject* go = runner.object_at(path, error);
@@ -85,14 +60,15 @@ void add_anim_steps(ScenarioRunner& runner) {
         if (*kind == ParamKind::trigger)
             return "\"" + param + "\" is a trigger: use expect trigger";
         double want = 0, tol = 1e-4;
-        if (!number(a[3].text, want) || (a.size() == 5 && !number(a[4].text, tol))) {
+        if (!scenario_number(a[3].text, want) ||
+            (a.size() == 5 && !scenario_number(a[4].text, tol))) {
             return "expected a number, got " + a[3].text;
         }
         const double actual =
             *kind == ParamKind::floating ? anim->get_float(param) : anim->get_integer(param);
         std::ostringstream s;
         s << "actual " << actual;
-        return holds(actual, op, want, tol) ? "" : s.str();
+        return scenario_holds(actual, op, want, tol) ? "" : s.str();
     });
     runner.add_check("trigger", [&runner, marks](const Args& a) -> std::string {
         const bool now = a.size() == 3 && (a[2].text == "set" || a[2].text == "unset");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/scenario_runner.h"
+#include "app/scenario_values.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
 
@@ -20,37 +21,6 @@ struct Mark {
     std::uint64_t serial;
     std::size_t position;
 };
-
-bool compare_count(std::size_t actual, const std::string& op, double want) {
-    const double a = static_cast<double>(actual);
-    if (op == "==")
-        return a == want;
-    if (op == "!=")
-        return a != want;
-    if (op == "<")
-        return a < want;
-    if (op == "<=")
-        return a <= want;
-    if (op == ">")
-        return a > want;
-    if (op == ">=")
-        return a >= want;
-    return false;
-}
-
-bool valid_op(const std::string& op) {
-    return op == "==" || op == "!=" || op == "<" || op == "<=" || op == ">" || op == ">=";
-}
-
-bool parse_count(const std::string& s, double& out) {
-    try {
-        std::size_t used = 0;
-        out = std::stod(s, &used);
-        return used == s.size() && std::isfinite(out);
-    } catch (const std::exception&) {
-        return false;
-    }
-}
 
 // The running engine's null back end, or nullptr with `error` set.
 NullAudioBackend* record_of(ScenarioRunner& runner, std::string& error) {
@@ -87,8 +57,8 @@ void add_audio_steps(ScenarioRunner& runner) {
     runner.add_check("played", [&runner, marks](const Args& a) -> std::string {
         const char* usage = "usage: expect played PATH \"CLIP\" OP N [since MARK]";
         double want = 0;
-        if ((a.size() != 4 && a.size() != 6) || !valid_op(a[2].text) ||
-            !parse_count(a[3].text, want) || (a.size() == 6 && a[4].text != "since")) {
+        if ((a.size() != 4 && a.size() != 6) || !scenario_op(a[2].text) ||
+            !scenario_number(a[3].text, want) || (a.size() == 6 && a[4].text != "since")) {
             return usage;
         }
         std::string error;
@@ -116,7 +86,9 @@ void add_audio_steps(ScenarioRunner& runner) {
         for (std::size_t i = from - null->first_position(); i < record.size(); ++i) {
             count += record[i].source == a[0].text && record[i].clip == a[1].text ? 1 : 0;
         }
-        return compare_count(count, a[2].text, want) ? "" : "actual " + std::to_string(count);
+        return scenario_holds(static_cast<double>(count), a[2].text, want, 0)
+                   ? ""
+                   : "actual " + std::to_string(count);
     });
 
     runner.add_check("playing", [&runner](const Args& a) -> std::string {

@@ -9,6 +9,7 @@
 #include "app/scenario_anim_steps.h"
 #include "app/scenario_audio_steps.h"
 #include "app/scenario_ui_steps.h"
+#include "app/scenario_values.h"
 #include "engine/core/type_registry.h"
 #include "engine/platform/application.h"
 #include "engine/prefs/preferences.h"
@@ -91,20 +92,7 @@ MessageArg message_arg(const ScenarioRunner::Word& w) {
 
 bool compare(const Json& actual, const std::string& op, const Json& expected, double tol) {
     if (actual.is_number() && expected.is_number()) {
-        const double a = actual.get<double>(), e = expected.get<double>();
-        if (op == "==")
-            return std::abs(a - e) <= tol;
-        if (op == "!=")
-            return std::abs(a - e) > tol;
-        if (op == "<")
-            return a < e;
-        if (op == "<=")
-            return a <= e + tol;
-        if (op == ">")
-            return a > e;
-        if (op == ">=")
-            return a >= e - tol;
-        return false;
+        return scenario_holds(actual.get<double>(), op, expected.get<double>(), tol);
     }
     if (actual.is_array() && expected.is_array() && (op == "==" || op == "!=")) {
         bool same = actual.size() == expected.size();
@@ -132,10 +120,6 @@ bool compare(const Json& actual, const std::string& op, const Json& expected, do
     return false;
 }
 
-bool valid_op(const std::string& op) {
-    return op == "==" || op == "!=" || op == "<" || op == "<=" || op == ">" || op == ">=";
-}
-
 std::string show(const Json& j) {
     return j.is_string() ? "\"" + j.get<std::string>() + "\"" : j.dump();
 }
@@ -159,16 +143,6 @@ Component* component_named(GameObject& go, const std::string& type) {
         }
     }
     return nullptr;
-}
-
-bool parse_double(const std::string& s, double& out) {
-    try {
-        std::size_t used = 0;
-        out = std::stod(s, &used);
-        return used == s.size() && std::isfinite(out);
-    } catch (const std::exception&) {
-        return false;
-    }
 }
 
 }  // namespace
@@ -239,6 +213,22 @@ std::string ScenarioRunner::run_frames(long count) {
     return "";
 }
 
+std::string ScenarioRunner::field_at(const std::string& path, const std::string& type_dot_field,
+                                     Component*& component, const FieldInfo*& field) {
+    std::string error;
+    GameObject* go = object_at(path, error);
+    if (!go)
+        return error;
+    auto dot = type_dot_field.find('.');
+    if (dot == std::string::npos)
+        return "expected Type.field, got " + type_dot_field;
+    component = component_named(*go, type_dot_field.substr(0, dot));
+    if (!component)
+        return "\"" + path + "\" has no " + type_dot_field.substr(0, dot);
+    field = component->type_info()->field(type_dot_field.substr(dot + 1));
+    return field ? "" : "no field " + type_dot_field;
+}
+
 GameObject* ScenarioRunner::object_at(const std::string& path, std::string& error) {
     if (!engine_) {
         error = need_engine();
@@ -259,7 +249,7 @@ void ScenarioRunner::add_builtin_steps() {
         auto apply = [&](Preferences& p) -> std::string {
             if (a[0].text == "int") {
                 double v = 0;
-                if (!parse_double(a[2].text, v) || v != std::floor(v) ||
+                if (!scenario_number(a[2].text, v) || v != std::floor(v) ||
                     std::abs(v) > 2147483647.0) {
                     return "not a 32-bit integer: " + a[2].text;
                 }
@@ -307,21 +297,21 @@ void ScenarioRunner::add_builtin_steps() {
     };
     steps_["frames"] = [this](const Args& a) -> std::string {
         double n = 0;
-        if (a.size() != 1 || !parse_double(a[0].text, n) || n < 0 || n != std::floor(n)) {
+        if (a.size() != 1 || !scenario_number(a[0].text, n) || n < 0 || n != std::floor(n)) {
             return "usage: frames N";
         }
         return run_frames(static_cast<long>(n));
     };
     steps_["seconds"] = [this](const Args& a) -> std::string {
         double s = 0;
-        if (a.size() != 1 || !parse_double(a[0].text, s) || s < 0) {
+        if (a.size() != 1 || !scenario_number(a[0].text, s) || s < 0) {
             return "usage: seconds S";
         }
         return run_frames(std::lround(s / frame_time_));
     };
     steps_["frame_time"] = [this](const Args& a) -> std::string {
         double s = 0;
-        if (a.size() != 1 || !parse_double(a[0].text, s) || s <= 0) {
+        if (a.size() != 1 || !scenario_number(a[0].text, s) || s <= 0) {
             return "usage: frame_time SECONDS";
         }
         frame_time_ = s;
@@ -334,8 +324,8 @@ void ScenarioRunner::add_builtin_steps() {
     };
     steps_["screen"] = [this](const Args& a) -> std::string {
         double w = 0, h = 0;
-        if (a.size() != 2 || !parse_double(a[0].text, w) || !parse_double(a[1].text, h) || w < 1 ||
-            h < 1) {
+        if (a.size() != 2 || !scenario_number(a[0].text, w) || !scenario_number(a[1].text, h) ||
+            w < 1 || h < 1) {
             return "usage: screen WIDTH HEIGHT";
         }
         screen_w_ = static_cast<int>(w);
@@ -349,7 +339,7 @@ void ScenarioRunner::add_builtin_steps() {
         if (auto e = need_engine(); !e.empty())
             return e;
         double s = 0;
-        if (a.size() != 1 || !parse_double(a[0].text, s))
+        if (a.size() != 1 || !scenario_number(a[0].text, s))
             return "usage: timescale X";
         return engine_->time().set_time_scale(static_cast<float>(s)) ? "" : "time scale refused";
     };
@@ -368,19 +358,10 @@ void ScenarioRunner::add_builtin_steps() {
     steps_["set"] = [this](const Args& a) -> std::string {
         if (a.size() != 3)
             return "usage: set PATH Type.field VALUE";
-        std::string error;
-        GameObject* go = object_at(a[0].text, error);
-        if (!go)
+        Component* c = nullptr;
+        const FieldInfo* f = nullptr;
+        if (std::string error = field_at(a[0].text, a[1].text, c, f); !error.empty())
             return error;
-        auto dot = a[1].text.find('.');
-        if (dot == std::string::npos)
-            return "expected Type.field, got " + a[1].text;
-        Component* c = component_named(*go, a[1].text.substr(0, dot));
-        if (!c)
-            return "\"" + a[0].text + "\" has no " + a[1].text.substr(0, dot);
-        const FieldInfo* f = c->type_info()->field(a[1].text.substr(dot + 1));
-        if (!f)
-            return "no field " + a[1].text;
         RunnerRefs refs(*engine_);
         try {
             f->read(*c, value_of(a[2]), refs);
@@ -418,33 +399,24 @@ void ScenarioRunner::add_builtin_steps() {
                    : std::string("active is ") + (go->active_in_hierarchy() ? "true" : "false");
     };
     checks_["field"] = [this](const Args& a) -> std::string {
-        if (a.size() < 4 || a.size() > 5 || !valid_op(a[2].text)) {
+        if (a.size() < 4 || a.size() > 5 || !scenario_op(a[2].text)) {
             return "usage: expect field PATH Type.field OP VALUE [TOL]";
         }
-        std::string error;
-        GameObject* go = object_at(a[0].text, error);
-        if (!go)
+        Component* c = nullptr;
+        const FieldInfo* f = nullptr;
+        if (std::string error = field_at(a[0].text, a[1].text, c, f); !error.empty())
             return error;
-        auto dot = a[1].text.find('.');
-        if (dot == std::string::npos)
-            return "expected Type.field, got " + a[1].text;
-        Component* c = component_named(*go, a[1].text.substr(0, dot));
-        if (!c)
-            return "\"" + a[0].text + "\" has no " + a[1].text.substr(0, dot);
-        const FieldInfo* f = c->type_info()->field(a[1].text.substr(dot + 1));
-        if (!f)
-            return "no field " + a[1].text;
         double tol = 1e-4;
-        if (a.size() == 5 && !parse_double(a[4].text, tol))
+        if (a.size() == 5 && !scenario_number(a[4].text, tol))
             return "bad tolerance " + a[4].text;
         Json actual = f->write(*c);
         return compare(actual, a[2].text, value_of(a[3]), tol) ? "" : "actual " + show(actual);
     };
     auto vector_check = [this](const Args& a, bool rotation) -> std::string {
         double x, y, z, tol = rotation ? 0.1 : 1e-3;
-        if (a.size() < 4 || a.size() > 5 || !parse_double(a[1].text, x) ||
-            !parse_double(a[2].text, y) || !parse_double(a[3].text, z) ||
-            (a.size() == 5 && !parse_double(a[4].text, tol))) {
+        if (a.size() < 4 || a.size() > 5 || !scenario_number(a[1].text, x) ||
+            !scenario_number(a[2].text, y) || !scenario_number(a[3].text, z) ||
+            (a.size() == 5 && !scenario_number(a[4].text, tol))) {
             return rotation ? "usage: expect rotation PATH PITCH YAW ROLL [TOL]"
                             : "usage: expect position PATH X Y Z [TOL]";
         }
@@ -472,14 +444,14 @@ void ScenarioRunner::add_builtin_steps() {
         std::string value;
         if (a.size() == 1) {
             value = a[0].text;
-        } else if (a.size() == 2 && valid_op(a[0].text)) {
+        } else if (a.size() == 2 && scenario_op(a[0].text)) {
             op = a[0].text;
             value = a[1].text;
         } else {
             return usage;
         }
         double want = 0;
-        if (!parse_double(value, want))
+        if (!scenario_number(value, want))
             return usage;
         std::ostringstream s;
         s << "actual " << actual;
@@ -499,7 +471,7 @@ void ScenarioRunner::add_builtin_steps() {
     checks_["pref"] = [this](const Args& a) -> std::string {
         if (auto e = need_engine(); !e.empty())
             return e;
-        if (a.size() != 3 || !valid_op(a[1].text))
+        if (a.size() != 3 || !scenario_op(a[1].text))
             return "usage: expect pref KEY OP VALUE";
         Preferences& p = engine_->prefs();
         if (!p.has_key(a[0].text))
@@ -531,8 +503,8 @@ void ScenarioRunner::add_builtin_steps() {
     };
     checks_["count"] = [this, contains](const Args& a) -> std::string {
         double n = 0;
-        if ((a.size() != 3 && a.size() != 5) || !valid_op(a[1].text) ||
-            !parse_double(a[2].text, n) || (a.size() == 5 && a[3].text != "since")) {
+        if ((a.size() != 3 && a.size() != 5) || !scenario_op(a[1].text) ||
+            !scenario_number(a[2].text, n) || (a.size() == 5 && a[3].text != "since")) {
             return "usage: expect count \"text\" OP N [since MARK]";
         }
         std::size_t from = 0;

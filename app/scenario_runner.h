@@ -10,6 +10,7 @@
 
 #include "app/options.h"
 #include "engine/core/engine.h"
+#include "engine/core/type_registry.h"
 
 namespace viza {
 
@@ -66,6 +67,9 @@ public:
     Engine* engine() { return engine_.get(); }
     // The object at PATH, or nullptr with `error` set.
     GameObject* object_at(const std::string& path, std::string& error);
+    // The component of type Type on PATH and its field, from "Type.field"; "" or what is missing.
+    std::string field_at(const std::string& path, const std::string& type_dot_field,
+                         Component*& component, const FieldInfo*& field);
     // Lines recorded since `mark` (index into the record).
     const std::vector<LogLine>& lines() const { return lines_; }
 

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "app/scenario_runner.h"
+#include "app/scenario_values.h"
 #include "engine/platform/application.h"
 #include "engine/ui/standard_ui.h"
 #include "engine/ui/ui_system.h"
@@ -16,16 +17,7 @@ namespace {
 using Args = ScenarioRunner::Args;
 
 bool number(const ScenarioRunner::Word& w, double& out) {
-    if (w.quoted) {
-        return false;
-    }
-    try {
-        std::size_t used = 0;
-        out = std::stod(w.text, &used);
-        return used == w.text.size() && std::isfinite(out);
-    } catch (const std::exception&) {
-        return false;
-    }
+    return !w.quoted && scenario_number(w.text, out);
 }
 
 bool whole_number(const ScenarioRunner::Word& w, int& out) {
