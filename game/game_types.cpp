@@ -1,11 +1,27 @@
 #include "game/game_types.h"
 
 #include "engine/core/type_registry.h"
+#include "game/ads/ad_empty.h"
+#include "game/ads/extra_info_module.h"
+#include "game/ads/plat.h"
+#include "game/menus/credits_manager.h"
+#include "game/menus/game_over.h"
+#include "game/menus/menu_controller.h"
+#include "game/menus/preload_scene_progress_bar.h"
+#include "game/menus/preloader_tween.h"
 
 namespace viza {
 
 void register_game_types(TypeRegistry& registry) {
     (void)registry;
+    registry.add<CreditsManager>("CreditsManager");
+    registry.add<GameOver>("GameOver");
+    registry.add<MenuController>("MenuController");
+    registry.add<PreloadSceneProgressBar>("PreloadSceneProgressBar");
+    registry.add<PreloaderTween>("PreloaderTween");
+    registry.add<AdEmpty>("AdEmpty");
+    registry.add<plat>("plat");
+    registry.add<ExtraInfoModule>("ExtraInfoModule");
 }
 
 }  // namespace viza

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/type_registry.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/ui/widgets.h"
+#include "game/game_types.h"
+#include "game/menus/menu_controller.h"
+#include "tests/core/recorder.h"
+
+namespace viza::test {
+namespace {
+
+// The real scenes, as the player (and the autoplay bot, which taps button centres) meets them:
+// every button on screen has a size and no two of them share a point.
+class SceneLayoutTest : public ::testing::Test {
+protected:
+    static EngineConfig config() {
+        register_game_types(TypeRegistry::global());
+        EngineConfig c;
+        c.assets_dir = std::filesystem::path(VIZA_SOURCE_DIR) / "assets";
+        return c;
+    }
+    void expect_buttons_apart(const char* state) {
+        SCOPED_TRACE(state);
+        std::vector<ButtonBase*> shown;
+        t.engine.for_each_object([&](GameObject& go) {
+            if (go.active_in_hierarchy()) {
+                for (ButtonBase* b : go.get_components<ButtonBase>()) {
+                    shown.push_back(b);
+                }
+            }
+        });
+        ASSERT_FALSE(shown.empty());
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const UiRect a = shown[i]->hud_rect();
+            const std::string name_a = object_path(shown[i]->game_object());
+            EXPECT_FALSE(a.empty()) << name_a;
+            for (std::size_t j = i + 1; j < shown.size(); ++j) {
+                const UiRect b = shown[j]->hud_rect();
+                const bool apart = a.max.x <= b.min.x || b.max.x <= a.min.x || a.max.y <= b.min.y ||
+                                   b.max.y <= a.min.y;
+                EXPECT_TRUE(apart)
+                    << name_a << " overlaps " << object_path(shown[j]->game_object());
+            }
+        }
+    }
+    MenuController& menu() {
+        GameObject* root = t.engine.find("UI Root");
+        EXPECT_NE(root, nullptr);
+        return *root->get_component<MenuController>();
+    }
+
+    TestEngine t{config()};
+};
+
+TEST_F(SceneLayoutTest, MainMenuButtonsAreApartInTheMenuAndInTheWardrobe) {
+    ASSERT_TRUE(t.engine.scenes().load_now("MainMenuScene"));
+    t.engine.frame();
+    expect_buttons_apart("main menu");
+    menu().PressCostumazeMenu();
+    expect_buttons_apart("wardrobe");
+    EXPECT_EQ(t.log.errors(), 0);
+}
+
+// Two deliberate covers: the shop's blocker lies in front of the whole wardrobe, and the unmute
+// button sits exactly over the mute button while the sound is off.
+TEST_F(SceneLayoutTest, CoversLieInFrontOfWhatTheyCover) {
+    ASSERT_TRUE(t.engine.scenes().load_now("MainMenuScene"));
+    t.engine.frame();
+    auto button = [&](const char* path) {
+        GameObject* go = t.engine.find_path(path);
+        EXPECT_NE(go, nullptr) << path;
+        return go->get_component<UIButton>();
+    };
+    menu().PressCostumazeMenu();
+    menu().SetActiveStoreBlockButton();
+    UIButton* blocker = button("UI Root/BlockStoreButton");
+    t.engine.for_each_object([&](GameObject& go) {
+        for (ButtonBase* b : go.get_components<ButtonBase>()) {
+            if (b != blocker && go.active_in_hierarchy()) {
+                EXPECT_LT(b->depth(), blocker->depth()) << object_path(go);
+            }
+        }
+    });
+    menu().PressCloseStoreBlockButton();
+    menu().PressBackToMainMenu();
+    menu().PressMuteSound();
+    UIButton* mute = button("UI Root/MainMenu/MuteButton");
+    UIButton* unmute = button("UI Root/MainMenu/unMuteSprite");
+    EXPECT_EQ(unmute->hud_rect().min, mute->hud_rect().min);
+    EXPECT_EQ(unmute->hud_rect().max, mute->hud_rect().max);
+    EXPECT_GT(unmute->depth(), mute->depth());
+    EXPECT_EQ(t.log.errors(), 0);
+}
+
+TEST_F(SceneLayoutTest, SchoolButtonsAreApartBesideWhatTheMenuKeeps) {
+    ASSERT_TRUE(t.engine.scenes().load_now("MainMenuScene"));
+    t.engine.frame();
+    ASSERT_TRUE(t.engine.scenes().load_now("MainScene"));
+    t.engine.frame();
+    expect_buttons_apart("playing");
+    menu().PressPauseMenu();
+    expect_buttons_apart("paused");
+    EXPECT_EQ(t.log.errors(), 0);
+}
+
+TEST_F(SceneLayoutTest, LoadingSceneLoadsCleanly) {
+    ASSERT_TRUE(t.engine.scenes().load_now("LoadingScene"));
+    t.engine.frame();
+    EXPECT_TRUE(t.log.contains("Loading Start"));
+    EXPECT_EQ(t.log.errors(), 0);
+}
+
+}  // namespace
+}  // namespace viza::test
