@@ -9,6 +9,9 @@
 #include "game/menus/menu_controller.h"
 #include "game/menus/preload_scene_progress_bar.h"
 #include "game/menus/preloader_tween.h"
+#include "game/progress/buy_button_script.h"
+#include "game/progress/customization_script.h"
+#include "game/progress/points_script.h"
 
 namespace viza {
 
@@ -22,6 +25,9 @@ void register_game_types(TypeRegistry& registry) {
     registry.add<AdEmpty>("AdEmpty");
     registry.add<plat>("plat");
     registry.add<ExtraInfoModule>("ExtraInfoModule");
+    registry.add<PointsScript>("PointsScript");
+    registry.add<BuyButtonScript>("BuyButtonScript");
+    registry.add<CustomizationScript>("CustomizationScript");
 }
 
 }  // namespace viza
