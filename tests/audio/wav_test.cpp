@@ -32,6 +32,9 @@ void chunk(Bytes& b, const char* id, const Bytes& body, std::uint32_t declared) 
 }
 
 // A WAV file whose every field a case may spoil.
+// Six bytes of 16-bit samples: 0, the loudest positive, the loudest negative.
+Bytes three_samples() { return Bytes{0x00, 0x00, 0xFF, 0x7F, 0x00, 0x80}; }
+
 struct Wav {
     std::uint16_t format = 1;
     std::uint16_t channels = 1;
@@ -39,7 +42,7 @@ struct Wav {
     std::uint16_t bits = 16;
     int block_align = -1;  // -1: the right one
     std::uint32_t fmt_size = 16;
-    Bytes data = {0x00, 0x00, 0xFF, 0x7F, 0x00, 0x80};
+    Bytes data = three_samples();
     std::int64_t data_declared = -1;  // -1: the real size
     std::int64_t riff_declared = -1;
     bool data_first = false;
