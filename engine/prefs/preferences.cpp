@@ -102,7 +102,7 @@ Preferences::Preferences(std::filesystem::path folder, Log& log)
 }
 
 std::filesystem::path Preferences::default_folder() {
-    // The base directory specification says relative values are to be ignored.
+    // The XDG base-directory rules say a relative value is to be ignored.
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
         return std::filesystem::path(xdg) / "viza";
     }
