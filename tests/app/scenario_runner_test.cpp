@@ -73,7 +73,7 @@ TEST(ScenarioRunner, LogChecksSeeLinesTheGameSwitchedOff) {
 
 TEST(ScenarioRunner, RestartKeepsTheProfileAndStartsAfresh) {
     Outcome r =
-        run("start\npref int SavedCoins 50\nframes 1\nrestart MainScene\nexpect scene 1\n"
+        run("start\nframes 1\npref int SavedCoins 50\nframes 1\nrestart MainScene\nexpect scene 1\n"
             "expect pref SavedCoins == 50\n");
     EXPECT_EQ(r.status, 0) << r.out;
 }
