@@ -9,6 +9,10 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widget.h"
+#include "engine/ui/widgets.h"
+#include "game/progress/points_script.h"
+#include "game/progress/progress_keys.h"
+#include "game/progress/saved_bools.h"
 
 namespace viza {
 
@@ -82,6 +86,24 @@ bool Autoplay::tap(const std::string& path, std::string& error) {
     return true;
 }
 
+bool Autoplay::is_visible(const std::string& path) {
+    return target_at(engine_, path) != nullptr;
+}
+
+std::string Autoplay::text_at(const std::string& path) {
+    GameObject* go = engine_.find_path(path);
+    TextWidget* label = go && go->active_in_hierarchy() ? go->get_component<TextWidget>() : nullptr;
+    return label ? label->text() : std::string();
+}
+
+bool Autoplay::can_press(const std::string& path) {
+    if (!is_visible(path)) {
+        return false;
+    }
+    auto* button = engine_.find_path(path)->get_component<UIButton>();
+    return !button || button->is_enabled();
+}
+
 bool Autoplay::play(std::string& report) {
     int done = 0;
     for (const Step& s : steps_) {
@@ -92,20 +114,47 @@ bool Autoplay::play(std::string& report) {
             return false;
         }
         frames(s.settle_s);
-        if (!s.tap.empty()) {
-            std::string error;
-            if (!tap(s.tap, error)) {
-                report =
-                    "autoplay: step " + std::to_string(done + 1) + " \"" + s.name + "\": " + error;
-                return false;
-            }
+        std::string error;
+        if (!s.tap.empty() && !tap(s.tap, error)) {
+            report = "autoplay: step " + std::to_string(done + 1) + " \"" + s.name + "\": " + error;
+            return false;
+        }
+        if (s.act && !(error = s.act(*this)).empty()) {
+            report = "autoplay: step " + std::to_string(done + 1) + " \"" + s.name + "\": " + error;
+            return false;
         }
         std::fprintf(stderr, "autoplay: %s\n", s.name.c_str());
         ++done;
     }
     report = "autoplay: " + std::to_string(done) + " of " + std::to_string(steps_.size()) +
              " steps done";
+    for (const std::string& n : notes_) {
+        report += "; " + n;
+    }
     return true;
+}
+
+std::string progress_summary(Engine& engine) {
+    // Read from what the game saved and holds; the bot only reports it.
+    Preferences& prefs = engine.prefs();
+    auto owned = [&](const char* key) {
+        auto values = saved_bools::decode(prefs.get_string(key));
+        int count = 0;
+        for (bool v : values.value_or(std::vector<bool>{})) {
+            count += v ? 1 : 0;
+        }
+        return std::to_string(count);
+    };
+    std::string line = "coins " + std::to_string(prefs.get_int(progress_keys::SavedCoins)) +
+                       "; owned: uniforms " + owned(progress_keys::uniforBools) + ", glasses " +
+                       owned(progress_keys::glassesBools) + ", accessories " +
+                       owned(progress_keys::accessoryBools);
+    if (PointsScript* store = PointsScript::instance.get()) {
+        line += "; equipped: uniform " + std::to_string(store->hearUniformIndex) + ", glasses " +
+                std::to_string(store->hearGlassesIndex) + ", accessory " +
+                std::to_string(store->hearAccessoryIndex);
+    }
+    return line;
 }
 
 int run_autoplay(const Options& options) {
@@ -119,9 +168,9 @@ int run_autoplay(const Options& options) {
     std::string report;
     const bool ok = bot.play(report);
     engine->frame();  // the last frame saves what changed
-    std::printf("%s; ended in scene \"%s\" after %.1f s of play, coins %d\n", report.c_str(),
+    std::printf("%s; ended in scene \"%s\" after %.1f s of play; %s\n", report.c_str(),
                 scenes.active_scene_name().c_str(), engine->time().real_time(),
-                engine->prefs().get_int("SavedCoins"));
+                progress_summary(*engine).c_str());
     return ok ? 0 : 1;
 }
 

@@ -19,11 +19,13 @@ public:
     // One thing the bot does: wait (at most `timeout_s` of game frames) until `ready` holds, then
     // tap the widget at `tap` (a scene path; empty: just wait).
     struct Step {
-        std::string name;
-        std::function<bool(Engine&)> ready;
-        std::string tap;
+        std::string name{};
+        std::function<bool(Engine&)> ready{};
+        std::string tap{};
         double timeout_s = 15;
         double settle_s = 0.5;  // look at the screen this long before acting, as a player would
+        // A longer action, after the tap: "" when it went as expected, or what did not.
+        std::function<std::string(Autoplay&)> act{};
     };
 
     explicit Autoplay(Engine& engine);
@@ -41,14 +43,28 @@ public:
     // The steps of the newest whole flow of the game.
     static void add_game_flow(Autoplay& bot);
 
-private:
-    bool run_frames_until(const std::function<bool(Engine&)>& ready, double seconds);
+    // What a player's eyes and finger do, for actions.
     bool tap(const std::string& path, std::string& error);
     void frames(double seconds);
+    bool run_frames_until(const std::function<bool(Engine&)>& ready, double seconds);
+    bool is_visible(const std::string& path);
+    // The text a label at `path` shows; "" when there is none.
+    std::string text_at(const std::string& path);
+    // Whether the button at `path` can be pressed (shown and enabled).
+    bool can_press(const std::string& path);
+    Engine& engine() { return engine_; }
+    // Notes the actions leave for the summary line.
+    void note(std::string text) { notes_.push_back(std::move(text)); }
+    const std::vector<std::string>& notes() const { return notes_; }
 
+private:
     Engine& engine_;
     std::vector<Step> steps_;
+    std::vector<std::string> notes_;
 };
+
+// Coins, owned and equipped items, as the summary line reports them.
+std::string progress_summary(Engine& engine);
 
 // `viza --headless --autoplay`: starts the game in the first scene, lets the bot play the whole
 // flow through touch input, prints a one-line summary. Non-zero when a step did not happen.
