@@ -33,7 +33,9 @@ void chunk(Bytes& b, const char* id, const Bytes& body, std::uint32_t declared) 
 
 // A WAV file whose every field a case may spoil.
 // Six bytes of 16-bit samples: 0, the loudest positive, the loudest negative.
-Bytes three_samples() { return Bytes{0x00, 0x00, 0xFF, 0x7F, 0x00, 0x80}; }
+Bytes three_samples() {
+    return Bytes{0x00, 0x00, 0xFF, 0x7F, 0x00, 0x80};
+}
 
 struct Wav {
     std::uint16_t format = 1;
