@@ -326,16 +326,20 @@ void Engine::activity_changed(GameObject& go) {
     apply_activity(on, off);
 }
 
+void Engine::stop_object(GameObject& go) {
+    routines_.stop_on(go);
+    for (std::size_t i = 0; i < go.components_.size(); ++i) {
+        auto* b = dynamic_cast<Behaviour*>(go.components_[i].get());
+        if (b && b->enable_called_) {
+            run_disable(*b);
+        }
+    }
+}
+
 void Engine::apply_activity(const std::vector<GameObject*>& on,
                             const std::vector<GameObject*>& off) {
     for (GameObject* g : off) {
-        routines_.stop_on(*g);
-        for (std::size_t i = 0; i < g->components_.size(); ++i) {
-            auto* b = dynamic_cast<Behaviour*>(g->components_[i].get());
-            if (b && b->enable_called_) {
-                run_disable(*b);
-            }
-        }
+        stop_object(*g);
     }
     for (GameObject* g : on) {
         // Callbacks may change the hierarchy again; each step checks the object still qualifies.
@@ -596,13 +600,7 @@ void Engine::destroy_now(GameObject& go) {
     walk(go, [&](GameObject& g) { all.push_back(&g); });
     for (GameObject* g : all) {
         g->destroying_ = true;
-        routines_.stop_on(*g);
-        for (std::size_t i = 0; i < g->components_.size(); ++i) {
-            auto* b = dynamic_cast<Behaviour*>(g->components_[i].get());
-            if (b && b->enable_called_) {
-                run_disable(*b);
-            }
-        }
+        stop_object(*g);
     }
     for (GameObject* g : all) {
         for (std::size_t i = 0; i < g->components_.size(); ++i) {

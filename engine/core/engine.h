@@ -219,6 +219,9 @@ private:
     void update_activity(GameObject& go, bool parent_active, std::vector<GameObject*>& on,
                          std::vector<GameObject*>& off);
     void apply_activity(const std::vector<GameObject*>& on, const std::vector<GameObject*>& off);
+    // An object leaving the frame (deactivated or destroyed): its routines stop, and on_disable
+    // runs for its enabled behaviours.
+    void stop_object(GameObject& go);
     void run_enable(Behaviour& b);
     void run_disable(Behaviour& b);
     void fixed_step();
