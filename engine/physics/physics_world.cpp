@@ -620,6 +620,37 @@ void PhysicsWorld::scene_closed(Scene&) {
 
 // --- queries --------------------------------------------------------------------------------
 
+bool PhysicsWorld::query_ready(Vec3 origin, Vec3 direction, float length, float max_distance) {
+    if (!finite(origin) || !finite(direction) || !(length > math::epsilon) ||
+        !(max_distance >= 0) || !std::isfinite(max_distance)) {
+        return false;
+    }
+    // The first query of a frame sees the colliders where their objects are now.
+    if (synced_frame_ != engine_.time().frame_count()) {
+        for (auto& p : proxies_) {
+            sync(*p, false);
+        }
+        synced_frame_ = engine_.time().frame_count();
+    }
+    return true;
+}
+
+namespace {
+std::optional<RaycastHit> hit_of(const btCollisionObject* object, const btVector3& point,
+                                 const btVector3& normal, float fraction, float max_distance) {
+    PhysicsWorld::Proxy* p = proxy_of(object);
+    if (!p) {
+        return std::nullopt;
+    }
+    RaycastHit hit;
+    hit.point = vec(point);
+    hit.normal = math::normalized(vec(normal));
+    hit.distance = fraction * max_distance;
+    hit.collider = p->collider;
+    return hit;
+}
+}  // namespace
+
 std::optional<RaycastHit> PhysicsWorld::sphere_cast(Vec3 origin, float radius, Vec3 direction,
                                                     float max_distance, std::uint32_t layer_mask,
                                                     bool include_triggers) {
@@ -630,15 +661,8 @@ std::optional<RaycastHit> PhysicsWorld::sphere_cast(Vec3 origin, float radius, V
         return ray_cast(origin, direction, max_distance, layer_mask, include_triggers);
     }
     const float len = glm::length(direction);
-    if (!finite(origin) || !finite(direction) || !(len > math::epsilon) || !(max_distance >= 0) ||
-        !std::isfinite(max_distance)) {
+    if (!query_ready(origin, direction, len, max_distance)) {
         return std::nullopt;
-    }
-    if (synced_frame_ != engine_.time().frame_count()) {
-        for (auto& p : proxies_) {
-            sync(*p, false);
-        }
-        synced_frame_ = engine_.time().frame_count();
     }
     const Vec3 dir = direction / len;
     const Vec3 end = origin + dir * max_distance;
@@ -650,30 +674,15 @@ std::optional<RaycastHit> PhysicsWorld::sphere_cast(Vec3 origin, float radius, V
     if (!cb.hasHit()) {
         return std::nullopt;
     }
-    Proxy* p = proxy_of(cb.m_hitCollisionObject);
-    if (!p) {
-        return std::nullopt;
-    }
-    RaycastHit hit;
-    hit.point = vec(cb.m_hitPointWorld);
-    hit.normal = math::normalized(vec(cb.m_hitNormalWorld));
-    hit.distance = cb.m_closestHitFraction * max_distance;
-    hit.collider = p->collider;
-    return hit;
+    return hit_of(cb.m_hitCollisionObject, cb.m_hitPointWorld, cb.m_hitNormalWorld,
+                  cb.m_closestHitFraction, max_distance);
 }
 
 std::optional<RaycastHit> PhysicsWorld::ray_cast(Vec3 origin, Vec3 direction, float max_distance,
                                                  std::uint32_t layer_mask, bool include_triggers) {
     const float len = glm::length(direction);
-    if (!finite(origin) || !finite(direction) || !(len > math::epsilon) || !(max_distance >= 0) ||
-        !std::isfinite(max_distance)) {
+    if (!query_ready(origin, direction, len, max_distance)) {
         return std::nullopt;
-    }
-    if (synced_frame_ != engine_.time().frame_count()) {
-        for (auto& p : proxies_) {
-            sync(*p, false);
-        }
-        synced_frame_ = engine_.time().frame_count();
     }
     const Vec3 end = origin + direction / len * max_distance;
     RayCallback cb(bt(origin), bt(end), layer_mask, include_triggers);
@@ -681,16 +690,8 @@ std::optional<RaycastHit> PhysicsWorld::ray_cast(Vec3 origin, Vec3 direction, fl
     if (!cb.hasHit()) {
         return std::nullopt;
     }
-    Proxy* p = proxy_of(cb.m_collisionObject);
-    if (!p) {
-        return std::nullopt;
-    }
-    RaycastHit hit;
-    hit.point = vec(cb.m_hitPointWorld);
-    hit.normal = math::normalized(vec(cb.m_hitNormalWorld));
-    hit.distance = cb.m_closestHitFraction * max_distance;
-    hit.collider = p->collider;
-    return hit;
+    return hit_of(cb.m_collisionObject, cb.m_hitPointWorld, cb.m_hitNormalWorld,
+                  cb.m_closestHitFraction, max_distance);
 }
 
 }  // namespace viza

@@ -103,6 +103,8 @@ private:
     void unlink(Proxy& p);
     void drop_pairs(std::uint32_t id);
     void report_triggers(std::uint64_t step);
+    // Checks a query's numbers and, on the frame's first query, brings colliders up to date.
+    bool query_ready(Vec3 origin, Vec3 direction, float length, float max_distance);
 
     Engine& engine_;
     std::unique_ptr<Bullet> bt_;
