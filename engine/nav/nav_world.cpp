@@ -472,20 +472,9 @@ void NavWorld::remove(NavMeshAgent& a) {
 }
 
 bool NavWorld::snap(NavMeshAgent& a, Vec3 position) {
+    // Unlike a warp, a failed snap leaves the agent off the mesh.
     a.poly_ = 0;
-    if (!has_mesh() || !finite(position)) {
-        return false;
-    }
-    Vec3 at;
-    const dtPolyRef ref = dt_->nearest(position, {1.0f, settings_.agent_height, 1.0f}, at);
-    if (!ref) {
-        return false;
-    }
-    a.poly_ = ref;
-    a.pos_ = at;
-    a.transform().set_position(at);
-    a.reset_path();
-    return true;
+    return warp(a, position);
 }
 
 bool NavWorld::warp(NavMeshAgent& a, Vec3 position) {
