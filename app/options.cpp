@@ -26,6 +26,9 @@ const char* usage_text() {
 }
 
 namespace {
+// A week of frames at 60 a second.
+constexpr long max_frames = 7L * 24 * 3600 * 60;
+
 template <class T>
 bool parse_number(const std::string& text, T& out) {
     const char* end = text.data() + text.size();
@@ -56,17 +59,18 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         } else if (a == "--frames") {
             const std::string* v = value("a number of frames");
             long n = 0;
-            if (!v || !parse_number(*v, n) || n < 0) {
-                error =
-                    error.empty() ? "--frames needs a whole number of frames, 0 or more" : error;
+            if (!v || !parse_number(*v, n) || n < 0 || n > max_frames) {
+                error = error.empty()
+                            ? "--frames needs a whole number of frames, 0 to a week's worth"
+                            : error;
                 return std::nullopt;
             }
             o.frames = n;
         } else if (a == "--seconds") {
             const std::string* v = value("a number of seconds");
             double s = 0;
-            if (!v || !parse_number(*v, s) || !std::isfinite(s) || s < 0) {
-                error = error.empty() ? "--seconds needs a number of seconds, 0 or more" : error;
+            if (!v || !parse_number(*v, s) || !std::isfinite(s) || s < 0 || s * 60 > max_frames) {
+                error = error.empty() ? "--seconds needs a number of seconds, 0 to a week" : error;
                 return std::nullopt;
             }
             o.seconds = s;

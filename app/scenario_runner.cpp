@@ -60,6 +60,9 @@ namespace {
 
 using Args = ScenarioRunner::Args;
 
+// A week of frames at 60 a second: more is a typing mistake, not a test.
+constexpr double max_run_frames = 7 * 24 * 3600 * 60.0;
+
 // A scene-file style value: a quoted word is a string, anything else JSON when it parses.
 Json value_of(const ScenarioRunner::Word& w) {
     if (w.quoted) {
@@ -249,8 +252,8 @@ void ScenarioRunner::add_builtin_steps() {
         auto apply = [&](Preferences& p) -> std::string {
             if (a[0].text == "int") {
                 double v = 0;
-                if (!scenario_number(a[2].text, v) || v != std::floor(v) ||
-                    std::abs(v) > 2147483647.0) {
+                if (!scenario_number(a[2].text, v) || v != std::floor(v) || v < -2147483648.0 ||
+                    v > 2147483647.0) {
                     return "not a 32-bit integer: " + a[2].text;
                 }
                 p.set_int(a[1].text, static_cast<int>(v));
@@ -297,14 +300,16 @@ void ScenarioRunner::add_builtin_steps() {
     };
     steps_["frames"] = [this](const Args& a) -> std::string {
         double n = 0;
-        if (a.size() != 1 || !scenario_number(a[0].text, n) || n < 0 || n != std::floor(n)) {
+        if (a.size() != 1 || !scenario_number(a[0].text, n) || n < 0 || n != std::floor(n) ||
+            n > max_run_frames) {
             return "usage: frames N";
         }
         return run_frames(static_cast<long>(n));
     };
     steps_["seconds"] = [this](const Args& a) -> std::string {
         double s = 0;
-        if (a.size() != 1 || !scenario_number(a[0].text, s) || s < 0) {
+        if (a.size() != 1 || !scenario_number(a[0].text, s) || s < 0 ||
+            s / frame_time_ > max_run_frames) {
             return "usage: seconds S";
         }
         return run_frames(std::lround(s / frame_time_));

@@ -22,7 +22,7 @@ bool number(const ScenarioRunner::Word& w, double& out) {
 
 bool whole_number(const ScenarioRunner::Word& w, int& out) {
     double d = 0;
-    if (!number(w, d) || d != std::floor(d) || std::abs(d) > 2147483647.0) {
+    if (!number(w, d) || d != std::floor(d) || d < -2147483648.0 || d > 2147483647.0) {
         return false;
     }
     out = static_cast<int>(d);

@@ -16,7 +16,6 @@
 namespace viza {
 
 void register_game_types(TypeRegistry& registry) {
-    (void)registry;
     registry.add<CreditsManager>("CreditsManager");
     registry.add<GameOver>("GameOver");
     registry.add<MenuController>("MenuController");

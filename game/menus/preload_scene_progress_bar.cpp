@@ -47,7 +47,8 @@ void PreloadSceneProgressBar::update() {
 }
 
 Routine PreloadSceneProgressBar::LoadingSequence() {
-    PreloaderTween* tween = game_object().get_component<PreloaderTween>();
+    // A handle: the component may be gone by the time the fades are due.
+    Ref<PreloaderTween> tween = game_object().get_component<PreloaderTween>();
     engine().log().info("Loading Start");
     SceneManager& scenes = engine().scenes();
     // Checked here rather than left to load_async so that the fallback below names the cause.

@@ -156,5 +156,17 @@ TEST_F(LoaderTest, WithoutTheFadeComponentTheSceneIsNeverActivated) {
     EXPECT_TRUE(t.log.contains_part("no PreloaderTween"));
 }
 
+// The sequence takes the fade component at its start and uses it two seconds later.
+TEST_F(LoaderTest, AFadeComponentRemovedDuringTheWaitIsNotUsed) {
+    make_loader();
+    const int before = t.scene();
+    run_seconds(1);
+    t.engine.destroy(loader->game_object().get_component<PreloaderTween>());
+    run_seconds(9);
+    EXPECT_FALSE(loader->Tweened);
+    EXPECT_EQ(t.scene(), before);
+    EXPECT_TRUE(t.log.contains_part("no PreloaderTween"));
+}
+
 }  // namespace
 }  // namespace viza::test
