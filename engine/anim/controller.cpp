@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -79,8 +81,13 @@ const Json& array_of(const Json& j, const char* key, const std::string& where) {
 }
 
 int whole_number(const Json& j, const std::string& where) {
-    if (!j.is_number_integer()) {
-        throw Bad(where + ": expected a whole number, got " + j.dump());
+    const bool fits = j.is_number_unsigned()
+                          ? j.get<std::uint64_t>() <= std::numeric_limits<int>::max()
+                          : j.is_number_integer() &&
+                                j.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+                                j.get<std::int64_t>() <= std::numeric_limits<int>::max();
+    if (!fits) {
+        throw Bad(where + ": expected a whole number in the int range, got " + j.dump());
     }
     return j.get<int>();
 }

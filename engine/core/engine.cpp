@@ -595,7 +595,7 @@ void Engine::destroy_component_now(Component& c) {
                   [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
 }
 
-void Engine::destroy_now(GameObject& go) {
+void Engine::destroy_now(GameObject& go, bool run_on_destroy) {
     std::vector<GameObject*> all;
     walk(go, [&](GameObject& g) { all.push_back(&g); });
     for (GameObject* g : all) {
@@ -607,7 +607,9 @@ void Engine::destroy_now(GameObject& go) {
             auto* b = dynamic_cast<Behaviour*>(g->components_[i].get());
             if (b && b->awoken_ && !b->destroyed_) {
                 b->destroyed_ = true;
-                guarded(*b, "on_destroy", [b] { b->on_destroy(); });
+                if (run_on_destroy) {
+                    guarded(*b, "on_destroy", [b] { b->on_destroy(); });
+                }
             }
         }
     }
@@ -639,12 +641,40 @@ void Engine::delete_object(GameObject& go) {
 
 // --- scenes ---------------------------------------------------------------------------------
 
-Scene& Engine::replace_active_scene(std::string name, int build_index) {
-    std::vector<GameObject*> roots = active_scene_->roots;
-    for (GameObject* r : roots) {
-        destroy(r);
+void Engine::clear_scenes(std::initializer_list<Scene*> scenes) {
+    // An on_disable or on_destroy may spawn objects into a closing scene; they must go with it, or
+    // they would outlive the Scene they point to. After a few passes they go without on_destroy,
+    // so that a spawn in every on_destroy cannot keep the scene open; on_disable still runs, as
+    // services let go of their components there.
+    constexpr int passes_with_on_destroy = 4;
+    for (int pass = 0;; ++pass) {
+        std::vector<GameObject*> left;
+        for (Scene* s : scenes) {
+            left.insert(left.end(), s->roots.begin(), s->roots.end());
+        }
+        if (left.empty()) {
+            return;
+        }
+        if (pass == 1) {
+            log_.error("\"" + object_path(*left.front()) +
+                       "\" was created while its scene was closing (from on_disable or "
+                       "on_destroy?); it is destroyed with the scene");
+        }
+        if (pass >= passes_with_on_destroy) {
+            for (GameObject* r : left) {
+                destroy_now(*r, false);
+            }
+            continue;
+        }
+        for (GameObject* r : left) {
+            destroy(r);
+        }
+        flush_destroys();
     }
-    flush_destroys();
+}
+
+Scene& Engine::replace_active_scene(std::string name, int build_index) {
+    clear_scenes({active_scene_.get()});
     // By index: a hook may add a service (a component created in a callback).
     for (std::size_t si = 0; si < services_.size(); ++si) {
         auto& s = services_[si];
@@ -656,13 +686,7 @@ Scene& Engine::replace_active_scene(std::string name, int build_index) {
 }
 
 void Engine::close_all_scenes() {
-    for (Scene* s : {active_scene_.get(), persistent_scene_.get()}) {
-        std::vector<GameObject*> roots = s->roots;
-        for (GameObject* r : roots) {
-            destroy(r);
-        }
-    }
-    flush_destroys();
+    clear_scenes({active_scene_.get(), persistent_scene_.get()});
     // By index: a hook may add a service (a component created in a callback).
     for (std::size_t si = 0; si < services_.size(); ++si) {
         auto& s = services_[si];

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -134,7 +135,8 @@ public:
     // destroyed, or nobody on it has the operation.
     int send_message(GameObject& go, std::string_view operation, const MessageArg& arg = {});
 
-    // Trigger reports from the physics service: to every active, enabled behaviour on `go`.
+    // Trigger reports from the physics service: to every awoken behaviour on `go` while it is
+    // active, disabled ones included, so that a trigger can switch a behaviour back on.
     enum class TriggerPhase { enter, stay, exit };
     void notify_trigger(GameObject& go, TriggerPhase phase, Collider& other);
 
@@ -231,10 +233,12 @@ private:
     void refresh_dispatch(Behaviour& b);
     void refresh_dispatch(GameObject& go);
     void flush_destroys();
-    void destroy_now(GameObject& go);
+    void destroy_now(GameObject& go, bool run_on_destroy = true);
     void destroy_component_now(Component& c);
     void delete_object(GameObject& go);
     void compact_behaviours();
+    // Destroys every root of `scenes` (with callbacks), and whatever those callbacks spawn there.
+    void clear_scenes(std::initializer_list<Scene*> scenes);
     // A detached copy of `original` with its fields copied, linked under `parent`; nullptr (error
     // line) when `original` is being destroyed.
     GameObject* copy_detached(const GameObject& original, Transform* parent);
@@ -244,7 +248,6 @@ private:
     EngineConfig config_;
     bool own_profile_ = false;
     Log log_;
-    int stderr_sink_ = 0;
     Time time_;
     Random random_;
     std::unique_ptr<Clock> clock_;

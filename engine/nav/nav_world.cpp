@@ -95,10 +95,9 @@ struct NavWorld::Detour {
     bool open(unsigned char* data, int size) {
         reset();
         mesh = dtAllocNavMesh();
+        // A mesh that refuses the data (another Detour version, a bad tile) has not taken it.
         if (!mesh || dtStatusFailed(mesh->init(data, size, DT_TILE_FREE_DATA))) {
-            if (!mesh) {
-                dtFree(data);
-            }
+            dtFree(data);
             reset();
             return false;
         }
@@ -384,15 +383,20 @@ bool NavWorld::build(const NavSettings& settings) {
 bool NavWorld::read_cache(std::uint64_t key) {
     char name[40];
     std::snprintf(name, sizeof name, "%016llx.nav", static_cast<unsigned long long>(key));
-    std::ifstream in(cache_dir_ / name, std::ios::binary);
-    if (!in) {
+    const auto path = cache_dir_ / name;
+    std::error_code ec;
+    const auto file_size = std::filesystem::file_size(path, ec);
+    std::ifstream in(path, std::ios::binary);
+    if (ec || !in) {
         return false;
     }
     char magic[8];
     std::uint64_t header[3];
     if (!in.read(magic, 8) || std::memcmp(magic, cache_magic, 8) != 0 ||
         !in.read(reinterpret_cast<char*>(header), sizeof header) || header[0] != key ||
-        header[1] == 0 || header[1] > (1u << 30)) {
+        header[1] < sizeof(dtMeshHeader) || header[1] > (1u << 30) ||
+        header[1] != file_size - sizeof magic - sizeof header) {
+        // The size is checked against the file before anything that large is allocated.
         return false;
     }
     const int size = static_cast<int>(header[1]);

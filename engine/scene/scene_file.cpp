@@ -1,5 +1,6 @@
 #include "engine/scene/scene_file.h"
 
+#include <cstdint>
 #include <set>
 
 #include "engine/core/type_registry.h"
@@ -138,7 +139,8 @@ public:
             o.tag = v->get<std::string>();
         }
         if (auto v = j.find("layer"); v != j.end()) {
-            if (!v->is_number_integer() || v->get<int>() < 0 || v->get<int>() > 31) {
+            if (!v->is_number_integer() || v->get<std::int64_t>() < 0 ||
+                v->get<std::int64_t>() > 31) {
                 fail(path, "field \"layer\": expected a whole number from 0 to 31");
             }
             o.layer = v->get<int>();

@@ -233,11 +233,13 @@ std::shared_ptr<AsyncLoad> SceneManager::load_async(std::string_view name) {
 }
 
 void SceneManager::frame_end() {
+    // One scene change a frame: a ready background load waits behind a request by name.
+    bool activated = false;
     if (requested_) {
         const int index = *requested_;
         requested_.reset();
         if (auto desc = read(file_for(index))) {
-            activate(*desc, scene_name(index), index);
+            activated = activate(*desc, scene_name(index), index);
         }
     }
     if (loads_.empty()) {
@@ -253,7 +255,6 @@ void SceneManager::frame_end() {
     }
     std::stable_sort(loads_.begin(), loads_.end(),
                      [](const auto& a, const auto& b) { return a->priority_ > b->priority_; });
-    bool activated = false;
     // Activation runs the new scene's awake, which may start further loads: walk a copy.
     const std::vector<std::shared_ptr<AsyncLoad>> pending = loads_;
     for (const auto& load : pending) {
@@ -268,7 +269,6 @@ void SceneManager::frame_end() {
             if (load->worker_.joinable()) {
                 load->worker_.join();
             }
-            // One scene change a frame; a second ready load waits for the next.
             activated = true;
             load->failed_ = !activate(*load->job_->desc, load->name_, load->index_);
             load->done_ = true;

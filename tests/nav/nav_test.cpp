@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
+#include <recastnavigation/DetourAlloc.h>
+#include <recastnavigation/DetourNavMesh.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <string>
 
 #include "engine/core/engine.h"
@@ -194,6 +201,96 @@ TEST(NavMeshTest, SceneFileBuildsOnceThenReadsTheCache) {
     ASSERT_TRUE(engine.scenes().load_file_now(file));
     EXPECT_TRUE(nav->has_mesh());
     EXPECT_FALSE(nav->loaded_from_cache());
+}
+
+// Detour memory handed out and not yet given back, while a test counts it. Small blocks end
+// right at an inaccessible page, so reading past one faults instead of passing unseen.
+std::int64_t detour_outstanding = 0;
+std::set<void*> guarded_blocks;
+void* counting_alloc(std::size_t size, dtAllocHint) {
+    ++detour_outstanding;
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    if (size == 0 || size > 64 || size % alignof(int) != 0) {
+        return std::malloc(size);
+    }
+    void* base =
+        ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) {
+        return nullptr;
+    }
+    ::mprotect(static_cast<char*>(base) + page, page, PROT_NONE);
+    void* block = static_cast<char*>(base) + page - size;
+    guarded_blocks.insert(block);
+    return block;
+}
+void counting_free(void* p) {
+    if (!p) {
+        return;
+    }
+    --detour_outstanding;
+    if (guarded_blocks.erase(p)) {
+        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        ::munmap(reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(p) / page * page),
+                 2 * page);
+        return;
+    }
+    std::free(p);
+}
+
+// Rewrites the mesh data of every cache file in `dir`: `edit` changes the data, then the size and
+// checksum in the file's header are made to match, so only the Detour data itself is wrong.
+void rewrite_cache(const std::filesystem::path& dir,
+                   const std::function<void(std::string&)>& edit) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        in.close();
+        constexpr std::size_t data_at = 8 + 3 * sizeof(std::uint64_t);
+        ASSERT_GT(bytes.size(), data_at);
+        std::string data = bytes.substr(data_at);
+        edit(data);
+        std::uint64_t h = 1469598103934665603ull;
+        for (unsigned char c : data) {
+            h = (h ^ c) * 1099511628211ull;
+        }
+        const std::uint64_t size = data.size();
+        bytes.replace(8 + sizeof(std::uint64_t), sizeof size, reinterpret_cast<const char*>(&size),
+                      sizeof size);
+        bytes.replace(8 + 2 * sizeof(std::uint64_t), sizeof h, reinterpret_cast<const char*>(&h),
+                      sizeof h);
+        bytes.replace(data_at, std::string::npos, data);
+        std::ofstream(entry.path(), std::ios::binary | std::ios::trunc) << bytes;
+    }
+}
+
+// A cache file with an intact checksum that Detour still refuses (a mesh of another Detour
+// version, or data too short to hold a tile header) is rebuilt, and costs no memory.
+TEST(NavMeshTest, CacheThatDetourRefusesIsRebuiltWithoutLeaking) {
+    dtAllocSetCustom(counting_alloc, counting_free);
+    detour_outstanding = 0;
+    {
+        Level level;
+        ASSERT_TRUE(level.nav->has_mesh());
+        const NavSettings settings{0.5f, 2.0f, 0.4f, 45.0f};
+        const std::function<void(std::string&)> edits[] = {
+            [](std::string& data) {
+                const int version = DT_NAVMESH_VERSION + 1;
+                data.replace(sizeof(int), sizeof version, reinterpret_cast<const char*>(&version),
+                             sizeof version);
+            },
+            [](std::string& data) { data.resize(sizeof(int)); },
+        };
+        for (const auto& edit : edits) {
+            rewrite_cache(level.nav->cache_dir(), edit);
+            ASSERT_TRUE(level.nav->build(settings));
+            EXPECT_FALSE(level.nav->loaded_from_cache());
+            level.nav->clear();
+            EXPECT_EQ(detour_outstanding, 0);
+            ASSERT_TRUE(level.nav->build(settings));
+            EXPECT_TRUE(level.nav->loaded_from_cache());
+        }
+    }
+    dtAllocSetCustom(nullptr, nullptr);
 }
 
 }  // namespace

@@ -171,5 +171,53 @@ TEST(SceneLoad, HigherPriorityActivatesFirstOneChangeAFrame) {
     EXPECT_EQ(t.engine.scenes().active_scene_name(), "second");
 }
 
+// A request by name and a background load ready in the same frame: one scene change a frame, the
+// request first, so the requested scene is not created only to be closed in the same breath.
+TEST(SceneLoad, RequestAndReadyBackgroundLoadChangeTheSceneOnFramesOfTheirOwn) {
+    TestEngine t;
+    auto background = t.engine.scenes().load_async("second");
+    background->set_allow_activation(false);
+    frames_until(t.engine, *background, 0.9f);
+    ASSERT_FLOAT_EQ(background->progress(), 0.9f);
+    journal().clear();
+    background->set_allow_activation(true);
+    ASSERT_TRUE(t.engine.scenes().load("lifecycle"));
+    t.engine.frame();
+    EXPECT_EQ(t.engine.scenes().active_scene_name(), "lifecycle");
+    EXPECT_FALSE(background->is_done());
+    EXPECT_THAT(journal_of({"on_destroy"}), ElementsAre());
+    t.engine.frame();
+    EXPECT_TRUE(background->is_done());
+    EXPECT_EQ(t.engine.scenes().active_scene_name(), "second");
+    EXPECT_THAT(journal_of({"start"}), ElementsAre("A.start", "B.start"));
+}
+
+// An on_destroy that spawns while its scene closes: the spawn goes with the old scene instead of
+// outliving it, and one that spawns from every on_destroy cannot keep the scene open.
+TEST(SceneLoad, ObjectsSpawnedWhileTheSceneClosesGoWithIt) {
+    TestEngine t;
+    ASSERT_TRUE(t.engine.scenes().load_now("lifecycle"));
+    t.engine.frame();
+    Ref<GameObject> spawned;
+    int spawns = 0;
+    Recorder::global_script = [&](Recorder& r, std::string_view hook) {
+        if (hook == "on_destroy" && r.who() != "S") {
+            GameObject& go = r.engine().create_object("Spawned " + std::to_string(++spawns));
+            go.add_component<Recorder>();
+            spawned = &go;
+        }
+    };
+    t.engine.scenes().load("second");
+    t.engine.frame();
+    ASSERT_EQ(t.engine.scenes().active_scene_name(), "second");
+    EXPECT_EQ(spawned.get(), nullptr);
+    EXPECT_EQ(t.engine.find("Spawned 1"), nullptr);
+    EXPECT_THAT(t.engine.active_scene().roots.size(), 1u);
+    EXPECT_TRUE(t.log.contains_part("was created while its scene was closing"));
+    EXPECT_GT(spawns, 3);
+    Recorder::global_script = nullptr;
+    t.engine.frame();
+}
+
 }  // namespace
 }  // namespace viza::test
