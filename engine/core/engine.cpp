@@ -170,7 +170,7 @@ void Engine::refresh_dispatch(Behaviour& b) {
     }
     const GameObject& go = *b.game_object_;
     std::uint8_t& flags = dispatch_flags_[b.dispatch_index_];
-    if (b.started_ && b.enabled_ && go.active_in_hierarchy_ && !go.destroying_) {
+    if (b.started_ && b.enabled_ && !b.destroyed_ && go.active_in_hierarchy_ && !go.destroying_) {
         flags |= dispatch_runs;
     } else {
         flags &= static_cast<std::uint8_t>(~dispatch_runs);
@@ -550,7 +550,9 @@ void Engine::destroy(Component* component) {
         if (b->destroyed_) {
             return;
         }
+        // Like a whole object, a behaviour marked for destruction gets no more frame callbacks.
         b->destroyed_ = true;
+        refresh_dispatch(*b);
     }
     component_destroy_queue_.emplace_back(component);
 }

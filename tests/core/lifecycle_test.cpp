@@ -7,8 +7,10 @@
 namespace viza::test {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 class Lifecycle : public ::testing::Test {
 protected:
@@ -125,6 +127,25 @@ TEST_F(Lifecycle, DestroyIsDeferredToTheEndOfTheFrame) {
     EXPECT_FALSE(rb);
     EXPECT_THROW(rb->enabled(), NullReference);
     EXPECT_EQ(object("A").transform().child_count(), 0);
+}
+
+TEST_F(Lifecycle, BehaviourDestroyedInItsUpdateGetsNoLateUpdate) {
+    load();
+    t.engine.frame();
+    journal().clear();
+    recorder("A").script = [&](Recorder& self, std::string_view hook) {
+        if (hook == "update") {
+            t.engine.destroy(&self);
+        }
+    };
+    t.engine.frame();
+    t.engine.frame();
+    EXPECT_THAT(journal_of({"update", "late_update", "on_disable", "on_destroy"}),
+                Contains("A.update"));
+    EXPECT_THAT(journal_of({"update", "late_update", "on_disable", "on_destroy"}),
+                Not(Contains("A.late_update")));
+    EXPECT_EQ(std::count(journal().begin(), journal().end(), "A.update"), 1);
+    EXPECT_THAT(journal(), Contains("A.on_destroy"));
 }
 
 TEST_F(Lifecycle, DestroyingTheParentTakesTheWholeHierarchy) {
