@@ -1,5 +1,7 @@
 #include "engine/anim/animation_system.h"
 
+#include "engine/resources/asset_path.h"
+
 #include <fstream>
 #include <iterator>
 
@@ -76,12 +78,7 @@ std::shared_ptr<const AnimatorController> AnimationSystem::load(std::string_view
         return it->second;
     }
     const std::filesystem::path rel(key);
-    bool refused = key.empty() || rel.is_absolute() || rel.has_root_name() ||
-                   key.find('\\') != std::string::npos || key.find('\0') != std::string::npos;
-    for (const auto& part : rel) {
-        refused = refused || part == "..";
-    }
-    if (refused) {
+    if (!is_safe_asset_path(key)) {
         error = "refused path (it must be relative to the assets folder, without \"..\")";
         return nullptr;
     }

@@ -1,5 +1,7 @@
 #include "engine/audio/audio_system.h"
 
+#include "engine/resources/asset_path.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -15,15 +17,6 @@ namespace {
 // Keeps a frame's worth of rounding in the real-time sum from adding a frame to a clip.
 constexpr double time_epsilon = 1e-9;
 
-bool refused_path(const std::string& key) {
-    const std::filesystem::path rel(key);
-    bool refused = key.empty() || rel.is_absolute() || rel.has_root_name() ||
-                   key.find('\\') != std::string::npos || key.find('\0') != std::string::npos;
-    for (const auto& part : rel) {
-        refused = refused || part == "..";
-    }
-    return refused;
-}
 }  // namespace
 
 AudioSystem::AudioSystem(Engine& engine)
@@ -88,7 +81,7 @@ std::shared_ptr<const AudioClip> AudioSystem::clip(std::string_view path) {
     loaded->name = key;
     std::string error;
     const std::filesystem::path file = engine_.config().assets_dir / key;
-    if (refused_path(key)) {
+    if (!is_safe_asset_path(key)) {
         error = "refused path (it must be relative to the assets folder, without \"..\")";
     } else {
         std::error_code ec;

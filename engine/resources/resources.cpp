@@ -3,36 +3,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/resources/asset_path.h"
+
 namespace viza {
 
 Resources::Resources(std::filesystem::path root, Log& log) : root_(std::move(root)), log_(log) {}
 
-namespace {
-bool safe_relative(std::string_view path) {
-    if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos ||
-        path.find('\0') != std::string_view::npos || path.find(':') != std::string_view::npos) {
-        return false;
-    }
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        auto end = path.find('/', start);
-        std::string_view part = path.substr(
-            start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (part.empty() || part == "." || part == "..") {
-            return false;
-        }
-        if (end == std::string_view::npos) {
-            break;
-        }
-        start = end + 1;
-    }
-    return true;
-}
-}  // namespace
-
 std::optional<std::filesystem::path> Resources::locate(std::string_view path) const {
     namespace fs = std::filesystem;
-    if (!safe_relative(path)) {
+    if (!is_safe_asset_path(path)) {
         return std::nullopt;
     }
     std::error_code ec;

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include "engine/core/engine.h"
+#include "engine/resources/asset_path.h"
 #include "engine/resources/resources.h"
 #include "tests/core/recorder.h"
 
@@ -58,3 +59,36 @@ TEST_F(ResourcePaths, PathsLeavingTheFolderAreRefused) {
 
 }  // namespace
 }  // namespace viza::test
+
+namespace viza {
+namespace {
+
+TEST(AssetPath, OnlyPathsThatStayInsideTheFolder) {
+    struct Case {
+        const char* path;
+        bool safe;
+    };
+    const Case cases[] = {
+        {"animators/player.json", true},
+        {"sounds/step.wav", true},
+        {"隐私政策清单文本/权限清单", true},
+        {"a.b/c..d", true},
+        {"", false},
+        {"/etc/passwd", false},
+        {"../x", false},
+        {"a/../../x", false},
+        {"a/./b", false},
+        {"a//b", false},
+        {"a/", false},
+        {"a\\b", false},
+        {"c:/x", false},
+        {".", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_safe_asset_path(c.path), c.safe) << c.path;
+    }
+    EXPECT_FALSE(is_safe_asset_path(std::string_view("a\0b", 3)));
+}
+
+}  // namespace
+}  // namespace viza
