@@ -26,7 +26,7 @@ struct Mark {
 NullAudioBackend* record_of(ScenarioRunner& runner, std::string& error) {
     Engine* engine = runner.engine();
     if (!engine) {
-        error = "the application is not running (add a 'start' or 'scene' step first)";
+        error = runner.need_engine();
         return nullptr;
     }
     NullAudioBackend* null = AudioSystem::of(*engine).null_backend();
@@ -114,8 +114,8 @@ void add_audio_steps(ScenarioRunner& runner) {
         if (a.size() != 1 || (a[0].text != "true" && a[0].text != "false")) {
             return "usage: expect audio_paused true|false";
         }
-        if (!runner.engine()) {
-            return "the application is not running (add a 'start' or 'scene' step first)";
+        if (std::string e = runner.need_engine(); !e.empty()) {
+            return e;
         }
         const bool paused = AudioSystem::of(*runner.engine()).paused();
         return paused == (a[0].text == "true")

@@ -65,6 +65,8 @@ public:
     void add_check(const std::string& kind, StepFn fn) { checks_[kind] = std::move(fn); }
 
     Engine* engine() { return engine_.get(); }
+    // "" while the application runs, else what a step that needs it should say.
+    std::string need_engine() const;
     // The object at PATH, or nullptr with `error` set.
     GameObject* object_at(const std::string& path, std::string& error);
     // The component of type Type on PATH and its field, from "Type.field"; "" or what is missing.
@@ -76,7 +78,6 @@ public:
 private:
     std::string start(const std::string& scene);
     std::string stop();
-    std::string need_engine() const;
     std::string run_frames(long count);
     void add_builtin_steps();
 

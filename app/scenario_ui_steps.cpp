@@ -62,8 +62,8 @@ T* component_at(ScenarioRunner& runner, const Args& a, const char* what, std::st
 
 std::string touch_step(ScenarioRunner& runner, const Args& a) {
     const char* usage = "usage: touch down|move|up ID X Y";
-    if (!runner.engine()) {
-        return "the application is not running (add a 'start' or 'scene' step first)";
+    if (std::string e = runner.need_engine(); !e.empty()) {
+        return e;
     }
     if (a.size() != 4) {
         return usage;
@@ -129,8 +129,8 @@ std::string tap_step(ScenarioRunner& runner, const Args& a) {
 
 std::string drag_step(ScenarioRunner& runner, const Args& a) {
     const char* usage = "usage: drag ID X1 Y1 X2 Y2 FRAMES";
-    if (!runner.engine()) {
-        return "the application is not running (add a 'start' or 'scene' step first)";
+    if (std::string e = runner.need_engine(); !e.empty()) {
+        return e;
     }
     int id = 0, frames = 0;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
