@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "engine/core/log.h"
@@ -34,17 +35,37 @@ void fill(viza::Preferences& prefs) {
     }
 }
 
+// A filled, saved store in a fresh temp folder, removed afterwards.
+struct BenchStore {
+    explicit BenchStore(benchmark::State& state) {
+        std::string tmpl = (fs::temp_directory_path() / "viza_prefs_bench_XXXXXX").string();
+        if (::mkdtemp(tmpl.data()) == nullptr) {
+            state.SkipWithError("cannot make a temp folder");
+            return;
+        }
+        folder = tmpl;
+        prefs.emplace(folder, log);
+        fill(*prefs);
+        prefs->save_if_dirty();
+    }
+    ~BenchStore() {
+        prefs.reset();
+        if (!folder.empty()) {
+            fs::remove_all(folder);
+        }
+    }
+    viza::Log log;
+    fs::path folder;
+    std::optional<viza::Preferences> prefs;
+};
+
 void BM_FrameEndSave(benchmark::State& state) {
-    std::string tmpl = (fs::temp_directory_path() / "viza_prefs_bench_XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) {
-        state.SkipWithError("cannot make a temp folder");
+    BenchStore store(state);
+    if (!store.prefs) {
         return;
     }
     {
-        viza::Log log;
-        viza::Preferences prefs(tmpl, log);
-        fill(prefs);
-        prefs.save_if_dirty();
+        viza::Preferences& prefs = *store.prefs;
         int coins = 0;
         for (auto _ : state) {
             prefs.set_int(key(0), ++coins);
@@ -54,27 +75,21 @@ void BM_FrameEndSave(benchmark::State& state) {
             }
         }
     }
-    fs::remove_all(tmpl);
 }
 BENCHMARK(BM_FrameEndSave)->Unit(benchmark::kMicrosecond);
 
 // The common frame: nothing changed, nothing written.
 void BM_CleanFrameEnd(benchmark::State& state) {
-    std::string tmpl = (fs::temp_directory_path() / "viza_prefs_bench_XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) {
-        state.SkipWithError("cannot make a temp folder");
+    BenchStore store(state);
+    if (!store.prefs) {
         return;
     }
     {
-        viza::Log log;
-        viza::Preferences prefs(tmpl, log);
-        fill(prefs);
-        prefs.save_if_dirty();
+        viza::Preferences& prefs = *store.prefs;
         for (auto _ : state) {
             benchmark::DoNotOptimize(prefs.save_if_dirty());
         }
     }
-    fs::remove_all(tmpl);
 }
 BENCHMARK(BM_CleanFrameEnd);
 

@@ -46,19 +46,7 @@ TEST(DesktopAdHost, IsTheBridgesBackEndUntilAnotherIsInstalled) {
 TEST(DesktopAdHost, LogsEveryRequestAndRefusesUnknownCalls) {
     PlatformEngine t;
     ActivityBridge& host = t.bridge.activity();
-    const char* methods[] = {"ADShowKaiPing",
-                             "ADShowBanner",
-                             "ADShowNative",
-                             "ADShowNative_IntervalTime",
-                             "ADShowNative_IntervalNumber",
-                             "ADShowChaPing",
-                             "ADShowQuit",
-                             "MoreExciting",
-                             "ADShowMobileType",
-                             "YinSiZhengCe",
-                             "DisableShowBanner",
-                             "EnableShowBanner",
-                             "DestroyNativeAd"};
+    const auto& methods = ad_host_methods;
     for (const char* m : methods) {
         EXPECT_TRUE(host.call(m)) << m;
         EXPECT_TRUE(t.log.contains(std::string("ad host: ") + m + "()")) << m;

@@ -158,19 +158,7 @@ TEST_F(JniBridge, ReadsTheVendorAsTheActivityReportsIt) {
 }
 
 TEST_F(JniBridge, CallsEveryAdMethodByName) {
-    const char* methods[] = {"ADShowKaiPing",
-                             "ADShowBanner",
-                             "ADShowNative",
-                             "ADShowNative_IntervalTime",
-                             "ADShowNative_IntervalNumber",
-                             "ADShowChaPing",
-                             "ADShowQuit",
-                             "MoreExciting",
-                             "ADShowMobileType",
-                             "YinSiZhengCe",
-                             "DisableShowBanner",
-                             "EnableShowBanner",
-                             "DestroyNativeAd"};
+    const auto& methods = ad_host_methods;
     std::vector<std::string> expected;
     for (const char* m : methods) {
         EXPECT_TRUE(activity().call(m)) << m;

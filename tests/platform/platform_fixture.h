@@ -10,6 +10,22 @@
 
 namespace viza::test {
 
+// Every activity method the ad host must answer to, without an argument, written out here on
+// purpose rather than taken from the engine: the tests hold the contract themselves.
+inline constexpr const char* ad_host_methods[] = {"ADShowKaiPing",
+                                                  "ADShowBanner",
+                                                  "ADShowNative",
+                                                  "ADShowNative_IntervalTime",
+                                                  "ADShowNative_IntervalNumber",
+                                                  "ADShowChaPing",
+                                                  "ADShowQuit",
+                                                  "MoreExciting",
+                                                  "ADShowMobileType",
+                                                  "YinSiZhengCe",
+                                                  "DisableShowBanner",
+                                                  "EnableShowBanner",
+                                                  "DestroyNativeAd"};
+
 // What the ad host's answers reach: records each call with the thread it ran on.
 class AnswerReceiver : public Behaviour {
 public:
