@@ -1,5 +1,6 @@
 #include "engine/physics/physics_world.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -21,6 +22,8 @@ constexpr int group_level = 2;
 constexpr int group_dynamic = 4;
 
 constexpr float min_size = 0.001f;
+// A query's start this close to a collider's surface counts as touching it (metres).
+constexpr float touch_slop = 1e-4f;
 
 btVector3 bt(Vec3 v) {
     return {v.x, v.y, v.z};
@@ -57,6 +60,9 @@ struct PhysicsWorld::Proxy {
     GameObject* go = nullptr;
     std::uint32_t id = 0;
     Rigidbody* body = nullptr;
+    // The object of the rigid body whose hierarchy this collider belongs to (its own object's body
+    // or the nearest ancestor's), or null. Colliders sharing one never meet.
+    GameObject* owner = nullptr;
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btTriangleIndexVertexArray> mesh;
     std::vector<float> mesh_vertices;
@@ -106,40 +112,190 @@ struct PairFilter : btOverlapFilterCallback {
         }
         auto* pa = proxy_of(static_cast<const btCollisionObject*>(a->m_clientObject));
         auto* pb = proxy_of(static_cast<const btCollisionObject*>(b->m_clientObject));
-        return pa && pb && pa->go != pb->go;
+        return pa && pb && pa->go != pb->go && (!pa->owner || pa->owner != pb->owner);
     }
 };
 
-bool query_wants(const btBroadphaseProxy* proxy, std::uint32_t mask, bool triggers) {
-    auto* p = proxy_of(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-    if (!p || p->go->is_destroying()) {
-        return false;
+// Which colliders a query considers: its layers, whether triggers count, and the colliders it
+// started in.
+struct QueryFilter {
+    std::uint32_t mask = default_query_mask;
+    bool triggers = false;
+    std::vector<const btCollisionObject*> started_in;
+    // Triangles of meshes that the start touches: the rest of a level mesh still counts.
+    std::vector<std::pair<const btCollisionObject*, int>> started_on;
+
+    bool wants(const btCollisionObject* o) const {
+        auto* p = proxy_of(o);
+        if (!p || p->go->is_destroying() || (p->trigger && !triggers)) {
+            return false;
+        }
+        const int layer = p->go->layer();
+        return layer >= 0 && layer < 32 && ((mask >> layer) & 1u) &&
+               std::find(started_in.begin(), started_in.end(), o) == started_in.end();
     }
-    if (p->trigger && !triggers) {
-        return false;
+    bool skips(const btCollisionObject* o, const btCollisionWorld::LocalShapeInfo* part) const {
+        return part && std::find(started_on.begin(), started_on.end(),
+                                 std::pair{o, part->m_triangleIndex}) != started_on.end();
     }
-    const int layer = p->go->layer();
-    return layer >= 0 && layer < 32 && ((mask >> layer) & 1u);
+};
+
+const btCollisionObject* client_of(const btBroadphaseProxy* proxy) {
+    return static_cast<const btCollisionObject*>(proxy->m_clientObject);
+}
+
+// The triangles of a mesh within `reach` of a point in the mesh's own space.
+struct TouchedTriangles : btTriangleCallback {
+    btVector3 point;
+    btScalar reach = 0;
+    std::vector<int> found;
+    void processTriangle(btVector3* t, int, int index) override {
+        if ((closest_on_triangle(point, t[0], t[1], t[2]) - point).length() <= reach) {
+            found.push_back(index);
+        }
+    }
+    // The nearest point of triangle abc to p (by the triangle's regions: corners, edges, face).
+    static btVector3 closest_on_triangle(const btVector3& p, const btVector3& a, const btVector3& b,
+                                         const btVector3& c) {
+        const btVector3 ab = b - a, ac = c - a, ap = p - a;
+        const btScalar d1 = ab.dot(ap), d2 = ac.dot(ap);
+        if (d1 <= 0 && d2 <= 0) {
+            return a;
+        }
+        const btVector3 bp = p - b;
+        const btScalar d3 = ab.dot(bp), d4 = ac.dot(bp);
+        if (d3 >= 0 && d4 <= d3) {
+            return b;
+        }
+        const btScalar vc = d1 * d4 - d3 * d2;
+        if (vc <= 0 && d1 >= 0 && d3 <= 0) {
+            return a + ab * (d1 / (d1 - d3));
+        }
+        const btVector3 cp = p - c;
+        const btScalar d5 = ab.dot(cp), d6 = ac.dot(cp);
+        if (d6 >= 0 && d5 <= d6) {
+            return c;
+        }
+        const btScalar vb = d5 * d2 - d1 * d6;
+        if (vb <= 0 && d2 >= 0 && d6 <= 0) {
+            return a + ac * (d2 / (d2 - d6));
+        }
+        const btScalar va = d3 * d6 - d5 * d4;
+        if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) {
+            return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+        }
+        const btScalar sum = va + vb + vc;
+        if (!(std::fabs(sum) > 0)) {
+            return a;  // a degenerate triangle: its corner is near enough
+        }
+        return a + ab * (vb / sum) + ac * (vc / sum);
+    }
+};
+
+// How far a convex shape is from a point in its own space: negative or 0 inside.
+btScalar distance_from(const btCollisionObject& o, const btVector3& world_point) {
+    const btVector3 p = o.getWorldTransform().invXform(world_point);
+    const btCollisionShape* shape = o.getCollisionShape();
+    switch (shape->getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE:
+            return p.length() - static_cast<const btSphereShape*>(shape)->getRadius();
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto* capsule = static_cast<const btCapsuleShape*>(shape);
+            const int axis = capsule->getUpAxis();
+            const btScalar half = capsule->getHalfHeight();
+            btVector3 on_axis(0, 0, 0);
+            on_axis[axis] = std::clamp(p[axis], -half, half);
+            return (p - on_axis).length() - capsule->getRadius();
+        }
+        case BOX_SHAPE_PROXYTYPE: {
+            const btVector3 half =
+                static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+            const btVector3 q = p.absolute() - half;
+            const btVector3 outside(std::max(q.x(), btScalar(0)), std::max(q.y(), btScalar(0)),
+                                    std::max(q.z(), btScalar(0)));
+            return outside.length() + std::min(std::max({q.x(), q.y(), q.z()}), btScalar(0));
+        }
+        default:
+            return BT_LARGE_FLOAT;
+    }
+}
+
+// Gathers the colliders that a sphere of `radius` at `origin` overlaps or touches.
+struct StartOverlaps : btBroadphaseAabbCallback {
+    QueryFilter* filter = nullptr;
+    btVector3 origin;
+    btScalar reach = 0;
+    bool process(const btBroadphaseProxy* proxy) override {
+        const btCollisionObject* o = client_of(proxy);
+        if (!filter->wants(o)) {
+            return true;
+        }
+        const btCollisionShape* shape = o->getCollisionShape();
+        if (shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) {
+            TouchedTriangles touched;
+            touched.point = o->getWorldTransform().invXform(origin);
+            touched.reach = reach;
+            const btVector3 r(reach, reach, reach);
+            static_cast<const btConcaveShape*>(shape)->processAllTriangles(
+                &touched, touched.point - r, touched.point + r);
+            for (int index : touched.found) {
+                filter->started_on.emplace_back(o, index);
+            }
+        } else if (distance_from(*o, origin) <= reach) {
+            filter->started_in.push_back(o);
+        }
+        return true;
+    }
+};
+
+// The query's layers and trigger choice, and the colliders it starts in: a cast from inside a
+// collider (the camera's from inside the player) must not stop at once.
+QueryFilter query_filter(btBroadphaseInterface& broadphase, Vec3 origin, float radius,
+                         std::uint32_t layer_mask, bool include_triggers) {
+    QueryFilter filter;
+    filter.mask = layer_mask;
+    filter.triggers = include_triggers;
+    StartOverlaps overlaps;
+    overlaps.filter = &filter;
+    overlaps.origin = bt(origin);
+    overlaps.reach = radius + touch_slop;
+    const btVector3 r(overlaps.reach, overlaps.reach, overlaps.reach);
+    broadphase.aabbTest(overlaps.origin - r, overlaps.origin + r, overlaps);
+    return filter;
 }
 
 struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
-    SweepCallback(const btVector3& from, const btVector3& to, std::uint32_t m, bool t)
-        : ClosestConvexResultCallback(from, to), mask(m), triggers(t) {}
+    SweepCallback(const btVector3& from, const btVector3& to, const QueryFilter& f)
+        : ClosestConvexResultCallback(from, to), filter(f) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return query_wants(proxy, mask, triggers);
+        return filter.wants(client_of(proxy));
     }
-    std::uint32_t mask;
-    bool triggers;
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool world_normal) override {
+        if (filter.skips(r.m_hitCollisionObject, r.m_localShapeInfo)) {
+            return m_closestHitFraction;
+        }
+        return ClosestConvexResultCallback::addSingleResult(r, world_normal);
+    }
+    const QueryFilter& filter;
 };
 
 struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
-    RayCallback(const btVector3& from, const btVector3& to, std::uint32_t m, bool t)
-        : ClosestRayResultCallback(from, to), mask(m), triggers(t) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return query_wants(proxy, mask, triggers);
+    RayCallback(const btVector3& from, const btVector3& to, const QueryFilter& f)
+        : ClosestRayResultCallback(from, to), filter(f) {
+        // The default ray test against boxes misses when it starts within a few centimetres of
+        // one (inside the shape's collision margin); this one does not.
+        m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     }
-    std::uint32_t mask;
-    bool triggers;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return filter.wants(client_of(proxy));
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool world_normal) override {
+        if (filter.skips(r.m_collisionObject, r.m_localShapeInfo)) {
+            return m_closestHitFraction;
+        }
+        return ClosestRayResultCallback::addSingleResult(r, world_normal);
+    }
+    const QueryFilter& filter;
 };
 
 }  // namespace
@@ -220,6 +376,7 @@ void PhysicsWorld::add(Collider& c) {
             c.body_ = rb;
         }
     }
+    p->owner = body_owner(*p->go);
     c.proxy_index_ = static_cast<int>(proxies_.size());
     c.world_ = this;
     Proxy& ref = *p;
@@ -251,6 +408,16 @@ void PhysicsWorld::remove(Collider& c) {
 }
 
 void PhysicsWorld::bodies_changed(GameObject& go) {
+    bool live = false;
+    for (const Rigidbody* rb : go.get_components<Rigidbody>()) {
+        live = live || rb->live_;
+    }
+    const auto it = std::find(body_objects_.begin(), body_objects_.end(), &go);
+    if (live && it == body_objects_.end()) {
+        body_objects_.push_back(&go);
+    } else if (!live && it != body_objects_.end()) {
+        body_objects_.erase(it);
+    }
     for (Collider* c : go.get_components<Collider>()) {
         if (c->proxy_index_ >= 0) {
             remove(*c);
@@ -262,6 +429,19 @@ void PhysicsWorld::bodies_changed(GameObject& go) {
 void PhysicsWorld::drop_pairs(std::uint32_t id) {
     std::erase_if(bt_->pairs,
                   [id](const auto& kv) { return kv.second.a == id || kv.second.b == id; });
+}
+
+GameObject* PhysicsWorld::body_owner(GameObject& go) const {
+    if (body_objects_.empty()) {
+        return nullptr;
+    }
+    for (Transform* t = &go.transform(); t; t = t->parent()) {
+        GameObject* at = &t->game_object();
+        if (std::find(body_objects_.begin(), body_objects_.end(), at) != body_objects_.end()) {
+            return at;
+        }
+    }
+    return nullptr;
 }
 
 int PhysicsWorld::trigger_pair_count() const {
@@ -454,6 +634,15 @@ void PhysicsWorld::sync(Proxy& p, bool teleport_bodies) {
     }
     if (p.broken || !p.object) {
         return;
+    }
+    if (teleport_bodies) {
+        // Bodies come and go and objects change parents; the pair filter must see the current
+        // hierarchy before the step makes new pairs. Relinking drops the pairs made under the old.
+        if (GameObject* owner = body_owner(*p.go); owner != p.owner) {
+            unlink(p);
+            p.owner = owner;
+            link(p);
+        }
     }
     const Vec3 pos = t.position();
     const Quat rot = t.rotation();
@@ -666,10 +855,12 @@ std::optional<RaycastHit> PhysicsWorld::sphere_cast(Vec3 origin, float radius, V
     }
     const Vec3 dir = direction / len;
     const Vec3 end = origin + dir * max_distance;
+    const QueryFilter filter =
+        query_filter(bt_->broadphase, origin, radius, layer_mask, include_triggers);
     btSphereShape sphere(radius);
     const btTransform from(btQuaternion::getIdentity(), bt(origin));
     const btTransform to(btQuaternion::getIdentity(), bt(end));
-    SweepCallback cb(bt(origin), bt(end), layer_mask, include_triggers);
+    SweepCallback cb(bt(origin), bt(end), filter);
     bt_->world.convexSweepTest(&sphere, from, to, cb, 0);
     if (!cb.hasHit()) {
         return std::nullopt;
@@ -685,7 +876,9 @@ std::optional<RaycastHit> PhysicsWorld::ray_cast(Vec3 origin, Vec3 direction, fl
         return std::nullopt;
     }
     const Vec3 end = origin + direction / len * max_distance;
-    RayCallback cb(bt(origin), bt(end), layer_mask, include_triggers);
+    const QueryFilter filter =
+        query_filter(bt_->broadphase, origin, 0, layer_mask, include_triggers);
+    RayCallback cb(bt(origin), bt(end), filter);
     bt_->world.rayTest(bt(origin), bt(end), cb);
     if (!cb.hasHit()) {
         return std::nullopt;

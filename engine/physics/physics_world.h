@@ -39,7 +39,8 @@ struct RaycastHit {
 // 2. The world steps by dt: dynamic bodies move and are pushed out of solid colliders.
 // 3. Dynamic bodies write their pose back to their transforms.
 // 4. Trigger pairs: every pair of a trigger and another collider (neither of them level geometry,
-//    not on the same object) that overlaps is reported: enter on the first step it overlaps, stay
+//    not on the same object, not both in the hierarchy of one rigid body) that overlaps is
+//    reported: enter on the first step it overlaps, stay
 //    on every later step it still does (once per step), exit on the first step it no longer does.
 //    Each report goes to both objects, with the other side's collider. Overlap for dynamic bodies
 //    is judged at their pose before the step's move. A collider switched off or destroyed loses
@@ -60,8 +61,10 @@ public:
 
     // The nearest collider that a sphere of `radius` moving from `origin` along `direction` (any
     // length) by up to `max_distance` metres touches, or nothing. Colliders on layers outside
-    // `layer_mask` and (unless `include_triggers`) triggers are ignored; so are colliders the
-    // sphere already overlaps at `origin`. Radius 0 is a ray cast. A negative radius or distance,
+    // `layer_mask` and (unless `include_triggers`) triggers are ignored; so is every collider the
+    // sphere already overlaps or touches (within 0.1 mm) at `origin`, whatever its shape: a cast
+    // from inside the player passes out through her. A mesh has no inside: only its triangles
+    // that the start touches are ignored, the rest of it still counts. Radius 0 is a ray cast. A negative radius or distance,
     // a zero direction or non-finite input gives nothing. Positions are those of the last physics
     // step, or of the frame's first query if colliders moved since (synced once a frame).
     std::optional<RaycastHit> sphere_cast(Vec3 origin, float radius, Vec3 direction,
@@ -102,6 +105,7 @@ private:
     void link(Proxy& p);
     void unlink(Proxy& p);
     void drop_pairs(std::uint32_t id);
+    GameObject* body_owner(GameObject& go) const;
     void report_triggers(std::uint64_t step);
     // Checks a query's numbers and, on the frame's first query, brings colliders up to date.
     bool query_ready(Vec3 origin, Vec3 direction, float length, float max_distance);
@@ -109,6 +113,7 @@ private:
     Engine& engine_;
     std::unique_ptr<Bullet> bt_;
     std::vector<std::unique_ptr<Proxy>> proxies_;
+    std::vector<GameObject*> body_objects_;  // objects with a live rigid body (compared only)
     std::uint32_t next_id_ = 1;
     std::uint64_t step_ = 0;
     std::int64_t synced_frame_ = -1;

@@ -10,8 +10,10 @@ class PhysicsWorld;
 class Collider;
 
 // Makes its object's first enabled solid (non-trigger) collider a rigid body. Other colliders on
-// the object keep following the transform on their own; a body never collides with colliders of
-// its own object. Without a solid collider the body does nothing.
+// the object and on its descendants keep following their transforms on their own, and none of
+// them ever touches the body or each other: a weapon held by the player never shoves her. Their
+// triggers still report pairs with everything outside the hierarchy. A descendant with a rigid
+// body of its own starts a hierarchy of its own. Without a solid collider the body does nothing.
 //
 // Dynamic (the default): moved by the physics step (gravity, contacts, velocity) and writes its
 // pose back to the transform after each step; it is blocked by every solid collider and slides

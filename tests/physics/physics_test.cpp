@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -314,6 +315,155 @@ TEST(QueryTest, QueriesSeeCollidersMovedSinceTheLastStep) {
     EXPECT_NEAR(hit->distance, 2.5f, 1e-3f);
     engine.destroy(&target);
     EXPECT_FALSE(PhysicsWorld::of(engine).ray_cast({0, 0, 0}, {0, 0, 1}, 20));
+}
+
+// A cast that starts inside or on a collider goes through it: the camera's obstacle cast starts
+// inside the player. Each target sits at (2, 1, 3); the cast runs along +x from a point given
+// relative to the target, with a backstop wall behind it.
+struct StartCase {
+    const char* name;
+    ShapeKind kind;
+    Vec3 start;            // relative to the target's position
+    const char* expected;  // the object hit
+    float distance = -1;   // expected distance when the target is hit
+};
+
+GameObject& cast_target(Engine& engine, ShapeKind kind) {
+    GameObject& go = engine.create_object("Target");
+    go.transform().set_position({2, 1, 3});
+    switch (kind) {
+        case ShapeKind::sphere:
+            go.add_component<SphereCollider>().radius = 1;
+            break;
+        case ShapeKind::capsule: {
+            // Along z, turned to lie along x: its caps end at x = -1.5 and 1.5.
+            go.transform().set_euler_angles({0, 90, 0});
+            auto& c = go.add_component<CapsuleCollider>();
+            c.radius = 0.5f;
+            c.height = 3;
+            c.direction = 2;
+            break;
+        }
+        case ShapeKind::box:
+            go.add_component<BoxCollider>().size = {2, 2, 2};
+            break;
+        case ShapeKind::mesh: {
+            // A closed cube of triangles, edge 2: it has faces but no inside.
+            auto& m = go.add_component<MeshCollider>();
+            for (int i = 0; i < 8; ++i) {
+                m.vertices.push_back(
+                    {(i & 1) ? 1.f : -1.f, (i & 2) ? 1.f : -1.f, (i & 4) ? 1.f : -1.f});
+            }
+            m.indices = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                         2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+            m.set_enabled(false);  // rebuilt with its triangles
+            m.set_enabled(true);
+            break;
+        }
+    }
+    return go;
+}
+
+TEST(QueryTest, CastsIgnoreCollidersTheyStartInOrOn) {
+    const float r = 0.25f;  // the sphere casts' radius; rays have none
+    const std::vector<StartCase> cases = {
+        {"sphere centre", ShapeKind::sphere, {0, 0, 0}, "Backstop"},
+        {"sphere off centre", ShapeKind::sphere, {0.4f, -0.3f, 0.2f}, "Backstop"},
+        {"sphere surface", ShapeKind::sphere, {-1, 0, 0}, "Backstop"},
+        {"sphere just outside", ShapeKind::sphere, {-1.01f, 0, 0}, "Target", 0.01f},
+        {"capsule centre", ShapeKind::capsule, {0, 0, 0}, "Backstop"},
+        {"capsule off centre", ShapeKind::capsule, {-1.2f, 0.1f, 0.2f}, "Backstop"},
+        {"capsule surface", ShapeKind::capsule, {-1.5f, 0, 0}, "Backstop"},
+        {"capsule side surface", ShapeKind::capsule, {0, 0.5f, 0}, "Backstop"},
+        {"capsule just outside", ShapeKind::capsule, {-1.51f, 0, 0}, "Target", 0.01f},
+        {"box centre", ShapeKind::box, {0, 0, 0}, "Backstop"},
+        {"box off centre", ShapeKind::box, {0.9f, 0.9f, -0.9f}, "Backstop"},
+        {"box surface", ShapeKind::box, {-1, 0.5f, 0}, "Backstop"},
+        {"box corner", ShapeKind::box, {-1, 1, 1}, "Backstop"},
+        {"box just outside", ShapeKind::box, {-1.01f, 0, 0}, "Target", 0.01f},
+        // A mesh is only its faces: from the middle the far face is in the way, and only the
+        // faces the start touches are ignored.
+        {"mesh centre", ShapeKind::mesh, {0, 0, 0}, "Target", 1.0f},
+        {"mesh surface", ShapeKind::mesh, {-1, 0, 0}, "Target", 2.0f},
+        {"mesh just outside", ShapeKind::mesh, {-1.01f, 0, 0}, "Target", 0.01f},
+    };
+    for (const auto& c : cases) {
+        for (const float radius : {0.0f, r}) {
+            SCOPED_TRACE(std::string(c.name) + (radius > 0 ? " (sphere cast)" : " (ray)"));
+            Engine engine;
+            box(engine, "Backstop", {12, 1, 3}, {1, 6, 6});
+            GameObject& target = cast_target(engine, c.kind);
+            step(engine);
+            // The sphere cast's start stands back by its radius, so the sphere's surface is where
+            // the ray's start is.
+            const Vec3 start = target.transform().position() + c.start - Vec3(radius, 0, 0);
+            auto hit = PhysicsWorld::of(engine).sphere_cast(start, radius, {1, 0, 0}, 30);
+            ASSERT_TRUE(hit);
+            EXPECT_EQ(hit->collider->game_object().name(), c.expected);
+            if (c.distance >= 0) {
+                EXPECT_NEAR(hit->distance, c.distance, 2e-3f);
+            } else {
+                EXPECT_NEAR(hit->distance, 11.5f - start.x - radius, 2e-3f);
+            }
+        }
+    }
+}
+
+// --- bodies and their children ---------------------------------------------------------------
+
+TEST(RigidbodyTest, CollidersUnderABodyNeverPushItOrMeetEachOther) {
+    Engine engine;
+    std::vector<std::string> log;
+    // A weapon-like solid child overlapping its own body, and the same shape next to another body
+    // as a separate object: only the second body gets pushed.
+    GameObject& body = player(engine, {0, 0, 0});
+    body.get_component<Rigidbody>()->use_gravity = false;
+    body.add_component<TriggerLog>().out = &log;
+    GameObject& weapon = engine.create_object("Weapon");
+    weapon.transform().set_parent(&body.transform());
+    weapon.transform().set_local_position({0.6f, 0, 0});
+    weapon.add_component<SphereCollider>().radius = 0.4f;
+    weapon.add_component<TriggerLog>().out = &log;
+    GameObject& hand = engine.create_object("Hand");  // a grandchild trigger
+    hand.transform().set_parent(&weapon.transform());
+    hand.transform().set_local_position({0, 0, 0});
+    auto& grip = hand.add_component<SphereCollider>();
+    grip.radius = 0.5f;
+    grip.trigger = true;
+    hand.add_component<TriggerLog>().out = &log;
+
+    GameObject& other = player(engine, {10, 0, 0});
+    other.set_name("Other");
+    other.get_component<Rigidbody>()->use_gravity = false;
+    GameObject& loose = engine.create_object("Loose");
+    loose.transform().set_position({10.6f, 0, 0});
+    loose.add_component<SphereCollider>().radius = 0.4f;
+
+    // A student-like trigger next to the weapon: the weapon's pair with it is reported.
+    GameObject& student = engine.create_object("Student");
+    student.transform().set_position({1.2f, 0, 0});
+    auto& volume = student.add_component<SphereCollider>();
+    volume.radius = 0.3f;
+    volume.trigger = true;
+
+    for (int i = 0; i < 30; ++i) {
+        step(engine);
+    }
+    EXPECT_TRUE(math::approx(body.transform().position(), {0, 0, 0}, 1e-4f));
+    EXPECT_LT(other.transform().position().x, 9.9f);  // shoved by the loose collider
+    // The hierarchy's own colliders make no pairs; the weapon and the grip meet the student.
+    for (const auto& line : log) {
+        EXPECT_NE(line.find("Student"), std::string::npos) << line;
+    }
+    EXPECT_NE(std::find(log.begin(), log.end(), "1 enter Student"), log.end());
+    EXPECT_EQ(std::count(log.begin(), log.end(), "1 enter Student"), 2);  // weapon and grip
+
+    // Taken out of the hierarchy, the weapon pushes the body like any collider.
+    weapon.transform().set_parent(nullptr);
+    for (int i = 0; i < 30; ++i) {
+        step(engine);
+    }
+    EXPECT_LT(body.transform().position().x, -0.1f);
 }
 
 // --- bad input and scene data ----------------------------------------------------------------
