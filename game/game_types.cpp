@@ -9,6 +9,13 @@
 #include "game/menus/menu_controller.h"
 #include "game/menus/preload_scene_progress_bar.h"
 #include "game/menus/preloader_tween.h"
+#include "game/player/control_collision.h"
+#include "game/player/fancy_camera.h"
+#include "game/player/joystick.h"
+#include "game/player/player_animation_trigger.h"
+#include "game/player/touch_camera.h"
+#include "game/player/viza_controller.h"
+#include "game/player/weapon_manager.h"
 #include "game/progress/buy_button_script.h"
 #include "game/progress/customization_script.h"
 #include "game/progress/points_script.h"
@@ -27,6 +34,13 @@ void register_game_types(TypeRegistry& registry) {
     registry.add<PointsScript>("PointsScript");
     registry.add<BuyButtonScript>("BuyButtonScript");
     registry.add<CustomizationScript>("CustomizationScript");
+    registry.add<Joystick>("Joystick");
+    registry.add<TouchCamera>("TouchCamera");
+    registry.add<FancyCamera>("FancyCamera");
+    registry.add<ControlCollision>("ControlCollision");
+    registry.add<VizaController>("VizaController");
+    registry.add<PlayerAnimationTrigger>("PlayerAnimationTrigger");
+    registry.add<WeaponManager>("WeaponManager");
 }
 
 }  // namespace viza

@@ -1,0 +1,48 @@
+#include "game/player/control_collision.h"
+
+#include "engine/core/engine.h"
+
+namespace viza {
+
+void ControlCollision::describe(TypeInfo<ControlCollision>& t) {
+    t.field("focusPoint", &ControlCollision::focusPoint)
+        .field("detectionRadius", &ControlCollision::detectionRadius);
+}
+
+void ControlCollision::start() {
+    // The near clip waits for the camera component of the render service.
+    Transform* parent = transform().parent();
+    GameObject& spot = engine().create_object("CameraSpot", parent);
+    spot.transform().set_position(transform().position());
+    camSpot = &spot;
+    GameObject& follow = engine().create_object("CameraFollow", parent);
+    follow.transform().set_position(focusPoint->position());
+    follow.transform().look_at(transform().position());
+    camFollow = &follow;
+}
+
+void ControlCollision::update() {
+    Transform& from = camFollow->transform();
+    const Vec3 origin = from.position();
+    const Vec3 forward = from.forward();
+    const float dt = engine().time().delta_time();
+    const float d_spot = glm::distance(origin, camSpot->transform().position());
+    const float d_cam = glm::distance(origin, transform().position());
+
+    hit = PhysicsWorld::of(engine()).sphere_cast(origin, detectionRadius, forward, d_spot);
+    if (hit) {
+        hit->collider = nullptr;
+        const float d_hit = glm::distance(origin, hit->point);
+        const Vec3 target = d_cam > 1 ? hit->point - forward : origin;
+        if (d_hit < d_cam) {
+            transform().set_position(target);
+        } else {
+            transform().set_position(math::move_towards(transform().position(), target, 1 * dt));
+        }
+    } else {
+        transform().set_position(
+            math::move_towards(transform().position(), camSpot->transform().position(), 5 * dt));
+    }
+}
+
+}  // namespace viza
