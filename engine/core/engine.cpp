@@ -47,7 +47,7 @@ Engine::~Engine() {
     scenes_->cancel_background_loads();
     close_all_scenes();
     routines_.stop_all();
-    prefs_->save_if_dirty();
+    prefs_->save_at_shutdown();
     services_by_type_.clear();
     services_.clear();
     if (own_profile_) {

@@ -4,7 +4,10 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 #include <vector>
@@ -48,18 +51,28 @@ bool read_all(const std::filesystem::path& path, std::string& out, std::string& 
     return true;
 }
 
-bool write_all(int fd, std::string_view bytes) {
+// Short writes are carried on from where they stopped; 0 or errno.
+int write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n < 0) {
-            return false;
+            return errno;
+        }
+        // A regular file only writes nothing when it cannot take more.
+        if (n == 0) {
+            return ENOSPC;
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
-    return true;
+    return 0;
+}
+
+double steady_seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // Makes a rename inside `folder` durable. Some file systems cannot sync a folder and say so
@@ -83,7 +96,8 @@ Preferences::Preferences(std::filesystem::path folder, Log& log)
     : log_(log),
       folder_(std::move(folder)),
       file_(folder_ / "prefs.bin"),
-      temp_(folder_ / "prefs.bin.tmp") {
+      temp_(folder_ / "prefs.bin.tmp"),
+      now_(steady_seconds) {
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
     if (ec) {
@@ -235,25 +249,49 @@ void Preferences::delete_all() {
 
 void Preferences::changed() {
     dirty_ = true;
-    write_due_ = true;
 }
 
 bool Preferences::save_if_dirty() {
-    if (!dirty_ || !write_due_) {
+    if (!dirty_ || (failures_ > 0 && now_() < retry_at_)) {
         return true;
     }
-    write_due_ = false;
+    return attempt_save();
+}
+
+bool Preferences::save_at_shutdown() {
+    if (!dirty_ || attempt_save()) {
+        return true;
+    }
+    std::fprintf(stderr, "viza: the last preference changes are lost: cannot save %s (%s)\n",
+                 file_.c_str(), last_error_.c_str());
+    return false;
+}
+
+bool Preferences::attempt_save() {
     if (!write_file(encode_prefs(entries_))) {
+        // The first retry comes at the next frame end; after that the pause doubles.
+        double pause = failures_ == 0 ? 0.0 : retry_first_pause;
+        for (int n = 1; n < failures_ && pause < retry_max_pause; ++n) {
+            pause *= 2;
+        }
+        ++failures_;
+        retry_at_ = now_() + std::min(pause, retry_max_pause);
         return false;
     }
+    if (failures_ > 0) {
+        log_.info("prefs: saved " + file_.string() + " after " + std::to_string(failures_) +
+                  (failures_ == 1 ? " failed try" : " failed tries"));
+    }
+    failures_ = 0;
     dirty_ = false;
     return true;
 }
 
 bool Preferences::write_file(const std::string& bytes) {
     const auto fail = [&](const char* step, const std::filesystem::path& path, int err) {
-        log_.error("prefs: cannot save " + file_.string() + ": " + step + " " + path.string() +
-                   ": " + errno_text(err) + "; the previous file is kept");
+        last_error_ = std::string(step) + " " + path.string() + ": " + errno_text(err);
+        log_.error("prefs: cannot save " + file_.string() + ": " + last_error_ +
+                   "; the previous file is kept");
         return false;
     };
     if (unreadable_kept_) {
@@ -268,13 +306,18 @@ bool Preferences::write_file(const std::string& bytes) {
     if (fd < 0) {
         return fail("create", temp_, errno);
     }
-    // The data must be on disk before the rename makes it the file, or a power cut could leave
-    // a renamed but empty file.
-    if (!write_all(fd, bytes) || ::fsync(fd) != 0) {
-        const int err = errno;
+    const auto give_up = [&](const char* step, int err) {
         ::close(fd);
         ::unlink(temp_.c_str());
-        return fail("write", temp_, err);
+        return fail(step, temp_, err);
+    };
+    if (const int err = write_all(fd, bytes)) {
+        return give_up("write", err);
+    }
+    // The data must be on disk before the rename makes it the file, or a power cut could leave
+    // a renamed but empty file.
+    if (::fsync(fd) != 0) {
+        return give_up("flush to disk (fsync)", errno);
     }
     if (::close(fd) != 0) {
         const int err = errno;
@@ -288,10 +331,11 @@ bool Preferences::write_file(const std::string& bytes) {
     }
     // Without this the rename may not survive a power cut. The new file is already in place,
     // so failing here only means it might not be durable yet; the store stays dirty and the
-    // next change writes it again.
+    // retry writes it again.
     if (const int err = sync_folder(folder_)) {
-        log_.error("prefs: saved " + file_.string() + " but cannot sync folder " +
-                   folder_.string() + ": " + errno_text(err));
+        last_error_ = "sync folder " + folder_.string() + ": " + errno_text(err);
+        log_.error("prefs: saved " + file_.string() + " but cannot " + last_error_ +
+                   " (flush to disk)");
         return false;
     }
     return true;

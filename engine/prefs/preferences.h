@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,7 +26,8 @@ namespace viza {
 //
 // Errors never throw: they are error lines in `log`, which must outlive the store. One store per
 // folder at a time; two stores on the same folder overwrite each other's saves. Single-threaded.
-// Changes not yet saved are lost when the store is destroyed; it does not write on its own.
+// The store does not write on its own: whoever owns it calls save_at_shutdown() before it goes,
+// or the changes not yet saved are lost.
 class Preferences {
 public:
     // Creates `folder` (and its parents) when missing, removes a temporary file left by a save
@@ -58,14 +60,32 @@ public:
     // True while the store holds changes that are not in the file.
     bool is_dirty() const { return dirty_; }
 
-    // Writes the file when the store changed since the last good write; does nothing otherwise.
-    // After a failed write (logged as one error line, previous file left intact, store still
-    // dirty) it does not try again until a further change is made, so a lasting fault costs one
-    // attempt and one error line per changed frame, not one per frame.
+    // Writes the file when the store changed since the last good write and no retry pause is
+    // running; does nothing otherwise. A failed write is one error line naming the step that
+    // failed (create, write, flush to disk, close, rename, folder sync) and the reason; the
+    // previous file is left intact and the store stays dirty. The next call (the next frame end)
+    // tries again, and from then on the pause between tries doubles from retry_first_pause up
+    // to retry_max_pause, whether or not more changes come, so a full disk is not hammered
+    // while a fault that clears loses nothing. A success after failures is an info line.
     // Returns false only when this call tried to write and failed. A write costs two fsyncs
     // (file and folder), about half a millisecond on a desktop SSD (bench/prefs_bench.cpp);
     // a call with nothing to write costs nothing.
     bool save_if_dirty();
+
+    // The last save of a run: like save_if_dirty but never waits for a pause. When it still
+    // cannot save, it says so on stderr as well as in the log (which may be switched off by
+    // then), naming the file and the reason, since those changes are now lost.
+    bool save_at_shutdown();
+
+    static constexpr double retry_first_pause = 0.25;  // seconds
+    static constexpr double retry_max_pause = 30.0;
+
+    // Seconds on a steady clock, for the retry pauses; the default reads the system's monotonic
+    // clock. Tests step their own.
+    void set_clock(std::function<double()> now) { now_ = std::move(now); }
+
+    // How many saves in a row have failed (0 after a good one).
+    int failed_saves() const { return failures_; }
 
     // `folder`/prefs.bin.
     const std::filesystem::path& file() const { return file_; }
@@ -75,6 +95,7 @@ private:
     // Renames the file to the first free prefs.bin.corrupt-<n> (set in `aside`); 0 or errno.
     int move_aside(std::filesystem::path& aside);
     bool write_file(const std::string& bytes);
+    bool attempt_save();
     bool check_size(std::string_view what, std::size_t size);
     void changed();
 
@@ -84,8 +105,11 @@ private:
     std::filesystem::path temp_;
     PrefEntries entries_;
     bool dirty_ = false;
-    bool write_due_ = false;        // a change came after the last attempt
     bool unreadable_kept_ = false;  // an unreadable file could not be moved aside yet
+    int failures_ = 0;              // failed saves in a row
+    double retry_at_ = 0;           // no try before this time (after a failure)
+    std::string last_error_;        // why the last try failed
+    std::function<double()> now_;
 };
 
 }  // namespace viza

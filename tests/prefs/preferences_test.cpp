@@ -315,9 +315,9 @@ struct WriteFault {
     std::function<void(const fs::path& folder)> repair;
     bool previous_file_survives;
 };
-
-TEST_F(PreferencesTest, FailedWriteKeepsTheOldFileAndRetriesAfterTheNextChange) {
-    const std::vector<WriteFault> table = {
+// Saves fail here until `repair` runs; each case also says whether the old file can survive it.
+std::vector<WriteFault> write_faults() {
+    return {
         {"temporary file blocked by a folder",
          [](const fs::path& d) {
              fs::create_directories(d / "prefs.bin.tmp" / "inside");
@@ -336,13 +336,21 @@ TEST_F(PreferencesTest, FailedWriteKeepsTheOldFileAndRetriesAfterTheNextChange) 
         {"folder vanished", [](const fs::path& d) { return fs::remove_all(d) > 0; },
          [](const fs::path& d) { fs::create_directory(d); }, false},
     };
-    for (const WriteFault& fault : table) {
+}
+
+// A failure on the last change of a run must not wait for another change: the store tries
+// again at the next frame end, then with a doubling pause, and lands the change once the fault
+// is gone.
+TEST_F(PreferencesTest, FailedWriteKeepsTheOldFileAndIsRetriedWithAGrowingPause) {
+    for (const WriteFault& fault : write_faults()) {
         SCOPED_TRACE(fault.name);
         TempFolder parent;
         const fs::path folder = parent.path() / "profile";
         const fs::path f = folder / "prefs.bin";
+        double now = 100;
         Preferences prefs(folder, log_);
-        prefs.set_int("coins", 1);
+        prefs.set_clock([&] { return now; });
+        prefs.set_int("coins", 200);
         ASSERT_TRUE(prefs.save_if_dirty());
         const std::string first = read_bytes(f);
         if (!fault.break_it(folder)) {
@@ -351,7 +359,7 @@ TEST_F(PreferencesTest, FailedWriteKeepsTheOldFileAndRetriesAfterTheNextChange) 
         }
         capture_.clear();
 
-        prefs.set_int("coins", 2);
+        prefs.set_int("coins", 210);
         EXPECT_FALSE(prefs.save_if_dirty());
         EXPECT_TRUE(prefs.is_dirty());
         EXPECT_EQ(capture_.errors(), 1);
@@ -359,23 +367,84 @@ TEST_F(PreferencesTest, FailedWriteKeepsTheOldFileAndRetriesAfterTheNextChange) 
         if (fault.previous_file_survives) {
             EXPECT_TRUE(read_bytes(f) == first);
         }
-        // No new change: later frames neither retry nor log, even once the fault is gone.
-        for (int frame = 0; frame < 5; ++frame) {
-            EXPECT_TRUE(prefs.save_if_dirty());
+        // The next frame end tries again without any further change.
+        EXPECT_FALSE(prefs.save_if_dirty());
+        EXPECT_EQ(capture_.errors(), 2);
+        // Then the pauses: a quarter second, half a second, one second ...
+        const std::vector<double> pauses = {0.25, 0.5, 1.0, 2.0};
+        for (double pause : pauses) {
+            SCOPED_TRACE(pause);
+            const int errors = capture_.errors();
+            now += pause * 0.9;
+            EXPECT_TRUE(prefs.save_if_dirty()) << "no try inside the pause";
+            prefs.set_int("changes during the pause", static_cast<int>(pause * 100));
+            EXPECT_TRUE(prefs.save_if_dirty()) << "nor for a change";
+            EXPECT_EQ(capture_.errors(), errors);
+            now += pause * 0.1 + 1e-6;
+            EXPECT_FALSE(prefs.save_if_dirty());
+            EXPECT_EQ(capture_.errors(), errors + 1);
         }
+        EXPECT_EQ(prefs.failed_saves(), 6);
         fault.repair(folder);
-        EXPECT_TRUE(prefs.save_if_dirty());
-        EXPECT_EQ(capture_.errors(), 1);
-        EXPECT_TRUE(prefs.is_dirty());
-
-        prefs.set_int("level", 3);
+        now += 1000;
         EXPECT_TRUE(prefs.save_if_dirty());
         EXPECT_FALSE(prefs.is_dirty());
-        EXPECT_EQ(capture_.errors(), 1);
+        EXPECT_EQ(prefs.failed_saves(), 0);
+        EXPECT_TRUE(capture_.contains("prefs: saved " + f.string() + " after 6 failed tries"));
         EXPECT_FALSE(fs::exists(folder / "prefs.bin.tmp"));
         Preferences fresh(folder, log_);
-        EXPECT_EQ(fresh.get_int("coins"), 2);
-        EXPECT_EQ(fresh.get_int("level"), 3);
+        EXPECT_EQ(fresh.get_int("coins"), 210);
+        EXPECT_EQ(fresh.get_int("changes during the pause"), 200);
+    }
+}
+
+TEST_F(PreferencesTest, TheLongestPauseBetweenTriesIsCapped) {
+    const fs::path blocker = folder_.path() / "prefs.bin.tmp" / "inside";
+    double now = 0;
+    Preferences prefs(folder_.path(), log_);
+    prefs.set_clock([&] { return now; });
+    fs::create_directories(blocker);
+    prefs.set_int("coins", 1);
+    for (int tries = 0; tries < 40; ++tries) {
+        now += Preferences::retry_max_pause;
+        EXPECT_FALSE(prefs.save_if_dirty()) << "try " << tries;
+    }
+    EXPECT_EQ(prefs.failed_saves(), 40);
+}
+
+// At shutdown the store tries once more whatever the pause says; if that fails too, a line on
+// stderr says so even with the log switched off, since nothing else will.
+TEST_F(PreferencesTest, ShutdownSavesWhatFailedBeforeOrSaysOnStderrThatItIsLost) {
+    for (const bool fault_clears : {true, false}) {
+        SCOPED_TRACE(fault_clears ? "fault cleared" : "fault lasts");
+        TempFolder folder;
+        const fs::path blocker = folder.path() / "prefs.bin.tmp";
+        double now = 0;
+        Preferences prefs(folder.path(), log_);
+        prefs.set_clock([&] { return now; });
+        prefs.set_int("coins", 200);
+        ASSERT_TRUE(prefs.save_if_dirty());
+        fs::create_directories(blocker / "inside");
+        prefs.set_int("coins", 210);
+        EXPECT_FALSE(prefs.save_if_dirty());
+        EXPECT_FALSE(prefs.save_if_dirty());
+        if (fault_clears) {
+            fs::remove_all(blocker);
+        }
+        log_.set_enabled(false);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(prefs.save_at_shutdown(), fault_clears) << "inside a retry pause";
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        log_.set_enabled(true);
+        EXPECT_EQ(Preferences(folder.path(), log_).get_int("coins"), fault_clears ? 210 : 200);
+        if (fault_clears) {
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_NE(err.find("preference changes are lost"), std::string::npos) << err;
+            EXPECT_NE(err.find((folder.path() / "prefs.bin").string()), std::string::npos) << err;
+            EXPECT_NE(err.find("create " + blocker.string()), std::string::npos) << err;
+        }
+        fs::remove_all(blocker);
     }
 }
 

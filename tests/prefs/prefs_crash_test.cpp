@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <random>
@@ -86,7 +88,8 @@ public:
                 prefs_.set_string(key, std::get<std::string>(value));
             }
         }
-        return prefs_.save_if_dirty();
+        // Acknowledged only once it is in the file (a retry pause also returns true).
+        return prefs_.save_if_dirty() && !prefs_.is_dirty();
     }
 
 private:
@@ -264,12 +267,24 @@ int corrupt_files_in(const fs::path& folder) {
 #endif
 #endif
 #ifdef VIZA_PREFS_SANITIZED
-constexpr int kills = 1000;
+constexpr int default_kills = 1000;
 #else
-constexpr int kills = 2500;
+constexpr int default_kills = 2500;
 #endif
 
+// VIZA_PREFS_KILLS=N runs N kills instead (CI runs 10,000 once; README has the longer form).
+int kill_count() {
+    const char* v = std::getenv("VIZA_PREFS_KILLS");
+    if (!v || !*v) {
+        return default_kills;
+    }
+    char* end = nullptr;
+    const long n = std::strtol(v, &end, 10);
+    return *end == '\0' && n > 0 && n <= 10'000'000 ? static_cast<int>(n) : default_kills;
+}
+
 TEST(PreferencesCrash, KilledSavesAlwaysLeaveTheLastAcknowledgedStateOrNewer) {
+    const int kills = kill_count();
     test::TempFolder folder;
     const HarnessResult r = run_harness(
         folder.path(), [](const fs::path& f) { return std::make_unique<PreferencesWriter>(f); },
@@ -280,15 +295,22 @@ TEST(PreferencesCrash, KilledSavesAlwaysLeaveTheLastAcknowledgedStateOrNewer) {
     // Guards against a harness that passes because its kills never met a save.
     EXPECT_GT(r.kills_inside_a_save, kills / 4);
     EXPECT_GT(r.final_seq, kills / 2);
+    RecordProperty("kills", r.kills);
+    RecordProperty("kills_inside_a_save", r.kills_inside_a_save);
+    std::printf("%d kills, %d inside a save, %d corrupt files, state %d at the end\n", r.kills,
+                r.kills_inside_a_save, corrupt_files_in(folder.path()), r.final_seq);
 }
 
 TEST(PreferencesCrash, TheHarnessCatchesAWriterThatRewritesInPlace) {
+    const int kills = kill_count();
     test::TempFolder folder;
     const HarnessResult r = run_harness(
         folder.path(), [](const fs::path& f) { return std::make_unique<NaiveWriter>(f); }, kills,
         20240611u);
     EXPECT_NE(r.first_fault, "") << "no fault found in " << r.kills << " kills";
     RecordProperty("kills_until_caught", r.kills);
+    std::printf("the in-place writer was caught after %d kills: %s\n", r.kills,
+                r.first_fault.c_str());
 }
 
 }  // namespace
