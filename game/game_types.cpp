@@ -12,6 +12,7 @@
 #include "game/player/control_collision.h"
 #include "game/player/fancy_camera.h"
 #include "game/player/joystick.h"
+#include "game/player/message_window_script.h"
 #include "game/player/player_animation_trigger.h"
 #include "game/player/touch_camera.h"
 #include "game/player/viza_controller.h"
@@ -41,6 +42,7 @@ void register_game_types(TypeRegistry& registry) {
     registry.add<VizaController>("VizaController");
     registry.add<PlayerAnimationTrigger>("PlayerAnimationTrigger");
     registry.add<WeaponManager>("WeaponManager");
+    registry.add<MessageWindowScript>("MessageWindowScript");
 }
 
 }  // namespace viza

@@ -48,13 +48,16 @@ protected:
             }
         }
     }
-    // Error lines other than the two the wardrobe writes at error level by design on every
-    // dressing pass with the default uniform equipped.
+    // Error lines other than those the wardrobe and the player write at error level by design on
+    // every dressing pass with the default items equipped.
     int unexpected_errors() const {
         int n = 0;
         for (const LogLine& line : t.log.lines()) {
-            const bool by_design = line.text == "hearUniformIndex = 0" ||
-                                   line.text == "PointsScript.instance.hearUniformIndex = 0";
+            const bool by_design =
+                line.text == "hearUniformIndex = 0" ||
+                line.text == "PointsScript.instance.hearUniformIndex = 0" ||
+                line.text == "PointsScript.instance.hearAccessoryIndex = 0 | name = Acc00_None" ||
+                line.text == "PointsScript.instance.hearGlassesIndex = 0 | name = Glasses0_None";
             if (line.level == LogLevel::error && !by_design) {
                 ++n;
             }
