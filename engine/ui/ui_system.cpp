@@ -2,11 +2,43 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <string>
 
 #include "engine/core/engine.h"
 #include "engine/platform/application.h"
 
 namespace viza {
+
+namespace {
+const char* phase_name(TouchPhase p) {
+    switch (p) {
+        case TouchPhase::down:
+            return "down";
+        case TouchPhase::move:
+            return "move";
+        case TouchPhase::up:
+            return "up";
+    }
+    return "?";
+}
+}  // namespace
+
+void UiSystem::feed(const TouchEvent& event) {
+    if (event.id < 0) {
+        engine_.log().error("UiSystem: touch " + std::string(phase_name(event.phase)) +
+                            " with finger id " + std::to_string(event.id) +
+                            " refused (finger ids are 0 or more)");
+        return;
+    }
+    if (!std::isfinite(event.position.x) || !std::isfinite(event.position.y)) {
+        engine_.log().error("UiSystem: touch " + std::string(phase_name(event.phase)) +
+                            " of finger " + std::to_string(event.id) +
+                            " dropped: its position is not a finite number");
+        return;
+    }
+    queue_.push_back(event);
+}
 
 UiSystem::Kind UiSystem::kind_of(const Component& c) {
     // dynamic_cast dominates a pass over a large HUD; the registered type answers once per type

@@ -16,7 +16,8 @@ class Engine;
 enum class TouchPhase { down, move, up };
 
 // One touch event as a front end (window, test, autoplay bot) reports it. `id` tells fingers
-// apart; `position` is in screen pixels (origin bottom-left, y up, see widget.h).
+// apart and is 0 or more (-1 is the usual "no touch" of a caller, never a finger); `position` is
+// in screen pixels (origin bottom-left, y up, see widget.h) and must be finite.
 struct TouchEvent {
     int id = 0;
     TouchPhase phase = TouchPhase::down;
@@ -59,6 +60,10 @@ struct UiDrawItem {
 //   hears nothing more.
 // See UiEventHandler for who on the object hears the hooks.
 //
+// Bad events never get in: an event with a negative id or a non-finite position is dropped when
+// it is fed, with one error line each, so a broken front end cannot turn into NaN drags and
+// rotations further on.
+//
 // Not thread-safe: feed touches on the main thread, between or inside frames.
 class UiSystem : public Service {
 public:
@@ -66,7 +71,7 @@ public:
     // The engine's UiSystem, added now if it has none yet.
     static UiSystem& of(Engine& engine);
 
-    void feed(const TouchEvent& event) { queue_.push_back(event); }
+    void feed(const TouchEvent& event);
     void touch_down(int id, Vec2 pixels) { feed({id, TouchPhase::down, pixels}); }
     void touch_move(int id, Vec2 pixels) { feed({id, TouchPhase::move, pixels}); }
     void touch_up(int id, Vec2 pixels) { feed({id, TouchPhase::up, pixels}); }

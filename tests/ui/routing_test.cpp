@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/ui/widgets.h"
 #include "tests/ui/ui_fixture.h"
 
@@ -220,7 +222,6 @@ TEST(Routing, MovesAndReleasesOfUnknownTouchesAreIgnored) {
     hud.add("Pad", {0, 0}, {400, 400});
     hud.ui.touch_move(9, Hud::px({0, 0}));
     hud.ui.touch_up(9, Hud::px({0, 0}));
-    hud.ui.touch_up(-1, Hud::px({0, 0}));
     hud.frame();
     EXPECT_THAT(hud.journal, IsEmpty());
     // A touch that is over is unknown again.
@@ -231,6 +232,29 @@ TEST(Routing, MovesAndReleasesOfUnknownTouchesAreIgnored) {
     hud.frame();
     EXPECT_THAT(hud.journal, ElementsAre("Pad press #9", "Pad release #9", "Pad click #9"));
     EXPECT_EQ(hud.log.errors(), 0);
+}
+
+TEST(Routing, TouchesThatAreNoTouchesAreDroppedWithAnErrorEach) {
+    Hud hud;
+    hud.add("Pad", {0, 0}, {400, 400});
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    hud.ui.touch_down(-1, Hud::px({0, 0}));  // the joystick's "no touch"
+    hud.ui.touch_up(-7, Hud::px({0, 0}));
+    hud.ui.touch_down(2, {nan, 700});
+    hud.ui.touch_down(3, Hud::px({0, 0}));
+    hud.ui.touch_move(3, {1000, inf});  // a finger that is down keeps its last good position
+    hud.ui.touch_move(3, {-inf, nan});
+    hud.ui.touch_move(3, Hud::px({10, 0}));
+    hud.ui.touch_up(3, Hud::px({10, 0}));
+    EXPECT_EQ(hud.ui.queued(), 3u);
+    EXPECT_EQ(hud.log.errors(), 5);
+    EXPECT_TRUE(hud.log.contains_part("finger id -1 refused"));
+    EXPECT_TRUE(hud.log.contains_part("touch move of finger 3 dropped"));
+    hud.frame();
+    EXPECT_THAT(hud.journal,
+                ElementsAre("Pad press #3", "Pad drag 10,0 #3", "Pad release #3", "Pad click #3"));
+    EXPECT_EQ(hud.log.errors(), 5);
 }
 
 TEST(Routing, SecondDownOfTheSameIdEndsTheFirstWithoutAClick) {
