@@ -29,20 +29,24 @@ void PreloadSceneProgressBar::start() {
         engine().scenes().set_background_priority(LoadPriority::low);
     }
     if (StartPreload) {
-        if (_ProgressBar) {
-            bar_ = _ProgressBar->get_component<UIProgressBar>();
-        }
-        if (!bar_) {
-            engine().log().error("PreloadSceneProgressBar on \"" + object_path(game_object()) +
-                                 "\": _ProgressBar carries no UIProgressBar; the bar stays empty");
-        }
         start_routine(LoadingSequence());
     }
 }
 
 void PreloadSceneProgressBar::update() {
-    if (StartPreload && bar_) {
-        bar_->set_value(loadProgress_);
+    if (!StartPreload) {
+        return;
+    }
+    // Looked up on every tick, not once: scene data or a script may set `StartPreload` or point
+    // `_ProgressBar` at the bar after the first frame, and the bar must follow from then on.
+    UIProgressBar* bar = _ProgressBar ? _ProgressBar->get_component<UIProgressBar>() : nullptr;
+    if (bar) {
+        bar->set_value(loadProgress_);
+        reported_no_bar_ = false;
+    } else if (!reported_no_bar_) {
+        reported_no_bar_ = true;
+        engine().log().error("PreloadSceneProgressBar on \"" + object_path(game_object()) +
+                             "\": _ProgressBar carries no UIProgressBar; no progress is shown");
     }
 }
 

@@ -10,7 +10,6 @@
 namespace viza {
 
 class AsyncLoad;
-class UIProgressBar;
 
 // The loading screen's loader: loads `_LevelToLoad` in the background while the progress bar on
 // `_ProgressBar` fills, holds the loaded scene back, lets the PreloaderTween on the same object
@@ -18,8 +17,11 @@ class UIProgressBar;
 //
 // On its first frame: `UseStoredLevelName` replaces `_LevelToLoad` by the preference
 // "LoadLevel"; `PreloadHigh`, then `PreloadLow` set the engine's background loading priority
-// (low wins when both are set); `StartPreload` starts the loading sequence and switches the
-// per-frame bar update on. Without `StartPreload` nothing is loaded and the screen stays.
+// (low wins when both are set); `StartPreload` starts the loading sequence. Without it nothing is
+// loaded and the screen stays.
+//
+// Every frame tick on which `StartPreload` is set (whenever it was set) the bar on `_ProgressBar`
+// shows the progress; a `_ProgressBar` without a UIProgressBar is one error line.
 //
 // Loading sequence (a timed sequence on this behaviour; it ends with the loading scene):
 //   "Loading Start" is logged; the background load starts with activation held back; every frame
@@ -62,7 +64,7 @@ private:
 
     float loadProgress_ = 0;
     std::shared_ptr<AsyncLoad> async_;
-    Ref<UIProgressBar> bar_;
+    bool reported_no_bar_ = false;  // the missing bar is one error line, not one a frame
 };
 
 }  // namespace viza

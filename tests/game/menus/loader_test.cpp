@@ -49,6 +49,35 @@ TEST_F(LoaderTest, WithoutStartPreloadNothingIsLoadedAndTheBarIsLeftAlone) {
     EXPECT_EQ(t.log.errors(), 0);
 }
 
+// The bar follows the load on every tick on which StartPreload is set, not only when it was set
+// on the first frame: set later it shows the progress (0: nothing was started), and a bar given
+// to the loader after its first frame fills with the load.
+TEST_F(LoaderTest, TheBarFollowsWheneverStartPreloadIsSet) {
+    make_loader().StartPreload = false;
+    bar->set_value(0.3f);
+    t.engine.frame();
+    loader->StartPreload = true;
+    t.engine.frame();
+    EXPECT_EQ(bar->value(), 0.0f);
+    EXPECT_FALSE(t.log.contains("Loading Start"));
+
+    t.engine.destroy(&loader->game_object());
+    t.engine.frame();
+    make_loader();
+    GameObject* bar_object = loader->_ProgressBar.get();
+    loader->_ProgressBar = nullptr;
+    bar->set_value(0.3f);
+    t.engine.frame();
+    EXPECT_TRUE(t.log.contains("Loading Start"));
+    EXPECT_EQ(bar->value(), 0.3f);
+    EXPECT_EQ(t.log.errors(), 1);  // the missing bar, once
+    t.engine.run_frames(3);
+    EXPECT_EQ(t.log.errors(), 1);
+    loader->_ProgressBar = bar_object;
+    t.engine.run_frames(30);
+    EXPECT_EQ(bar->value(), 1.0f);
+}
+
 TEST_F(LoaderTest, LowPriorityWinsWhenBothAreSet) {
     struct Case {
         bool high, low;
