@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/scenario_values.h"
 #include "engine/core/engine.h"
 #include "engine/core/type_registry.h"
 
@@ -16,41 +17,87 @@ namespace viza {
 
 // Runs a scenario: a plain-text file of steps, one a line, that drives the headless game and
 // checks it. '#' starts a comment; arguments are separated by spaces, "double quotes" hold
-// spaces (with \" and \\ inside). The steps:
+// spaces (with \" and \\ inside). A quoted word is always text: "3" is not a number. PATH is an
+// object path from a scene root ("UI Root/Gold/GoldLabel"), inactive objects and persistent objects
+// included. OP is one of == != < <= > >=.
+//
+// Steps. One that cannot run (bad arguments, no such object, the application not started)
+// fails the scenario; the rest still run.
 //
 //   pref int KEY N | pref string KEY "text"   set a preference (before start: as stored by an
 //                                              earlier run)
-//   start [SCENE]          start the application in SCENE (default: the build list's first)
-//   restart [SCENE]        end every scene and persistent object, start again, same profile
-//   scene NAME             start there, or load NAME at once when already running
-//   load NAME              ask for a scene change at the end of the next frame
-//   frames N | seconds S   run frames (1/60 s each unless `frame_time` changed it)
-//   frame_time S           seconds per frame from now on
-//   screen W H             the screen size in pixels (default 1920 x 1080)
-//   timescale X            set the time scale
-//   send PATH OPERATION [ARG]   message by name; ARG: "text", 3 (int), 2.5 (float), true/false
-//   set PATH Type.field VALUE   VALUE in scene-file form: 3, 2.5, "text", true, [1, 2], "@Path"
-//   mark NAME              remember the log position
-//   expect active PATH true|false
-//   expect field PATH Type.field OP VALUE [TOL]   OP: == != < <= > >=; numbers within TOL
-//   expect position PATH X Y Z [TOL]  |  expect rotation PATH PITCH YAW ROLL [TOL_DEGREES]
-//   expect timescale OP X  |  expect scene OP INDEX  |  expect pref KEY OP VALUE
-//   expect log "text" | expect nolog "text"   a line containing text (since the start)
-//   expect count "text" OP N [since MARK]     lines containing text
-//   expect order "a" "b" ...                  lines containing a, then b, ... in that order
+//   start [SCENE]            start the application in SCENE (default: the build list's first)
+//   restart [SCENE]          end every scene and persistent object, start again, same profile
+//   stop                     end the application (the profile stays)
+//   scene NAME               start there, or load NAME at once when already running
+//   load NAME                ask for a scene change at the end of the next frame
+//   frames N | seconds S     run frames (1/60 s each unless `frame_time` changed it); a quit
+//                            request of the game ends them early
+//   frame_time S             seconds per frame from now on (above 0, at most 60)
+//   screen W H               the screen size in whole pixels, 1 to 16384 (default 1920 x 1080)
+//   timescale X              set the time scale
+//   send PATH OPERATION [ARG]    message by name; ARG: "text", 3 (int), 2.5 (float), true/false
+//   set PATH Type.field VALUE    VALUE in scene-file form: 3, 2.5, "text", true, [1, 2], "@Path"
+//   mark NAME                remember the log position for the log checks' `since NAME`
+//   anim_mark NAME | audio_mark NAME   the same for the animation or the audio checks
+//   touch down|move|up ID X Y          one touch event in screen pixels (origin bottom-left)
+//   tap PATH                           a touch down and up on the centre of the object's widget,
+//                                      one frame each
+//   drag ID X1 Y1 X2 Y2 FRAMES         touch down, FRAMES moves in a straight line, touch up
 //
-// Object paths run from a scene root ("UI Root/Gold/GoldLabel") and reach persistent objects.
-// The log checks see every line the game writes, also those its log switch drops.
+// Checks. Each counts as passed or failed; a failure prints the line and the actual value.
+//
+//   expect KIND ARGS...                the check KIND below, now
+//
+// KIND, with its arguments:
+//
+//   active PATH true|false             active in the hierarchy (it and all its parents)
+//   field PATH Type.field OP VALUE [TOL]   any registered field; VALUE as for `set` (an object
+//                                      or component reference reads as its path, none as null);
+//                                      numbers within TOL (default 1e-4)
+//   position PATH X Y Z [TOL]          world position, TOL in world units (default 0.001)
+//   rotation PATH PITCH YAW ROLL [TOL] world rotation, TOL in degrees (default 0.1)
+//   timescale [OP] X  |  scene [OP] INDEX   the time scale; the active scene's build index
+//   pref KEY OP VALUE                  a stored preference ("text" compares as a string)
+//
+//   The log checks see every line the game writes, also those its log switch drops.
+//
+//   log "text"  |  nolog "text"        some line contains text (since the start); none does
+//   count "text" OP N [since MARK]     how many lines contain text
+//   order "a" "b" ...                  lines containing a, then b, ... in this order
+//
+//   text PATH "text"                   the label or text element shows exactly text
+//   colour PATH R G B A [TOL]          the widget's colour, channels 0 to 1 (default TOL 0.01)
+//   enabled PATH true|false            the button takes clicks
+//   progress PATH VALUE [TOL]          the progress bar's or scrollbar's value
+//
+//   anim PATH PARAM OP VALUE [TOL]     a float, int or bool parameter of the Animator on PATH
+//   trigger PATH NAME set|unset        the trigger is set now (no transition took it yet)
+//   trigger PATH NAME fired|quiet since MARK   it was, or was not, set after the anim_mark
+//   state PATH "Name"                  the current state of layer 0
+//
+//   played PATH "CLIP" OP N [since MARK]     sounds started by the AudioSource at PATH with the
+//                                      clip ("sounds/step.wav") since the audio_mark; PATH as
+//                                      the record keeps it, so the object need not exist any more
+//   playing PATH true|false            the AudioSource at PATH is playing
+//   audio_paused true|false            the global audio pause
+//
+// A scenario that cannot be read (missing, a folder or a device, over 16 MiB) or that holds no
+// step fails. The run ends with "N passed, N failed" and returns
+// 0 only when every check passed and every step ran.
 class ScenarioRunner {
 public:
-    // A word of a step; `quoted` tells "3" (a string) from 3 (a number).
-    struct Word {
-        std::string text;
-        bool quoted = false;
-    };
+    using Word = ScenarioWord;
     using Args = std::vector<Word>;
-    // A step: runs with its arguments; returns "" when it passed, or what went wrong.
+    // A step or check: runs with its arguments; returns "" when it passed, or what went wrong.
     using StepFn = std::function<std::string(const Args&)>;
+    // Called by `mark NAME`.
+    using MarkFn = std::function<void(const std::string& name)>;
+
+    // The largest scenario file read, in bytes.
+    static constexpr std::uintmax_t max_file_size = 16u << 20;
+    // A week of frames at 60 a second: a longer run is a typing mistake, not a test.
+    static constexpr double max_run_frames = 7 * 24 * 3600 * 60.0;
 
     ScenarioRunner(Options options, std::ostream& out);
     ~ScenarioRunner();
@@ -60,26 +107,40 @@ public:
     int run_file(const std::filesystem::path& file);
     int run_text(const std::string& text, const std::string& name);
 
-    // Adds a step word ("tap", "touch", ...) or an `expect` kind ("text", "anim", ...).
+    // Adds a step word ("tap", "touch", ...) or a check kind ("text", "anim", ...).
     void add_step(const std::string& word, StepFn fn) { steps_[word] = std::move(fn); }
     void add_check(const std::string& kind, StepFn fn) { checks_[kind] = std::move(fn); }
+    void add_mark_hook(MarkFn fn) { mark_hooks_.push_back(std::move(fn)); }
 
+    // --- for the steps ----------------------------------------------------------------------
     Engine* engine() { return engine_.get(); }
     // "" while the application runs, else what a step that needs it should say.
     std::string need_engine() const;
+    // Starts the application in `scene` (the build list's first when empty); "" or what failed.
+    std::string start(const std::string& scene);
+    void stop();
+    // Runs `count` frames, fewer when the game asks to quit.
+    std::string run_frames(long count);
+    double frame_time() const { return frame_time_; }
+    void set_frame_time(double seconds);
+    void set_screen(int width, int height);
+    const std::filesystem::path& profile() const { return profile_; }
+
     // The object at PATH, or nullptr with `error` set.
     GameObject* object_at(const std::string& path, std::string& error);
     // The component of type Type on PATH and its field, from "Type.field"; "" or what is missing.
     std::string field_at(const std::string& path, const std::string& type_dot_field,
                          Component*& component, const FieldInfo*& field);
-    // Lines recorded since `mark` (index into the record).
+
+    // Every log line since the start (across restarts), and the positions `mark` remembered.
     const std::vector<LogLine>& lines() const { return lines_; }
+    // The log position of mark `name`, or "" and `error` set.
+    bool log_mark(const std::string& name, std::size_t& position, std::string& error) const;
+    // Runs every mark hook and remembers the log position.
+    void mark(const std::string& name);
 
 private:
-    std::string start(const std::string& scene);
-    std::string stop();
-    std::string run_frames(long count);
-    void add_builtin_steps();
+    std::string expect(const Args& a);
 
     Options options_;
     std::ostream& out_;
@@ -90,6 +151,7 @@ private:
     int screen_w_ = 1920, screen_h_ = 1080;
     std::vector<LogLine> lines_;
     std::map<std::string, std::size_t> marks_;
+    std::vector<MarkFn> mark_hooks_;
     std::map<std::string, StepFn> steps_;
     std::map<std::string, StepFn> checks_;
     int passed_ = 0;

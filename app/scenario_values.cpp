@@ -1,5 +1,6 @@
 #include "app/scenario_values.h"
 
+#include <climits>
 #include <cmath>
 #include <stdexcept>
 
@@ -13,6 +14,19 @@ bool scenario_number(const std::string& text, double& out) {
     } catch (const std::exception&) {
         return false;
     }
+}
+
+bool scenario_number(const ScenarioWord& word, double& out) {
+    return !word.quoted && scenario_number(word.text, out);
+}
+
+bool scenario_whole(const ScenarioWord& word, double low, double high, long long& out) {
+    double d = 0;
+    if (!scenario_number(word, d) || d != std::floor(d) || d < low || d > high) {
+        return false;
+    }
+    out = static_cast<long long>(d);
+    return true;
 }
 
 bool scenario_op(const std::string& op) {
@@ -33,6 +47,77 @@ bool scenario_holds(double actual, const std::string& op, double want, double to
     if (op == ">=")
         return actual >= want - tol;
     return false;
+}
+
+bool scenario_bool(const ScenarioWord& word, bool& out) {
+    if (word.quoted || (word.text != "true" && word.text != "false")) {
+        return false;
+    }
+    out = word.text == "true";
+    return true;
+}
+
+Json scenario_json(const ScenarioWord& word) {
+    if (word.quoted) {
+        return word.text;
+    }
+    try {
+        return Json::parse(word.text);
+    } catch (const Json::exception&) {
+        return word.text;
+    }
+}
+
+MessageArg scenario_message_arg(const ScenarioWord& word) {
+    if (word.quoted) {
+        return word.text;
+    }
+    if (bool b = false; scenario_bool(word, b)) {
+        return b;
+    }
+    const Json j = scenario_json(word);
+    if (j.is_number_integer() && j.get<long long>() >= INT32_MIN &&
+        j.get<long long>() <= INT32_MAX) {
+        return static_cast<int>(j.get<long long>());
+    }
+    if (j.is_number()) {
+        return j.get<float>();
+    }
+    return word.text;
+}
+
+bool scenario_compare(const Json& actual, const std::string& op, const Json& expected, double tol) {
+    if (actual.is_number() && expected.is_number()) {
+        return scenario_holds(actual.get<double>(), op, expected.get<double>(), tol);
+    }
+    if (actual.is_array() && expected.is_array() && (op == "==" || op == "!=")) {
+        bool same = actual.size() == expected.size();
+        for (std::size_t i = 0; same && i < actual.size(); ++i) {
+            same = scenario_compare(actual[i], "==", expected[i], tol);
+        }
+        return op == "==" ? same : !same;
+    }
+    if (op == "==")
+        return actual == expected;
+    if (op == "!=")
+        return actual != expected;
+    if (actual.is_string() && expected.is_string()) {
+        const auto& a = actual.get_ref<const std::string&>();
+        const auto& e = expected.get_ref<const std::string&>();
+        if (op == "<")
+            return a < e;
+        if (op == "<=")
+            return a <= e;
+        if (op == ">")
+            return a > e;
+        if (op == ">=")
+            return a >= e;
+    }
+    return false;
+}
+
+std::string scenario_show(const Json& value) {
+    return value.is_string() ? "\"" + value.get<std::string>() + "\"" : value.dump();
 }
 
 }  // namespace viza

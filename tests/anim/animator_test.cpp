@@ -1,6 +1,5 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include "engine/anim/animation_system.h"
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
+#include "tests/support/temp_folder.h"
 
 namespace viza::test {
 namespace {
@@ -41,32 +41,17 @@ public:
     static inline int vanished = 0;
 };
 
-std::filesystem::path make_temp_dir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "viza_anim_XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    return tmpl;
-}
-
 class Anim : public ::testing::Test {
 protected:
-    Anim() : dir_(make_temp_dir()), engine_(config(dir_)), log_(engine_.log()) {
+    Anim() : dir_("anim"), engine_(config(dir_.path())), log_(engine_.log()) {
         TypeRegistry::global().add<EventSink>("TestEventSink");
-    }
-    ~Anim() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
     static EngineConfig config(const std::filesystem::path& dir) {
         EngineConfig c;
         c.assets_dir = dir;
         return c;
     }
-    void write(const std::string& rel, const std::string& text) {
-        std::filesystem::create_directories((dir_ / rel).parent_path());
-        std::ofstream(dir_ / rel, std::ios::binary) << text;
-    }
+    void write(const std::string& rel, const std::string& text) { dir_.write(rel, text); }
     // An object "Hero" with an EventSink and an Animator playing `json`.
     Animator& hero(const std::string& json) {
         write("animators/test.json", json);
@@ -79,7 +64,7 @@ protected:
     void step(double seconds) { static_cast<SimulatedClock&>(engine_.clock()).set_step(seconds); }
     void frames(int n) { engine_.run_frames(n); }
 
-    std::filesystem::path dir_;
+    TempFolder dir_;
     Engine engine_;
     LogCapture log_;
     EventSink* sink = nullptr;

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/scenario_runner.h"
+#include "tests/support/temp_folder.h"
 
 namespace viza {
 namespace {
@@ -13,12 +14,6 @@ namespace {
 class AnimScenario : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("viza-anim-scenario-" +
-                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_ / "scenes");
-        std::filesystem::create_directories(dir_ / "animators");
         write("animators/door.json", R"({
           "parameters": [{"name": "Speed", "type": "float", "default": 0.5},
                          {"name": "Open", "type": "trigger"}, {"name": "Locked", "type": "bool"},
@@ -30,20 +25,17 @@ protected:
         write("scenes/MainMenuScene.json", R"({"objects": [
           {"name": "Door", "components": [{"type": "Animator", "controller": "animators/door.json"}]}]})");
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    void write(const std::string& path, const std::string& text) {
-        std::ofstream(dir_ / path) << text;
-    }
+    void write(const std::string& path, const std::string& text) { dir_.write(path, text); }
     int run(const std::string& text, std::string& out) {
         std::ostringstream s;
         Options options;
-        options.assets = dir_;
+        options.assets = dir_.path();
         ScenarioRunner runner(options, s);
         int status = runner.run_text(text, "anim.scenario");
         out = s.str();
         return status;
     }
-    std::filesystem::path dir_;
+    test::TempFolder dir_{"anim_scenario"};
 };
 
 TEST_F(AnimScenario, ChecksParametersStatesAndTriggersSinceAMark) {

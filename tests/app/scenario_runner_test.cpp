@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "engine/core/engine.h"
+#include "tests/support/temp_folder.h"
 
 namespace viza {
 namespace {
@@ -76,6 +78,38 @@ TEST(ScenarioRunner, RestartKeepsTheProfileAndStartsAfresh) {
         run("start\nframes 1\npref int SavedCoins 50\nframes 1\nrestart MainScene\nexpect scene 1\n"
             "expect pref SavedCoins == 50\n");
     EXPECT_EQ(r.status, 0) << r.out;
+}
+
+// A scenario that cannot be read, or holds nothing to do, must not pass as "0 passed, 0 failed".
+TEST(ScenarioRunner, UnreadableOrEmptyScenariosFail) {
+    test::TempFolder dir("scenario_files");
+    const auto empty = dir.write("empty.scenario", "");
+    const auto comments = dir.write("comments.scenario", "# only a note\n\n   # another\n");
+    const std::filesystem::path cases[] = {dir.path(), empty, comments, "/dev/zero",
+                                           dir.path() / "missing.scenario"};
+    for (const auto& file : cases) {
+        SCOPED_TRACE(file.string());
+        std::ostringstream out;
+        Options options;
+        options.assets = VIZA_SOURCE_DIR "/assets";
+        ScenarioRunner runner(options, out);
+        EXPECT_NE(runner.run_file(file), 0) << out.str();
+        EXPECT_NE(out.str().find(file.string()), std::string::npos) << out.str();
+    }
+}
+
+TEST(ScenarioRunner, NumbersOutOfRangeAreRefusedNotConverted) {
+    const char* cases[] = {
+        "screen 1e12 1080\n",   "screen 1920 -4\n",     "screen 1920.5 1080\n",    "screen 0 1\n",
+        "screen 16385 100\n",   "screen \"640\" 480\n", "frame_time 1e300\n",      "frame_time 0\n",
+        "start\nframes 1e15\n", "start\nframes -1\n",   "pref int K 2147483648\n",
+    };
+    for (const char* text : cases) {
+        Outcome r = run(text);
+        EXPECT_NE(r.status, 0) << text << r.out;
+        EXPECT_NE(r.out.find("step cannot run"), std::string::npos) << text << r.out;
+    }
+    EXPECT_EQ(run("screen 16384 1\nstart\nexpect scene 0\n").status, 0);
 }
 
 TEST(ScenarioSplit, QuotesAndComments) {

@@ -25,7 +25,7 @@ protected:
         source_ = &go.add_component<AudioSource>();
         source_->set_clip("sounds/short.wav");
     }
-    static EngineConfig config(const TempAssets& assets) {
+    static EngineConfig config(const TempFolder& assets) {
         EngineConfig c;
         c.assets_dir = assets.path();
         return c;
@@ -34,7 +34,7 @@ protected:
     NullAudioBackend& null() { return *audio().null_backend(); }
     void frames(int n) { engine_.run_frames(n); }
 
-    TempAssets assets_;
+    TempFolder assets_;
     Engine engine_;
     LogCapture log_;
     GameObject* model_ = nullptr;

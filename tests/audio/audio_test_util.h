@@ -1,45 +1,11 @@
 #pragma once
 
-#include <stdlib.h>
-
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <stdexcept>
-#include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 namespace viza::test {
-
-// A fresh assets folder under the system temp folder, removed at destruction.
-class TempAssets {
-public:
-    TempAssets() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "viza_audio_XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path_ = tmpl;
-    }
-    ~TempAssets() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempAssets(const TempAssets&) = delete;
-    TempAssets& operator=(const TempAssets&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-    void write(const std::string& rel, const std::vector<std::uint8_t>& bytes) const {
-        std::filesystem::create_directories((path_ / rel).parent_path());
-        std::ofstream(path_ / rel, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-    }
-
-private:
-    std::filesystem::path path_;
-};
 
 // A mono 16-bit WAV file of `frames` frames at `rate` Hz holding a ramp.
 inline std::vector<std::uint8_t> tone_wav(int rate, int frames) {

@@ -78,7 +78,7 @@ TEST(Mixer, LayersVoicesClampsTheSumAndLoops) {
 
 // This machine has no sound card: the dummy driver opens, a missing driver degrades to silence.
 TEST(SdlAudio, OpensTheDummyDriverOrRunsSilently) {
-    TempAssets assets;
+    TempFolder assets;
     assets.write("sounds/a.wav", tone_wav(22050, 2205));
     EngineConfig config;
     config.assets_dir = assets.path();

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include "engine/core/engine.h"
 #include "engine/resources/asset_path.h"
 #include "engine/resources/resources.h"
 #include "tests/core/recorder.h"
+#include "tests/support/temp_folder.h"
 
 namespace viza::test {
 namespace {
@@ -15,22 +14,14 @@ namespace fs = std::filesystem;
 class ResourcePaths : public ::testing::Test {
 protected:
     ResourcePaths() {
-        std::string tmpl = (fs::temp_directory_path() / "viza_res_XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) {
-            throw std::runtime_error("mkdtemp");
-        }
-        dir = tmpl;
         write_text(dir / "resources" / u8"隐私政策清单文本" / u8"权限清单.txt", text);
         write_text(dir / "secret.txt", "outside");
         fs::create_symlink(dir / "secret.txt", dir / "resources" / "link.txt");
         resources.emplace(dir / "resources", log);
     }
-    ~ResourcePaths() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
     const std::string text = "第一行\n权限：相机、存储\n";
-    fs::path dir;
+    TempFolder folder{"res"};
+    const fs::path dir = folder.path();
     Log log;
     LogCapture capture{log};
     std::optional<Resources> resources;

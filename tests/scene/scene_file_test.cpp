@@ -25,7 +25,7 @@ protected:
         return *go->get_component<Door>();
     }
     TestEngine t;
-    TempDir dir;
+    TempFolder dir;
 };
 
 TEST_F(SceneFiles, TemplatesAreInstancedWithOverrides) {

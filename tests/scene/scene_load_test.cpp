@@ -82,7 +82,7 @@ TEST_P(BackgroundLoad, ActivationGateHoldsAtNinetyPercentThenReplacesAtTheEndOfT
 }
 
 TEST_P(BackgroundLoad, FailedLoadReportsAndKeepsTheScene) {
-    TempDir dir;
+    TempFolder dir;
     write_text(dir.path() / "scenes" / "broken.json",
                R"({"objects": [{"name": "X", "components": [{"type": "Nope"}]}]})");
     EngineConfig c = config(GetParam());

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <stdlib.h>
-
 #include "tests/core/recorder.h"
+#include "tests/support/temp_folder.h"
 
 namespace viza::test {
 
@@ -28,28 +27,6 @@ public:
     Ref<GameObject> target;
     Ref<Door> partner;
     std::vector<Ref<GameObject>> points;
-};
-
-// A fresh folder, removed with its contents at the end.
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "viza_scene_XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path_ = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
 };
 
 }  // namespace viza::test

@@ -14,35 +14,9 @@
 #include "engine/platform/application.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widget.h"
+#include "tests/support/temp_folder.h"
 
 namespace viza::test {
-
-// A fresh folder under the system temp folder, removed with everything in it at destruction.
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "viza_ui_XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) == nullptr) {
-            throw std::system_error(errno, std::generic_category(), "mkdtemp");
-        }
-        path_ = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    void write(const std::filesystem::path& relative, const std::string& text) const {
-        std::filesystem::create_directories((path_ / relative).parent_path());
-        std::ofstream(path_ / relative, std::ios::binary) << text;
-    }
-
-private:
-    std::filesystem::path path_;
-};
 
 // Writes every touch hook it hears as "<label> <hook> #<touch id>", with the drag delta in
 // pixels ("Stick drag 10,0 #1"), into a journal shared by the test.

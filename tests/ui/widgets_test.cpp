@@ -84,7 +84,7 @@ protected:
         c.build_list = {"menu", "broken"};
         return c;
     }
-    TempDir dir;
+    TempFolder dir;
     Hud hud{config(dir.path())};
 };
 

@@ -4,7 +4,7 @@
 
 #include "app/scenario_runner.h"
 #include "app/scenario_ui_steps.h"
-#include "tests/ui/ui_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace viza::test {
 namespace {
@@ -41,7 +41,7 @@ struct Outcome {
 };
 
 Outcome run(const std::string& text) {
-    TempDir dir;
+    TempFolder dir;
     dir.write("scenes/MainMenuScene.json", menu_scene);
     std::ostringstream out;
     Options options;

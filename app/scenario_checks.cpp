@@ -1,0 +1,170 @@
+#include "app/scenario_checks.h"
+
+#include <sstream>
+
+#include "app/scenario_runner.h"
+#include "app/scenario_values.h"
+#include "engine/prefs/preferences.h"
+#include "engine/scene/scene_manager.h"
+
+namespace viza {
+
+namespace {
+
+using Args = ScenarioRunner::Args;
+
+const char* shown(bool b) {
+    return b ? "true" : "false";
+}
+
+std::string expect_active(ScenarioRunner& runner, const Args& a) {
+    bool want = false;
+    if (a.size() != 2 || !scenario_bool(a[1], want)) {
+        return "usage: expect active PATH true|false";
+    }
+    std::string error;
+    GameObject* go = runner.object_at(a[0].text, error);
+    if (!go) {
+        return error;
+    }
+    return go->active_in_hierarchy() == want
+               ? ""
+               : std::string("active is ") + shown(go->active_in_hierarchy());
+}
+
+std::string expect_field(ScenarioRunner& runner, const Args& a) {
+    double tol = 1e-4;
+    if (a.size() < 4 || a.size() > 5 || !scenario_op(a[2].text) ||
+        (a.size() == 5 && !scenario_number(a[4], tol))) {
+        return "usage: expect field PATH Type.field OP VALUE [TOL]";
+    }
+    Component* c = nullptr;
+    const FieldInfo* f = nullptr;
+    if (std::string error = runner.field_at(a[0].text, a[1].text, c, f); !error.empty()) {
+        return error;
+    }
+    const Json actual = f->write(*c);
+    return scenario_compare(actual, a[2].text, scenario_json(a[3]), tol)
+               ? ""
+               : "actual " + scenario_show(actual);
+}
+
+// X Y Z [TOL] after the path; false when they do not read as numbers.
+bool read_vector(const Args& a, Vec3& v, double& tol) {
+    double x = 0, y = 0, z = 0;
+    if (a.size() < 4 || a.size() > 5 || !scenario_number(a[1], x) || !scenario_number(a[2], y) ||
+        !scenario_number(a[3], z) || (a.size() == 5 && !scenario_number(a[4], tol))) {
+        return false;
+    }
+    v = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+    return true;
+}
+
+std::string show(Vec3 v) {
+    std::ostringstream s;
+    s << "(" << v.x << ", " << v.y << ", " << v.z << ")";
+    return s.str();
+}
+
+std::string expect_position(ScenarioRunner& runner, const Args& a) {
+    Vec3 want;
+    double tol = 1e-3;
+    if (!read_vector(a, want, tol)) {
+        return "usage: expect position PATH X Y Z [TOL]";
+    }
+    std::string error;
+    GameObject* go = runner.object_at(a[0].text, error);
+    if (!go) {
+        return error;
+    }
+    const Vec3 p = go->transform().position();
+    return math::magnitude(p - want) <= tol ? "" : "actual " + show(p);
+}
+
+std::string expect_rotation(ScenarioRunner& runner, const Args& a) {
+    Vec3 want;
+    double tol = 0.1;
+    if (!read_vector(a, want, tol)) {
+        return "usage: expect rotation PATH PITCH YAW ROLL [TOL]";
+    }
+    std::string error;
+    GameObject* go = runner.object_at(a[0].text, error);
+    if (!go) {
+        return error;
+    }
+    const float off = math::angle(go->transform().rotation(), math::euler(want));
+    std::ostringstream s;
+    s << "actual " << show(go->transform().euler_angles()) << ", " << off << " degrees off";
+    return off <= tol ? "" : s.str();
+}
+
+// [OP] X against a number of the engine.
+std::string number_check(const Args& a, double actual, const char* usage) {
+    std::string op = "==";
+    const ScenarioWord* value = nullptr;
+    if (a.size() == 1) {
+        value = &a[0];
+    } else if (a.size() == 2 && scenario_op(a[0].text)) {
+        op = a[0].text;
+        value = &a[1];
+    } else {
+        return usage;
+    }
+    double want = 0;
+    if (!scenario_number(*value, want)) {
+        return usage;
+    }
+    std::ostringstream s;
+    s << "actual " << actual;
+    return scenario_holds(actual, op, want, 1e-4) ? "" : s.str();
+}
+
+std::string expect_timescale(ScenarioRunner& runner, const Args& a) {
+    if (auto e = runner.need_engine(); !e.empty()) {
+        return e;
+    }
+    return number_check(a, runner.engine()->time().time_scale(), "usage: expect timescale [OP] X");
+}
+
+std::string expect_scene(ScenarioRunner& runner, const Args& a) {
+    if (auto e = runner.need_engine(); !e.empty()) {
+        return e;
+    }
+    return number_check(a, runner.engine()->scenes().active_scene_index(),
+                        "usage: expect scene [OP] INDEX");
+}
+
+std::string expect_pref(ScenarioRunner& runner, const Args& a) {
+    if (auto e = runner.need_engine(); !e.empty()) {
+        return e;
+    }
+    if (a.size() != 3 || !scenario_op(a[1].text)) {
+        return "usage: expect pref KEY OP VALUE";
+    }
+    Preferences& p = runner.engine()->prefs();
+    if (!p.has_key(a[0].text)) {
+        return "no preference \"" + a[0].text + "\"";
+    }
+    const Json want = scenario_json(a[2]);
+    const Json actual =
+        want.is_string() ? Json(p.get_string(a[0].text)) : Json(p.get_int(a[0].text));
+    return scenario_compare(actual, a[1].text, want, 0) ? "" : "actual " + scenario_show(actual);
+}
+
+}  // namespace
+
+void add_object_checks(ScenarioRunner& runner) {
+    ScenarioRunner* r = &runner;
+    auto add = [r](const char* kind, std::string (*fn)(ScenarioRunner&, const Args&)) {
+        r->add_check(kind, [r, fn](const Args& a) { return fn(*r, a); });
+    };
+    add("active", expect_active);
+    add("field", expect_field);
+    add("position", expect_position);
+    add("rotation", expect_rotation);
+    add("timescale", expect_timescale);
+    add("scene", expect_scene);
+    add("pref", expect_pref);
+}
+
+}  // namespace viza

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace viza {
+
+class ScenarioRunner;
+
+// Adds the checks on the log: log, nolog, count, order (see scenario_runner.h for what each
+// takes).
+void add_log_checks(ScenarioRunner& runner);
+
+}  // namespace viza
