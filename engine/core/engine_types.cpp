@@ -6,6 +6,7 @@
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/render/camera.h"
 #include "engine/render/particle_effect.h"
 #include "engine/ui/ui_types.h"
 
@@ -20,6 +21,7 @@ void register_engine_types(TypeRegistry& registry) {
     registry.add<Rigidbody>("Rigidbody");
     registry.add<NavMeshAgent>("NavMeshAgent");
     registry.add<AudioSource>("AudioSource");
+    registry.add<Camera>("Camera");
     registry.add<ParticleEffect>("ParticleEffect");
     register_ui_types(registry);
 }

@@ -1,0 +1,42 @@
+#include "engine/render/render_system.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/render/camera.h"
+
+namespace viza {
+
+RenderSystem& RenderSystem::of(Engine& engine) {
+    if (auto* existing = engine.service<RenderSystem>()) {
+        return *existing;
+    }
+    return engine.add_service(std::make_unique<RenderSystem>());
+}
+
+Camera* RenderSystem::main_camera() const {
+    Camera* best = nullptr;
+    for (Camera* c : cameras_) {
+        if (c->game_object().is_destroying()) {
+            continue;  // marked for the end of the frame: already out of the picture
+        }
+        if (!best || c->depth > best->depth) {
+            best = c;
+        }
+    }
+    return best;
+}
+
+void RenderSystem::add_camera(Camera& camera) {
+    if (std::find(cameras_.begin(), cameras_.end(), &camera) == cameras_.end()) {
+        cameras_.push_back(&camera);
+    }
+}
+
+void RenderSystem::remove_camera(Camera& camera) {
+    std::erase(cameras_, &camera);
+}
+
+}  // namespace viza
