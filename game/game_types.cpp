@@ -4,6 +4,11 @@
 #include "game/ads/ad_empty.h"
 #include "game/ads/extra_info_module.h"
 #include "game/ads/plat.h"
+#include "game/effects/activation_trigger.h"
+#include "game/effects/animator_parameter_setter.h"
+#include "game/effects/look_at_target.h"
+#include "game/effects/self_removing_effect.h"
+#include "game/effects/tween_duration_setter.h"
 #include "game/menus/credits_manager.h"
 #include "game/menus/game_over.h"
 #include "game/menus/menu_controller.h"
@@ -24,6 +29,11 @@
 namespace viza {
 
 void register_game_types(TypeRegistry& registry) {
+    registry.add<SelfRemovingEffect>("SelfRemovingEffect");
+    registry.add<LookAtTarget>("LookAtTarget");
+    registry.add<ActivationTrigger>("ActivationTrigger");
+    registry.add<AnimatorParameterSetter>("AnimatorParameterSetter");
+    registry.add<TweenDurationSetter>("TweenDurationSetter");
     registry.add<CreditsManager>("CreditsManager");
     registry.add<GameOver>("GameOver");
     registry.add<MenuController>("MenuController");
