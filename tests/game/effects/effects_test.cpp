@@ -96,9 +96,13 @@ TEST(SelfRemovingEffect, AThousandCopiesAllGoAgain) {
     GameObject& original = t.engine.create_object("Hit");
     original.add_component<ParticleEffect>().duration = 0.25f;
     original.add_component<SelfRemovingEffect>();
+    original.set_active(false);  // parked: it never ages itself
     std::vector<Ref<GameObject>> copies;
     for (int i = 0; i < 1000; ++i) {
-        copies.emplace_back(t.engine.instantiate(original, {float(i), 0, 0}, math::identity()));
+        GameObject* copy = t.engine.instantiate(original, {float(i), 0, 0}, math::identity());
+        ASSERT_TRUE(copy);
+        copy->set_active(true);
+        copies.emplace_back(copy);
         if (i % 10 == 9) {
             t.engine.frame();  // spawned over a hundred frames
         }
