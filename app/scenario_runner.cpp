@@ -12,6 +12,7 @@
 #include "app/scenario_audio_steps.h"
 #include "app/scenario_checks.h"
 #include "app/scenario_log_checks.h"
+#include "app/scenario_nav_steps.h"
 #include "app/scenario_steps.h"
 #include "app/scenario_ui_steps.h"
 #include "engine/platform/application.h"
@@ -78,6 +79,7 @@ ScenarioRunner::ScenarioRunner(Options options, std::ostream& out)
     add_audio_steps(*this);
     add_ui_steps(*this);
     add_anim_steps(*this);
+    add_nav_steps(*this);
 }
 
 ScenarioRunner::~ScenarioRunner() {

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/core/type_registry.h"
+#include "engine/nav/nav_mesh_agent.h"
+#include "engine/nav/nav_world.h"
+#include "engine/physics/collider.h"
+#include "engine/scene/scene_manager.h"
+#include "game/game_types.h"
+#include "tests/core/recorder.h"
+
+namespace viza::test {
+namespace {
+
+// The real school scene as the game's fixed coordinates need it: every spot the game puts someone
+// at lies on walkable ground, and every route can be walked.
+class SchoolSceneTest : public ::testing::Test {
+protected:
+    static EngineConfig config() {
+        register_game_types(TypeRegistry::global());
+        EngineConfig c;
+        c.assets_dir = std::filesystem::path(VIZA_SOURCE_DIR) / "assets";
+        return c;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(t.engine.scenes().load_now("MainScene"));
+        t.engine.frame();
+        ASSERT_TRUE(nav().has_mesh());
+    }
+    NavWorld& nav() { return NavWorld::of(t.engine); }
+    // An agent of the scene's size, standing nowhere yet.
+    NavMeshAgent& walker() {
+        if (!walker_) {
+            GameObject& go = t.engine.create_object("Walker");
+            walker_ = &go.add_component<NavMeshAgent>();
+        }
+        return *walker_;
+    }
+    // Metres across from `p` to the nearest mesh point under or over it; -1 with none near.
+    float off_mesh(Vec3 p) {
+        auto at = nav().nearest_point(p, {1.0f, 2.0f, 1.0f});
+        return at ? std::hypot(at->x - p.x, at->z - p.z) : -1.0f;
+    }
+    std::vector<GameObject*> children(const std::string& path) {
+        std::vector<GameObject*> out;
+        GameObject* go = t.engine.find_path(path);
+        EXPECT_NE(go, nullptr) << path;
+        if (go) {
+            for (Transform* c : go->transform().children()) {
+                out.push_back(&c->game_object());
+            }
+        }
+        return out;
+    }
+
+    TestEngine t{config()};
+    NavMeshAgent* walker_ = nullptr;
+};
+
+// Where the game warps students after a respawn, and where a catch puts the player and the
+// teacher: the coordinates are the game's, so they are written here rather than read back.
+TEST_F(SchoolSceneTest, FixedSpotsLieOnTheMeshAndWarpsThereSucceed) {
+    const std::vector<Vec3> spots = {{-1.5f, 1, -16}, {-1.5f, 1, 80},       {38.7f, 1, -15.56f},
+                                     {38.7f, 1, 68},  {4.475f, 0, 16.902f}, {4.5f, 0, 15.058f}};
+    for (Vec3 p : spots) {
+        SCOPED_TRACE(::testing::Message() << p.x << ", " << p.y << ", " << p.z);
+        const float across = off_mesh(p);
+        EXPECT_GE(across, 0.0f);
+        EXPECT_LT(across, 0.02f);  // on the mesh itself, not merely near its edge
+        ASSERT_TRUE(walker().warp(p));
+        EXPECT_NEAR(walker().transform().position().x, p.x, 0.02f);
+        EXPECT_NEAR(walker().transform().position().z, p.z, 0.02f);
+        EXPECT_NEAR(walker().transform().position().y, 0.0f, 0.3f);
+    }
+    // Off the school there is no ground: the contract is not met by any point at all.
+    EXPECT_FALSE(walker().warp({200, 0, 200}));
+}
+
+TEST_F(SchoolSceneTest, EveryRouteIsAClosedWalkOnTheMesh) {
+    int routes = 0;
+    for (const char* club : {"Nerd", "Sport", "Bikini"}) {
+        for (GameObject* route : children(std::string("School/Routes/") + club)) {
+            SCOPED_TRACE(object_path(*route));
+            std::vector<GameObject*> points = children(object_path(*route));
+            ASSERT_GE(points.size(), 2u);
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                const Vec3 from = points[i]->transform().position();
+                const Vec3 to = points[(i + 1) % points.size()]->transform().position();
+                ASSERT_TRUE(walker().warp(from)) << points[i]->name();
+                ASSERT_TRUE(walker().set_destination(to));
+                // The path ends at the point itself, not at the nearest reachable spot short of it.
+                EXPECT_LT(glm::distance(walker().destination(), to), 0.1f)
+                    << points[i]->name() << " to the next point";
+                EXPECT_GT(walker().remaining_distance(), 0.0f);
+            }
+            ++routes;
+        }
+    }
+    EXPECT_EQ(routes, 30);  // one route per student of the three missions
+    std::vector<GameObject*> teacher = children("School/Routes/Teacher");
+    ASSERT_GE(teacher.size(), 2u);
+    // The patrol runs the whole central hall, from one corridor to the other.
+    EXPECT_NEAR(teacher.front()->transform().position().x, -1.5f, 0.01f);
+    EXPECT_NEAR(teacher.back()->transform().position().x, 38.7f, 0.01f);
+    ASSERT_TRUE(walker().warp(teacher.front()->transform().position()));
+    ASSERT_TRUE(walker().set_destination(teacher.back()->transform().position()));
+    EXPECT_LT(glm::distance(walker().destination(), teacher.back()->transform().position()), 0.1f);
+}
+
+// Door openings are walkable (students pass every door; doors keep the player out by their leaf),
+// and the zones of the game stand on walkable ground.
+TEST_F(SchoolSceneTest, DoorwaysZonesAndPickupsStandOnWalkableGround) {
+    for (const char* group : {"School/Doors", "School/StatusBoxes", "School/Pickups"}) {
+        std::vector<GameObject*> items = children(group);
+        EXPECT_FALSE(items.empty()) << group;
+        for (GameObject* go : items) {
+            const float across = off_mesh(go->transform().position());
+            EXPECT_GE(across, 0.0f) << object_path(*go);
+            EXPECT_LT(across, 0.05f) << object_path(*go);
+        }
+    }
+    for (GameObject* box : children("School/StatusBoxes")) {
+        EXPECT_EQ(box->tag(), "StatusBox");
+        auto* volume = box->get_component<BoxCollider>();
+        ASSERT_NE(volume, nullptr) << box->name();
+        // A static collider takes part in no trigger pair: the box must be a plain trigger.
+        EXPECT_TRUE(volume->trigger && !volume->is_static) << box->name();
+    }
+    EXPECT_EQ(children("School/Doors").size(), 12u);
+}
+
+TEST_F(SchoolSceneTest, TheSceneLoadsWithoutErrorLines) {
+    for (const LogLine& line : t.log.lines()) {
+        EXPECT_NE(line.level, LogLevel::error) << line.text;
+    }
+}
+
+}  // namespace
+}  // namespace viza::test

@@ -1,0 +1,466 @@
+#!/usr/bin/env python3
+"""Writes the school (floor, buildings, doors, routes, zones) into assets/scenes/MainScene.json.
+
+The school is the root object "School" of the scene file, together with the file's "navigation"
+section. Only those two are replaced: every other object, template and section of the file stays
+exactly as it is, byte for byte, so the player, camera rig, HUD and menus can be edited by hand in
+the same file. Run it again after changing the layout below; the output is deterministic.
+
+    tools/generate_school.py                 # rewrite assets/scenes/MainScene.json
+    tools/generate_school.py --check         # exit 1 when the file is not what this would write
+    tools/generate_school.py --scene FILE    # another scene file
+
+Layout (metres; x to the right, y up, z forward; the floor's top is y = 0):
+
+    z 90 +--------------------------------------------------------------+
+         | W staff |   |        pool (bikini club)         |   | E art  |
+         |  room   | W +------------ bikini door ----------+ E |  room  |
+         |         |   |          sports field             |   |        |
+         |         | c +-------- gym (sport club) ---------+ c |        |
+         | W class | o |                                   | o | E class|
+         |   two   | r +------- sport club door ---------- + r |  two   |
+         |         | r   central hall: the teacher patrols   r |        |
+         |         | i +------- computer room (nerds) -----+ i |        |
+         | W class | d |                                   | d | E class|
+         |   one   | o +---------- classroom doors --------+ o |  one   |
+         |         | r        south yard (entrance)          r |        |
+    z-26 +--------------------------------------------------------------+
+        x -12     -4.5 1.5                              35.7  41.7     50
+
+The west corridor runs along x = -1.5 and the east one along x = 38.7, the whole length of the
+school; the central hall crosses between them at z 12 .. 22. Every way from the south half (the
+nerds) to the north half (the sport and bikini clubs) crosses the teacher's patrol there.
+"""
+import argparse
+import json
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DEFAULT_SCENE = os.path.join(HERE, "..", "assets", "scenes", "MainScene.json")
+
+# What the navigation mesh is built for (the students' and the teacher's agents).
+NAVIGATION = {"agent_radius": 0.4, "agent_height": 1.8, "step_height": 0.3, "max_slope": 45}
+
+WALL_HEIGHT = 3.0
+WALL_THICKNESS = 0.4
+DOOR_WIDTH = 2.4
+DOOR_HEIGHT = 2.4
+
+# Emit a renderer component on every shape. Off until the engine's renderer registers it (a scene
+# file naming an unknown component does not load).
+RENDERER = None  # e.g. {"type": "MeshRenderer", "shape": "shape", "color": "color"}
+
+COLOURS = {
+    "ground": [0.55, 0.6, 0.5],
+    "outer": [0.75, 0.72, 0.68],
+    "classroom": [0.93, 0.87, 0.72],
+    "staff": [0.7, 0.75, 0.85],
+    "computer": [0.55, 0.7, 0.9],
+    "gym": [0.95, 0.6, 0.35],
+    "pool": [0.4, 0.8, 0.9],
+    "art": [0.85, 0.65, 0.85],
+    "hall": [0.85, 0.3, 0.3],
+    "field": [0.35, 0.65, 0.35],
+    "water": [0.25, 0.55, 0.95],
+    "status": [0.9, 0.9, 0.2],
+    "pickup": [1.0, 0.8, 0.1],
+    "greeting": [0.95, 0.5, 0.75],
+    "door": [0.55, 0.35, 0.2],
+}
+
+# The fixed coordinates of the game that must lie on walkable ground.
+RESPAWN_SPOTS = [(-1.5, 1, -16), (-1.5, 1, 80), (38.7, 1, -15.56), (38.7, 1, 68)]
+PLAYER_CATCH_SPOT = (4.475, 0, 16.902)
+TEACHER_CATCH_SPOT = (4.5, 0, 15.058)
+
+CAMPUS = (-12.0, -26.0, 50.0, 90.0)  # x0, z0, x1, z1
+
+
+def r(v):
+    """A number as the file writes it: short, and the same on every run."""
+    v = round(float(v), 4)
+    if v == int(v):
+        return int(v)
+    return v
+
+
+def vec(*vs):
+    return [r(v) for v in vs]
+
+
+def shape(obj, kind, size, colour):
+    if RENDERER:
+        obj.setdefault("components", []).append(
+            {"type": RENDERER["type"], RENDERER["shape"]: kind, RENDERER["color"]: colour})
+    return obj
+
+
+def box(name, centre, size, colour, walkable=False, solid=True):
+    """A static box of level geometry: floor when walkable, an obstacle otherwise."""
+    comp = {"type": "BoxCollider", "static": True, "size": vec(*size)}
+    if walkable:
+        comp["walkable"] = True
+    obj = {"name": name, "position": vec(*centre)}
+    if solid:
+        obj["components"] = [comp]
+    return shape(obj, "box", vec(*size), COLOURS[colour])
+
+
+def wall_segments(a, b, gaps):
+    """Pieces of the line a..b (a < b) left when the gaps (centre, width) are cut out."""
+    pieces, at = [], a
+    for centre, width in sorted(gaps):
+        lo, hi = centre - width / 2, centre + width / 2
+        if lo > at:
+            pieces.append((at, lo))
+        at = max(at, hi)
+    if at < b:
+        pieces.append((at, b))
+    return [(lo, hi) for lo, hi in pieces if hi - lo > 0.01]
+
+
+def corner_segments(length, gaps):
+    """Wall pieces of a side of `length`; pieces at the corners reach half a wall further, so
+    that the corners close, while the openings keep their whole width."""
+    t = WALL_THICKNESS / 2
+    return [(lo - t if lo <= 0 else lo, hi + t if hi >= length else hi)
+            for lo, hi in wall_segments(0, length, gaps)]
+
+
+class Room:
+    """A rectangular building: four walls with door openings. `doors` maps a side ("north",
+    "south", "east", "west") to a list of (offset along the side from its low end, door name,
+    door kind)."""
+
+    def __init__(self, name, x0, z0, x1, z1, colour, doors):
+        self.name, self.colour = name, colour
+        self.x0, self.z0, self.x1, self.z1 = x0, z0, x1, z1
+        self.doors = doors
+
+    def door_spots(self):
+        """(name, kind, centre, side) of every door opening."""
+        out = []
+        for side, entries in self.doors.items():
+            for offset, name, kind in entries:
+                if side in ("north", "south"):
+                    z = self.z1 if side == "north" else self.z0
+                    out.append((name, kind, (self.x0 + offset, 0, z), side))
+                else:
+                    x = self.x1 if side == "east" else self.x0
+                    out.append((name, kind, (x, 0, self.z0 + offset), side))
+        return out
+
+    def objects(self):
+        walls = []
+        t, h = WALL_THICKNESS, WALL_HEIGHT
+        for side in ("south", "north", "west", "east"):
+            gaps = [(offset, DOOR_WIDTH) for offset, _, _ in self.doors.get(side, [])]
+            if side in ("south", "north"):
+                z = self.z0 if side == "south" else self.z1
+                for i, (lo, hi) in enumerate(corner_segments(self.x1 - self.x0, gaps)):
+                    walls.append(box("%sWall%d" % (side.capitalize(), i + 1),
+                                     (self.x0 + (lo + hi) / 2, h / 2, z), (hi - lo, h, t),
+                                     self.colour))
+                # Lintels above the openings, so the building reads as one from outside.
+                for i, (offset, _, _) in enumerate(self.doors.get(side, [])):
+                    walls.append(box("%sLintel%d" % (side.capitalize(), i + 1),
+                                     (self.x0 + offset, (DOOR_HEIGHT + h) / 2, z),
+                                     (DOOR_WIDTH, h - DOOR_HEIGHT, t), self.colour))
+            else:
+                x = self.x0 if side == "west" else self.x1
+                for i, (lo, hi) in enumerate(corner_segments(self.z1 - self.z0, gaps)):
+                    walls.append(box("%sWall%d" % (side.capitalize(), i + 1),
+                                     (x, h / 2, self.z0 + (lo + hi) / 2), (t, h, hi - lo),
+                                     self.colour))
+                for i, (offset, _, _) in enumerate(self.doors.get(side, [])):
+                    walls.append(box("%sLintel%d" % (side.capitalize(), i + 1),
+                                     (x, (DOOR_HEIGHT + h) / 2, self.z0 + offset),
+                                     (t, h - DOOR_HEIGHT, DOOR_WIDTH), self.colour))
+        return {"name": self.name, "children": walls}
+
+
+# Door kinds: "classroom" opens for anyone standing in it, "npc" for students only, "sport" for
+# the player once the sport club respects her, "bikini" for anyone stepping in.
+ROOMS = [
+    Room("ClassroomW1", -12, -8, -4.5, 8, "classroom", {"east": [(8, "ClassroomW1Door", "classroom")]}),
+    Room("ClassroomW2", -12, 26, -4.5, 42, "classroom", {"east": [(8, "ClassroomW2Door", "classroom")]}),
+    Room("StaffRoom", -12, 58, -4.5, 74, "staff", {"east": [(8, "StaffRoomDoor", "npc")]}),
+    Room("ClassroomE1", 41.7, -8, 50, 8, "classroom", {"west": [(8, "ClassroomE1Door", "classroom")]}),
+    Room("ClassroomE2", 41.7, 26, 50, 42, "classroom", {"west": [(8, "ClassroomE2Door", "classroom")]}),
+    Room("ArtRoom", 41.7, 58, 50, 74, "art", {"west": [(8, "ArtRoomDoor", "classroom")]}),
+    # The nerds' computer room: open to the south yard and to the central hall.
+    Room("ComputerRoom", 6, -6, 30, 10, "computer",
+         {"south": [(6, "ComputerRoomSouthDoor", "classroom"), (18, "ComputerRoomYardDoor", "classroom")],
+          "north": [(12, "ComputerRoomHallDoor", "classroom")]}),
+    # The gym: the player enters through the sport club door only; students also use the
+    # students' door to the sports field.
+    Room("Gym", 6, 26, 30, 46, "gym",
+         {"south": [(12, "SportClubDoor", "sport")], "north": [(18, "GymFieldDoor", "npc")]}),
+    # The pool hall of the bikini club, entered from the sports field.
+    Room("PoolHall", 6, 70, 30, 86, "pool", {"south": [(12, "BikiniClubDoor", "bikini")]}),
+]
+
+
+def ground():
+    x0, z0, x1, z1 = CAMPUS
+    t, h = WALL_THICKNESS, WALL_HEIGHT
+    cx, cz = (x0 + x1) / 2, (z0 + z1) / 2
+    children = [box("Floor", (cx, -0.5, cz), (x1 - x0, 1, z1 - z0), "ground", walkable=True)]
+    children += [
+        box("OuterWallSouth", (cx, h / 2, z0), (x1 - x0 + t, h, t), "outer"),
+        box("OuterWallNorth", (cx, h / 2, z1), (x1 - x0 + t, h, t), "outer"),
+        box("OuterWallWest", (x0, h / 2, cz), (t, h, z1 - z0 + t), "outer"),
+        box("OuterWallEast", (x1, h / 2, cz), (t, h, z1 - z0 + t), "outer"),
+    ]
+    # Painted areas (drawn only, no collider): where the teacher walks, the field, the pool.
+    children += [
+        box("CentralHallMarking", (18.6, 0.005, 17), (43, 0.01, 10), "hall", solid=False),
+        box("SportsFieldMarking", (18, 0.005, 58), (24, 0.01, 20), "field", solid=False),
+        box("PoolWater", (18, 0.005, 80), (18, 0.01, 8), "water", solid=False),
+    ]
+    return {"name": "Ground", "children": children}
+
+
+def doors():
+    out = []
+    for room in ROOMS:
+        for name, kind, (x, y, z), side in room.door_spots():
+            along_x = side in ("north", "south")
+            zone = [DOOR_WIDTH, 2.5, 3.0] if along_x else [3.0, 2.5, DOOR_WIDTH]
+            out.append({"name": name, "position": vec(x, 0, z),
+                        "_door": {"kind": kind, "zone": zone, "along_x": along_x}})
+    return out
+
+
+# Routes: loops of points on walkable ground, one list per student (rotated so that students of
+# one loop set out towards different points).
+NERD_LOOPS = [
+    [(10, -16), (26, -16), (26, -2), (10, -2)],          # yard and computer room
+    [(-1.5, -20), (18, -20), (18, 4), (-1.5, 4)],        # west corridor, yard, room
+]
+SPORT_LOOPS = [
+    [(10, 52), (26, 52), (26, 64), (10, 64)],            # laps of the sports field
+    [(10, 30), (26, 30), (26, 42), (10, 42)],            # the gym floor
+    [(-1.5, 48), (-1.5, 64), (10, 58), (24, 50), (38.7, 48)],  # corridors to the field
+]
+BIKINI_LOOPS = [
+    [(10, 74), (26, 74), (26, 83), (10, 83)],            # round the pool
+    [(14, 66), (22, 66), (18, 76)],                      # field and pool door
+    [(38.7, 76), (38.7, 86), (-1.5, 86), (-1.5, 76), (18, 68)],  # the north corridors
+]
+TEACHER_ROUTE = [(-1.5, 17), (10, 17), (20, 17), (30, 17), (38.7, 17)]
+CLUBS = [("Nerd", NERD_LOOPS, 5), ("Sport", SPORT_LOOPS, 10), ("Bikini", BIKINI_LOOPS, 15)]
+
+
+def routes():
+    children = []
+    for club, loops, count in CLUBS:
+        students = []
+        for i in range(count):
+            loop = loops[i % len(loops)]
+            shift = (i // len(loops)) % len(loop)
+            pts = loop[shift:] + loop[:shift]
+            students.append({"name": "%s%d" % (club, i + 1), "children": [
+                {"name": "P%d" % (k + 1), "position": vec(x, 0, z)} for k, (x, z) in enumerate(pts)]})
+        children.append({"name": club, "children": students})
+    children.append({"name": "Teacher", "children": [
+        {"name": "P%d" % (k + 1), "position": vec(x, 0, z)} for k, (x, z) in enumerate(TEACHER_ROUTE)]})
+    return {"name": "Routes", "children": children}
+
+
+def route_paths(club, index):
+    """Scene references to the points of one student's route."""
+    loops = dict((c, l) for c, l, _ in CLUBS)[club]
+    n = len(loops[index % len(loops)])
+    return ["@School/Routes/%s/%s%d/P%d" % (club, club, index + 1, k + 1) for k in range(n)]
+
+
+# On the routes, so that defeated students walk into one.
+STATUS_BOXES = [(18, -16), (8, -20), (18, 30), (18, 52), (-1.5, 56), (18, 66), (18, 74), (38.7, 80)]
+
+
+def status_boxes():
+    return {"name": "StatusBoxes", "children": [
+        shape({"name": "StatusBox%d" % (i + 1), "tag": "StatusBox", "position": vec(x, 1, z),
+               "components": [{"type": "BoxCollider", "trigger": True, "size": [3, 2, 3]}]},
+              "box", [3, 2, 3], COLOURS["status"])
+        for i, (x, z) in enumerate(STATUS_BOXES)]}
+
+
+PICKUPS = [(-8, 16), (45, 16), (18, -23.5), (-8, 48), (45, 50), (34, 80)]
+
+
+def pickups():
+    return {"name": "Pickups", "children": [
+        shape({"name": "Pickup%d" % (i + 1), "tag": "Quests", "position": vec(x, 0.6, z),
+               "components": [{"type": "SphereCollider", "trigger": True, "radius": 0.5}]},
+              "sphere", [0.5], COLOURS["pickup"])
+        for i, (x, z) in enumerate(PICKUPS)]}
+
+
+# The named characters and where they stand; each greets (or watches) inside its zone.
+CHARACTERS = [("AnkoSagara", (3, -20), 3.0), ("NagisaIbuki", (-3.6, 30), 3.0),
+              ("RiruvoUehara", (40.8, 4), 3.0), ("Vaduzo", (32.5, 54), 4.0)]
+
+
+def spots():
+    """Markers of the fixed coordinates, so tests and tools find them by name."""
+    children = [{"name": "Respawn%d" % (i + 1), "position": vec(*p)}
+                for i, p in enumerate(RESPAWN_SPOTS)]
+    children.append({"name": "PlayerCatchSpot", "position": vec(*PLAYER_CATCH_SPOT)})
+    children.append({"name": "TeacherCatchSpot", "position": vec(*TEACHER_CATCH_SPOT)})
+    children += [{"name": "%sSpot" % name, "position": vec(x, 0, z)}
+                 for name, (x, z), _ in CHARACTERS]
+    return {"name": "Spots", "children": children}
+
+
+def school():
+    door_objects = doors()
+    for d in door_objects:
+        del d["_door"]
+    return {"name": "School", "children": [
+        ground(),
+        {"name": "Buildings", "children": [room.objects() for room in ROOMS]},
+        {"name": "Doors", "children": door_objects},
+        routes(),
+        status_boxes(),
+        pickups(),
+        spots(),
+    ]}
+
+
+# --- writing the file --------------------------------------------------------------------------
+
+def dump(obj, indent):
+    """An object of the tree: one line when it has no children, else its children one a line."""
+    pad = " " * indent
+    head = {k: v for k, v in obj.items() if k != "children"}
+    text = json.dumps(head, ensure_ascii=False)
+    if "children" not in obj:
+        return pad + text
+    kids = ",\n".join(dump(c, indent + 2) for c in obj["children"])
+    return pad + text[:-1] + (", " if len(head) else "") + '"children": [\n' + kids + "\n" + pad + "]}"
+
+
+class Scan:
+    """Finds where values lie in a JSON text, so parts can be replaced without touching the rest."""
+
+    def __init__(self, text):
+        self.t = text
+
+    def ws(self, i):
+        while i < len(self.t) and self.t[i] in " \t\r\n":
+            i += 1
+        return i
+
+    def string_end(self, i):
+        i += 1
+        while self.t[i] != '"':
+            i += 2 if self.t[i] == "\\" else 1
+        return i + 1
+
+    def value_end(self, i):
+        c = self.t[i]
+        if c == '"':
+            return self.string_end(i)
+        if c in "{[":
+            close = "}" if c == "{" else "]"
+            i = self.ws(i + 1)
+            if self.t[i] == close:
+                return i + 1
+            while True:
+                if c == "{":
+                    i = self.ws(self.string_end(i))
+                    i = self.ws(i + 1)  # the colon
+                i = self.ws(self.value_end(i))
+                if self.t[i] == close:
+                    return i + 1
+                i = self.ws(i + 1)  # the comma
+        while i < len(self.t) and self.t[i] not in ",}] \t\r\n":
+            i += 1
+        return i
+
+    def members(self, i):
+        """(key, key start, value start, value end) of the object starting at i."""
+        out = []
+        i = self.ws(i + 1)
+        while self.t[i] != "}":
+            ke = self.string_end(i)
+            key = json.loads(self.t[i:ke])
+            vs = self.ws(self.ws(ke) + 1)
+            ve = self.value_end(vs)
+            out.append((key, i, vs, ve))
+            i = self.ws(ve)
+            if self.t[i] == ",":
+                i = self.ws(i + 1)
+        return out
+
+    def items(self, i):
+        """(start, end) of every element of the array starting at i."""
+        out = []
+        i = self.ws(i + 1)
+        while self.t[i] != "]":
+            e = self.value_end(i)
+            out.append((i, e))
+            i = self.ws(e)
+            if self.t[i] == ",":
+                i = self.ws(i + 1)
+        return out
+
+
+def splice(text, school_text, navigation_text):
+    json.loads(text)  # a broken file is reported by the parser, not half-rewritten
+    scan = Scan(text)
+    root = scan.ws(0)
+    top = {k: (ks, vs, ve) for k, ks, vs, ve in scan.members(root)}
+    edits = []  # (start, end, replacement), applied from the back
+    if "objects" not in top:
+        raise SystemExit("the scene file has no \"objects\" array")
+    _, os_, oe = top["objects"]
+    items = scan.items(os_)
+    school = [(s, e) for s, e in items if json.loads(text[s:e]).get("name") == "School"]
+    if len(school) > 1:
+        raise SystemExit("the scene file has more than one root object named \"School\"")
+    if school:
+        edits.append((school[0][0], school[0][1], school_text.lstrip()))
+    elif items:
+        edits.append((items[-1][1], items[-1][1], ",\n" + school_text))
+    else:
+        edits.append((os_ + 1, os_ + 1, "\n" + school_text + "\n  "))
+    if "navigation" in top:
+        _, vs, ve = top["navigation"]
+        edits.append((vs, ve, navigation_text))
+    else:
+        _, vs, ve = top.get("scene", (None, root + 1, root + 1))
+        sep = "," if "scene" in top else ""
+        edits.append((ve, ve, sep + '\n  "navigation": ' + navigation_text + ("" if sep else ",")))
+    for s, e, rep in sorted(edits, reverse=True):
+        text = text[:s] + rep + text[e:]
+    json.loads(text)
+    return text
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--scene", default=DEFAULT_SCENE)
+    ap.add_argument("--check", action="store_true", help="only tell whether the file is current")
+    args = ap.parse_args()
+    with open(args.scene, encoding="utf-8") as f:
+        old = f.read()
+    new = splice(old, dump(school(), 4), json.dumps(NAVIGATION))
+    if args.check:
+        if new != old:
+            print("%s is not what tools/generate_school.py writes; run it" % args.scene)
+            return 1
+        return 0
+    if new != old:
+        tmp = args.scene + ".tmp"
+        with open(tmp, "w", encoding="utf-8") as f:
+            f.write(new)
+        os.replace(tmp, args.scene)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
