@@ -1,5 +1,6 @@
 #include "engine/anim/animator.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/anim/animation_system.h"
@@ -261,6 +262,7 @@ bool Animator::play(std::string_view state, int layer, float time) {
     LayerState& ls = layers_[static_cast<std::size_t>(layer)];
     ls = LayerState{s, time, true, 0};
     ++generation_;
+    apply_curves(static_cast<std::size_t>(layer));
     return true;
 }
 
@@ -309,6 +311,35 @@ void Animator::advance(float dt) {
         }
         if (chosen) {
             take(ls, *chosen);
+        }
+        apply_curves(l);
+    }
+}
+
+void Animator::apply_curves(std::size_t l) {
+    const LayerState& ls = layers_[l];
+    const auto& state = def_->layers[l].states[static_cast<std::size_t>(ls.state)];
+    if (state.curves.empty()) {
+        return;
+    }
+    const double t = state.loop ? ls.time - std::floor(ls.time) : std::clamp(ls.time, 0.0, 1.0);
+    for (const auto& curve : state.curves) {
+        Transform* part = curve.target.empty() ? &transform() : transform().find(curve.target);
+        if (!part) {
+            if (std::find(missing_parts_.begin(), missing_parts_.end(), curve.target) ==
+                missing_parts_.end()) {
+                missing_parts_.push_back(curve.target);
+                engine().log().error(who() + ": state \"" + state.name + "\" in \"" + def_->file +
+                                     "\" moves \"" + curve.target +
+                                     "\", which is not below the animated object");
+            }
+            continue;
+        }
+        const Vec3 v = curve.sample(t);
+        if (curve.property == AnimatorController::Property::position) {
+            part->set_local_position(v);
+        } else {
+            part->set_local_euler_angles(v);
         }
     }
 }

@@ -47,6 +47,10 @@ class AnimationSystem;
 //      trigger fires exactly one transition; a trigger that no transition takes stays set.
 // At most one transition per layer and frame.
 //
+// Curves: a state may move the animated object or its descendants (see controller.h); the
+// current state's curves are written after every advance and on entering a state by
+// set_controller or play().
+//
 // Transition duration: no blending. The state switches at once (current_state_name reads the
 // destination from the frame the transition is taken; its time starts at 0 and runs from the
 // next frame); `in_transition` reports true for `duration` seconds of game time afterwards.
@@ -161,6 +165,8 @@ private:
     // Called by the AnimationSystem with the frame's scaled delta time (> 0).
     void advance(float dt);
     bool fire_events(std::size_t layer, double t0, double t1, bool fresh);
+    // Writes the current state's curves of `layer` to the parts they move.
+    void apply_curves(std::size_t layer);
     bool holds(const AnimatorController::Transition& tr, double t0, double t1, bool loop) const;
     void take(LayerState& ls, const AnimatorController::Transition& tr);
     std::string who() const;
@@ -170,6 +176,7 @@ private:
     std::shared_ptr<const AnimatorController> def_;
     std::vector<Param> params_;  // the controller's, in its order, then those only code declared
     std::vector<LayerState> layers_;
+    std::vector<std::string> missing_parts_;  // curve targets already reported missing
     std::uint32_t generation_ = 0;  // bumped when a callback replaces the controller or the state
     AnimationSystem* system_ = nullptr;  // while registered
     std::size_t slot_ = 0;

@@ -209,8 +209,56 @@ MessageArg read_argument(const Json& j, const std::string& where) {
     throw Bad(where + ": an argument is a string, number or bool, got " + j.dump());
 }
 
+AnimatorController::Curve read_curve(const Json& j, const std::string& where) {
+    check_keys(j, {"target", "property", "keys"}, where);
+    AnimatorController::Curve curve;
+    if (auto target = j.find("target"); target != j.end()) {
+        if (!target->is_string()) {
+            throw Bad(where + ": \"target\" must be a path of names, got " + target->dump());
+        }
+        curve.target = target->get<std::string>();
+    }
+    const std::string property = text_of(j, "property", where);
+    if (property == "position") {
+        curve.property = AnimatorController::Property::position;
+    } else if (property == "rotation") {
+        curve.property = AnimatorController::Property::rotation;
+    } else {
+        throw Bad(where + ": unknown property " + in_quotes(property) + " (position or rotation)");
+    }
+    const Json& keys = array_of(j, "keys", where);
+    if (keys.empty()) {
+        throw Bad(where + ": needs at least one key");
+    }
+    for (std::size_t n = 0; n < keys.size(); ++n) {
+        const std::string kw = where + ", key " + std::to_string(n);
+        check_keys(keys[n], {"time", "value"}, kw);
+        AnimatorController::Key key{};
+        key.time = number_of(keys[n], "time", 0, kw);
+        if (key.time < 0 || key.time > 1) {
+            throw Bad(kw + ": \"time\" is normalised and must lie in [0, 1]");
+        }
+        if (!curve.keys.empty() && !(key.time > curve.keys.back().time)) {
+            throw Bad(kw + ": key times must increase");
+        }
+        const auto value = keys[n].find("value");
+        if (value == keys[n].end() || !value->is_array() || value->size() != 3) {
+            throw Bad(kw + ": \"value\" must be an array of 3 numbers");
+        }
+        for (int i = 0; i < 3; ++i) {
+            const Json& v = (*value)[static_cast<std::size_t>(i)];
+            if (!v.is_number() || !std::isfinite(v.get<double>())) {
+                throw Bad(kw + ": \"value\" must be an array of 3 numbers, got " + value->dump());
+            }
+            key.value[i] = v.get<float>();
+        }
+        curve.keys.push_back(key);
+    }
+    return curve;
+}
+
 AnimatorController::State read_state(const Json& j, const std::string& where) {
-    check_keys(j, {"name", "length", "speed", "loop", "events"}, where);
+    check_keys(j, {"name", "length", "speed", "loop", "events", "curves"}, where);
     AnimatorController::State s;
     s.name = text_of(j, "name", where);
     const std::string named = where + " " + in_quotes(s.name);
@@ -240,6 +288,10 @@ AnimatorController::State read_state(const Json& j, const std::string& where) {
     }
     std::stable_sort(s.events.begin(), s.events.end(),
                      [](const auto& a, const auto& b) { return a.time < b.time; });
+    const Json& curves = array_of(j, "curves", named);
+    for (std::size_t n = 0; n < curves.size(); ++n) {
+        s.curves.push_back(read_curve(curves[n], named + ", curve " + std::to_string(n)));
+    }
     return s;
 }
 
@@ -303,6 +355,21 @@ void read_layer(const Json& j, std::size_t index, AnimatorController& c) {
 }
 
 }  // namespace
+
+Vec3 AnimatorController::Curve::sample(double t) const {
+    if (t <= keys.front().time) {
+        return keys.front().value;
+    }
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        if (t <= keys[i].time) {
+            const Key& a = keys[i - 1];
+            const Key& b = keys[i];
+            const float f = static_cast<float>((t - a.time) / (b.time - a.time));
+            return a.value + (b.value - a.value) * f;
+        }
+    }
+    return keys.back().value;
+}
 
 int AnimatorController::find_parameter(std::string_view name) const {
     for (std::size_t i = 0; i < parameters.size(); ++i) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/message.h"
+#include "engine/math/math.h"
 
 namespace viza {
 
@@ -22,7 +23,10 @@ enum class ParamKind { floating, integer, boolean, trigger };
 //     "layers": [{
 //       "name": "Base", "default": "Idle",                          // default: the first state
 //       "states": [{"name": "Idle", "length": 1.0, "speed": 1, "loop": true,
-//                   "events": [{"time": 0.5, "operation": "Step", "argument": "left"}]}],
+//                   "events": [{"time": 0.5, "operation": "Step", "argument": "left"}],
+//                   "curves": [{"target": "Leaf", "property": "rotation",
+//                               "keys": [{"time": 0, "value": [0, 0, 0]},
+//                                        {"time": 1, "value": [0, 90, 0]}]}]}],
 //       "transitions": [
 //         {"from": "Idle", "to": "Walk", "conditions": [{"parameter": "CurrentSpeed", "above":
 //         0.1}]},
@@ -31,12 +35,43 @@ enum class ParamKind { floating, integer, boolean, trigger };
 //     }]
 //   }
 //
-// Defaults: state length 1 s, speed 1, loop false; transition duration 0, no exit time.
+// Every key is checked: an unknown one is an error, so a misspelt "exit_time" is never silently
+// a transition without one.
+//
+// Parameters: "name" (unique), "type", and an optional "default" of the type (a trigger has
+// none; an int default is a whole number in the 32-bit range).
+//
+// States: "name" (unique in its layer), "length" in seconds at speed 1 (default 1, above 0),
+// "speed" (default 1, not negative), "loop" (default false), "events" and "curves".
+//
+// Events: at a normalised "time" in [0, 1] the state sends "operation" by name, with an optional
+// "argument" (string, number or bool).
+//
+// Curves move parts of the animated object while the state plays (a door's leaf swinging open):
+// - "target": the path of a descendant of the animated object ("Leaf", "Frame/Leaf"); absent or
+//   "" for the animated object itself. A path that leads nowhere is an error line when the state
+//   plays, once per Animator and path; the other curves still apply.
+// - "property": "position" (local position, metres) or "rotation" (local rotation as (pitch,
+//   yaw, roll) in degrees, the engine's order: roll about z, then pitch about x, then yaw about y).
+// - "keys": at least one {"time": t, "value": [x, y, z]}, times normalised in [0, 1] and strictly
+//   increasing. The curve is sampled at the state's normalised time (wrapped into [0, 1) for a
+//   looping state, clamped to [0, 1] otherwise), between keys in a straight line, each angle on
+//   its own (so 0 to 180 degrees turns through 90); before the first key it holds the first
+//   value, after the last the last.
+// The Animator writes its current state's curves after every advance, and at once when it enters
+// a state by loading a controller or by play(). Nothing is blended across a transition: the new
+// state's curves take over in the frame it is entered. Layers write in order, so a later layer's
+// curve on the same part wins. Moving a part moves whatever follows its transform (a kinematic
+// collider on a door leaf).
+//
+// Transitions: "from" (a state, or "*" for any state), "to", "conditions", "exit_time",
+// "duration", "to_self".
+// Defaults: transition duration 0, no exit time.
 // Conditions, one test each: {"is": true|false} on a bool, {"above": x} / {"below": x} on a float
 // or int (strict), {"equals": n} / {"not_equals": n} on an int, and a trigger is tested by naming
 // it alone (or {"set": true}). A transition needs a condition or an exit time. "from": "*" is an
-// any-state transition; it skips the state it leads to unless "to_self": true. Event times and
-// exit times are normalised (0 start of the state, 1 its end); event times lie in [0, 1].
+// any-state transition; it skips the state it leads to unless "to_self": true. Exit times are
+// normalised (0 start of the state, 1 its end).
 struct AnimatorController {
     struct Parameter {
         std::string name;
@@ -66,12 +101,26 @@ struct AnimatorController {
         std::string operation;
         MessageArg argument;
     };
+    enum class Property { position, rotation };
+    struct Key {
+        float time;  // normalised, in [0, 1]
+        Vec3 value;  // metres, or degrees (pitch, yaw, roll)
+    };
+    struct Curve {
+        std::string target;  // descendant path from the animated object; "" for itself
+        Property property = Property::position;
+        std::vector<Key> keys;  // at least one, times strictly increasing
+
+        // The value at normalised time `t` (already wrapped or clamped into [0, 1]).
+        Vec3 sample(double t) const;
+    };
     struct State {
         std::string name;
         float length = 1;  // seconds at speed 1, > 0
         float speed = 1;   // >= 0
         bool loop = false;
         std::vector<Event> events;  // sorted by time
+        std::vector<Curve> curves;
         std::vector<Transition> transitions;
     };
     struct Layer {
