@@ -7,6 +7,8 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_effect.h"
 #include "engine/ui/ui_types.h"
 
@@ -22,6 +24,8 @@ void register_engine_types(TypeRegistry& registry) {
     registry.add<NavMeshAgent>("NavMeshAgent");
     registry.add<AudioSource>("AudioSource");
     registry.add<Camera>("Camera");
+    registry.add<MeshRenderer>("MeshRenderer");
+    registry.add<Light>("Light");
     registry.add<ParticleEffect>("ParticleEffect");
     register_ui_types(registry);
 }

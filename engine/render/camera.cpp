@@ -15,7 +15,8 @@ void Camera::describe(TypeInfo<Camera>& t) {
     t.field("field_of_view", &Camera::field_of_view)
         .field("near_clip", &Camera::near_clip)
         .field("far_clip", &Camera::far_clip)
-        .field("depth", &Camera::depth);
+        .field("depth", &Camera::depth)
+        .field("background", &Camera::background);
 }
 
 void Camera::on_enable() {

@@ -51,10 +51,11 @@ class Camera : public Behaviour {
 public:
     static void describe(TypeInfo<Camera>& t);
 
-    float field_of_view = 60.0f;  // vertical, degrees
-    float near_clip = 0.3f;       // world units
-    float far_clip = 1000.0f;     // world units
-    float depth = 0.0f;           // the enabled camera with the highest depth draws
+    float field_of_view = 60.0f;                  // vertical, degrees
+    float near_clip = 0.3f;                       // world units
+    float far_clip = 1000.0f;                     // world units
+    float depth = 0.0f;                           // the enabled camera with the highest depth draws
+    Color background{0.55f, 0.72f, 0.88f, 1.0f};  // where no shape is drawn
 
     // The screen's width over its height; 0 for a screen without size.
     float aspect() const;

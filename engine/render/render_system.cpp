@@ -6,6 +6,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/render/camera.h"
+#include "engine/render/frame_builder.h"
 
 namespace viza {
 
@@ -13,7 +14,7 @@ RenderSystem& RenderSystem::of(Engine& engine) {
     if (auto* existing = engine.service<RenderSystem>()) {
         return *existing;
     }
-    return engine.add_service(std::make_unique<RenderSystem>());
+    return engine.add_service(std::make_unique<RenderSystem>(engine));
 }
 
 Camera* RenderSystem::main_camera() const {
@@ -37,6 +38,14 @@ void RenderSystem::add_camera(Camera& camera) {
 
 void RenderSystem::remove_camera(Camera& camera) {
     std::erase(cameras_, &camera);
+}
+
+void RenderSystem::render() {
+    if (!presenter_) {
+        return;
+    }
+    build_frame(engine_, frame_);
+    presenter_(frame_);
 }
 
 }  // namespace viza

@@ -1,20 +1,28 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "engine/core/service.h"
+#include "engine/render/frame.h"
 
 namespace viza {
 
 class Engine;
 class Camera;
 
-// What the renderer may draw: the cameras (and, with them, the shapes and effects) that are
-// enabled now. Components register themselves while they are enabled and active, so finding the
-// main camera never walks the scene. One per engine, added on first use by RenderSystem::of.
+// The render phase of the frame, and the cameras that are enabled now. Cameras register
+// themselves while enabled and active, so finding the main camera never walks the scene. One per
+// engine, added on first use by RenderSystem::of.
+//
+// Headless runs install no presenter and the render phase costs nothing. A front end installs
+// one: every frame's render phase then fills a Frame from the scene (build_frame) and hands it
+// over, after late update and before the end-of-frame routines.
 class RenderSystem : public Service {
 public:
-    RenderSystem() = default;
+    using Presenter = std::function<void(const Frame&)>;
+
+    explicit RenderSystem(Engine& engine) : engine_(engine) {}
     static RenderSystem& of(Engine& engine);
 
     // The enabled camera with the highest depth (the first enabled of equal ones), or nullptr.
@@ -27,8 +35,17 @@ public:
     void add_camera(Camera& camera);
     void remove_camera(Camera& camera);
 
+    // nullptr removes it.
+    void set_presenter(Presenter presenter) { presenter_ = std::move(presenter); }
+    void render() override;
+    // The frame last handed to the presenter.
+    const Frame& last_frame() const { return frame_; }
+
 private:
+    Engine& engine_;
     std::vector<Camera*> cameras_;
+    Presenter presenter_;
+    Frame frame_;
 };
 
 }  // namespace viza

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "engine/math/math.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/ui/widget.h"
+
+namespace viza {
+
+// What one frame draws, as plain data: filled from the scene by build_frame (frame_builder.h),
+// drawn by a renderer. Nothing here needs a graphics context, so headless tests can check what
+// would be drawn and where.
+//
+// Spaces: shapes and particles in world space (the engine's axes), seen through `camera`'s
+// OpenGL matrices; HUD items in screen pixels, origin bottom-left, y up.
+//
+// Lifetime: the string views point into the scene's widgets and stay valid until the scene
+// changes (the next frame step at the latest). Draw the frame before stepping again.
+
+struct FrameCamera {
+    glm::mat4 view{1.0f};
+    glm::mat4 projection{1.0f};
+    Vec3 position{0, 0, 0};
+};
+
+// A directional light. `direction` is the way the light travels (unit length), `color` already
+// times the light's intensity; `ambient` is the share of a shape's own colour that its unlit side
+// keeps.
+struct FrameLight {
+    Vec3 direction = glm::normalize(Vec3(-0.3f, -1.0f, 0.5f));
+    Color color{1, 1, 1, 1};
+    float ambient = 0.35f;
+};
+
+// One shape: `model` places the shape's centre (the object's world matrix times its `center`
+// offset); `size` is the extent in those axes (see MeshRenderer for what each shape makes of it).
+struct FrameShape {
+    MeshShape shape = MeshShape::box;
+    glm::mat4 model{1.0f};
+    Vec3 size{1, 1, 1};
+    Color color;
+};
+
+// One particle of an effect's burst: a square facing the camera, `size` metres across, its alpha
+// fading from the effect's to 0 over the particle's lifetime.
+struct FrameParticle {
+    Vec3 position{0, 0, 0};
+    float size = 0.1f;
+    Color color;
+};
+
+// One widget of the HUD, back to front. `rect` is in pixels; `color` carries the widget's final
+// alpha.
+struct HudItem {
+    enum class Kind {
+        panel,      // a sprite or a button: the rectangle in its colour (`sprite` names its image)
+        label,      // text laid out in the rectangle
+        bar,        // a progress bar: filled from the left edge to `value` of its width
+        scrollbar,  // a track with a handle of `handle_size` of it at `value`
+    };
+    Kind kind = Kind::panel;
+    UiRect rect;
+    Color color;
+    std::string_view sprite;  // panel: the sprite's name (empty for buttons)
+    std::string_view text;    // label: UTF-8
+    float font_pixels = 0;    // label: the font's size on screen
+    float value = 0;          // bar, scrollbar: 0 to 1
+    float handle_size = 0;    // scrollbar
+    bool vertical = true;     // scrollbar
+    bool enabled = true;      // panel of a button: false draws it as switched off
+    bool button = false;      // panel: the widget is a button
+};
+
+struct Frame {
+    int width = 0;  // screen pixels
+    int height = 0;
+    // false when there is no main camera or it has no projection: no shapes or particles then.
+    bool has_camera = false;
+    FrameCamera camera;
+    FrameLight light;
+    Color clear_color{0.08f, 0.08f, 0.1f, 1};
+    std::vector<FrameShape> shapes;
+    std::vector<FrameParticle> particles;
+    std::vector<HudItem> hud;
+
+    // Empties the lists and keeps their storage, for the next frame.
+    void clear();
+};
+
+}  // namespace viza

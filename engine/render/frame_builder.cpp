@@ -1,0 +1,212 @@
+#include "engine/render/frame_builder.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/engine.h"
+#include "engine/core/transform.h"
+#include "engine/core/type_registry.h"
+#include "engine/platform/application.h"
+#include "engine/render/camera.h"
+#include "engine/render/frame.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_effect.h"
+#include "engine/ui/standard_ui.h"
+#include "engine/ui/ui_system.h"
+#include "engine/ui/widgets.h"
+
+namespace viza {
+
+void Frame::clear() {
+    has_camera = false;
+    camera = {};
+    light = {};
+    clear_color = Frame{}.clear_color;
+    shapes.clear();
+    particles.clear();
+    hud.clear();
+}
+
+namespace {
+
+bool finite(const glm::mat4& m) {
+    for (int c = 0; c < 4; ++c) {
+        for (int r = 0; r < 4; ++r) {
+            if (!std::isfinite(m[c][r])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool finite(Vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// The three component types the world part of a frame draws, looked up once per frame: the
+// registry hands every component its type's entry, so a pointer comparison finds them.
+struct WorldTypes {
+    const TypeInfoBase* mesh = TypeRegistry::global().find<MeshRenderer>();
+    const TypeInfoBase* light = TypeRegistry::global().find<Light>();
+    const TypeInfoBase* particles = TypeRegistry::global().find<ParticleEffect>();
+};
+
+class WorldCollector {
+public:
+    WorldCollector(Frame& frame, bool with_camera) : frame_(frame), with_camera_(with_camera) {}
+
+    // Depth first in hierarchy order; an inactive object hides everything below it.
+    void visit(const GameObject& go) {
+        if (!go.active_in_hierarchy() || go.is_destroying()) {
+            return;
+        }
+        for (const auto& c : go.components()) {
+            const TypeInfoBase* info = c->type_info();
+            if (!info ||
+                (info != types_.mesh && info != types_.light && info != types_.particles)) {
+                continue;
+            }
+            auto& b = static_cast<Behaviour&>(*c);
+            if (!b.enabled()) {
+                continue;
+            }
+            if (info == types_.mesh) {
+                add_shape(static_cast<const MeshRenderer&>(b));
+            } else if (info == types_.light) {
+                add_light(static_cast<const Light&>(b));
+            } else {
+                add_particles(static_cast<const ParticleEffect&>(b));
+            }
+        }
+        for (const Transform* child : go.transform().children()) {
+            visit(child->game_object());
+        }
+    }
+
+private:
+    void add_shape(const MeshRenderer& m) {
+        if (!with_camera_) {
+            return;
+        }
+        const glm::mat4 model = glm::translate(m.transform().local_to_world(), m.center);
+        const Vec3 size = glm::abs(m.size);
+        if (!finite(model) || !finite(size)) {
+            return;
+        }
+        frame_.shapes.push_back({m.shape, model, size, m.color});
+    }
+
+    void add_light(const Light& l) {
+        if (light_found_) {
+            return;
+        }
+        const Vec3 direction = math::normalized(l.transform().forward());
+        if (!finite(direction) || glm::length(direction) < 0.5f) {
+            return;
+        }
+        light_found_ = true;
+        const float intensity = std::isfinite(l.intensity) ? std::max(l.intensity, 0.0f) : 1.0f;
+        frame_.light.direction = direction;
+        frame_.light.color = {l.color.r * intensity, l.color.g * intensity, l.color.b * intensity,
+                              1.0f};
+        frame_.light.ambient = std::isfinite(l.ambient) ? math::clamp01(l.ambient) : 0.35f;
+    }
+
+    void add_particles(const ParticleEffect& e) {
+        if (!with_camera_ || !e.particles_alive() || !(e.size >= 0) || !std::isfinite(e.size) ||
+            !(e.speed >= 0) || !std::isfinite(e.speed)) {
+            return;
+        }
+        const float fade =
+            1.0f - static_cast<float>(e.cycle_age() / static_cast<double>(e.lifetime));
+        Color color = e.color;
+        color.a *= math::clamp01(fade);
+        const int count = std::min(e.count, max_particles_per_effect);
+        for (int i = 0; i < count; ++i) {
+            frame_.particles.push_back({e.particle_position(i), e.size, color});
+        }
+    }
+
+    Frame& frame_;
+    bool with_camera_;
+    WorldTypes types_;
+    bool light_found_ = false;
+};
+
+void add_hud(Engine& engine, Frame& frame) {
+    const float pixels_per_unit = frame.height > 0 ? frame.height / hud_height : 0.0f;
+    for (const UiDrawItem& d : UiSystem::of(engine).draw_list()) {
+        Widget& w = *d.widget;
+        HudItem item;
+        item.rect = d.screen_rect;
+        item.color = d.color;
+        if (auto* text = dynamic_cast<const TextWidget*>(&w)) {
+            item.kind = HudItem::Kind::label;
+            item.text = text->text();
+            // The font grows and shrinks with the widget (a label's scale tween).
+            const float units = w.size().y;
+            const float scale =
+                units > 0 ? d.screen_rect.size().y / (units * pixels_per_unit) : 1.0f;
+            item.font_pixels = text->font_size() * pixels_per_unit *
+                               (std::isfinite(scale) && scale > 0 ? scale : 1.0f);
+            if (item.text.empty() || !(item.font_pixels > 0)) {
+                continue;
+            }
+        } else if (auto* sprite = dynamic_cast<const UISprite*>(&w)) {
+            item.sprite = sprite->sprite();
+        } else if (auto* bar = dynamic_cast<const UIProgressBar*>(&w)) {
+            item.kind = HudItem::Kind::bar;
+            item.value = bar->value();
+        } else if (auto* scroll = dynamic_cast<const Scrollbar*>(&w)) {
+            item.kind = HudItem::Kind::scrollbar;
+            item.value = scroll->value();
+            item.handle_size = scroll->handle_size();
+            item.vertical = scroll->is_vertical();
+        } else if (auto* button = dynamic_cast<const UIButton*>(&w)) {
+            item.button = true;
+            item.enabled = button->is_enabled();
+        } else if (auto* std_button = dynamic_cast<const Button*>(&w)) {
+            item.button = true;
+            item.enabled = std_button->is_interactable();
+        } else {
+            continue;  // a plain widget: a touch area or a group, nothing to see
+        }
+        if (item.color.a <= 0.0f || item.rect.empty()) {
+            continue;
+        }
+        frame.hud.push_back(item);
+    }
+}
+
+}  // namespace
+
+void build_frame(Engine& engine, Frame& frame) {
+    frame.clear();
+    frame.width = std::max(engine.app().screen_width(), 0);
+    frame.height = std::max(engine.app().screen_height(), 0);
+
+    Camera* camera = Camera::main(engine);
+    if (camera) {
+        frame.clear_color = camera->background;
+        if (auto projection = camera->projection_matrix()) {
+            frame.has_camera = true;
+            frame.camera.view = camera->view_matrix();
+            frame.camera.projection = *projection;
+            frame.camera.position = camera->transform().position();
+        }
+    }
+
+    WorldCollector world(frame, frame.has_camera);
+    for (Scene* scene : {&engine.active_scene(), &engine.persistent_scene()}) {
+        for (const GameObject* root : scene->roots) {
+            world.visit(*root);
+        }
+    }
+    add_hud(engine, frame);
+}
+
+}  // namespace viza

@@ -1,0 +1,24 @@
+#pragma once
+
+namespace viza {
+
+class Engine;
+struct Frame;
+
+// Particles one effect may show; a larger count in scene data draws this many.
+inline constexpr int max_particles_per_effect = 4096;
+
+// Fills `frame` with what the engine's scenes show now (the active and the persistent scene):
+// - the screen size, and the main camera's matrices and background (Camera::main); without a
+//   main camera, or with one that has no projection, no shapes and no particles;
+// - the first enabled Light in hierarchy order, or the default light;
+// - every enabled MeshRenderer on an object active in the hierarchy and not being destroyed,
+//   in hierarchy order; shapes with a size or transform that is not finite are left out;
+// - the particles alive now of every enabled ParticleEffect (see ParticleEffect);
+// - the HUD: the UI system's draw list of visible sprites, labels, progress bars, buttons and
+//   scrollbars (plain widgets, which are touch areas and groups, draw nothing).
+// A pure function of the scene: it changes nothing in it, and headless runs can call it.
+// `frame`'s storage is reused.
+void build_frame(Engine& engine, Frame& frame);
+
+}  // namespace viza

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "engine/core/behaviour.h"
+#include "engine/core/type_registry.h"
+#include "engine/math/math.h"
+
+namespace viza {
+
+// The scene's sun: light from the direction the object faces (its forward), in `color` times
+// `intensity`, over an `ambient` share of the shapes' own colour that even their shaded sides
+// keep ("Light"). The first enabled light in hierarchy order lights the frame; without one the
+// frame has a default light from high up in front (see FrameLight).
+class Light : public Behaviour {
+public:
+    static void describe(TypeInfo<Light>& t);
+
+    Color color;
+    float intensity = 1.0f;
+    float ambient = 0.35f;  // 0 to 1
+};
+
+}  // namespace viza
