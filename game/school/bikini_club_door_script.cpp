@@ -1,0 +1,21 @@
+#include "game/school/bikini_club_door_script.h"
+
+#include "engine/anim/animator.h"
+#include "engine/physics/collider.h"
+#include "game/school/door_open.h"
+
+namespace viza {
+
+void BikiniClubDoorScript::start() {
+    anim = door_open::controller_of(*this);
+}
+
+void BikiniClubDoorScript::on_trigger_enter(Collider&) {
+    door_open::set(anim, true);
+}
+
+void BikiniClubDoorScript::on_trigger_exit(Collider&) {
+    door_open::set(anim, false);
+}
+
+}  // namespace viza
