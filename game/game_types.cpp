@@ -25,6 +25,7 @@
 #include "game/progress/buy_button_script.h"
 #include "game/progress/customization_script.h"
 #include "game/progress/points_script.h"
+#include "game/school/school_types.h"
 
 namespace viza {
 
@@ -53,6 +54,7 @@ void register_game_types(TypeRegistry& registry) {
     registry.add<PlayerAnimationTrigger>("PlayerAnimationTrigger");
     registry.add<WeaponManager>("WeaponManager");
     registry.add<MessageWindowScript>("MessageWindowScript");
+    register_school_types(registry);
 }
 
 }  // namespace viza

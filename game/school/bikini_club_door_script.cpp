@@ -10,12 +10,16 @@ void BikiniClubDoorScript::start() {
     anim = door_open::controller_of(*this);
 }
 
-void BikiniClubDoorScript::on_trigger_enter(Collider&) {
-    door_open::set(anim, true);
+void BikiniClubDoorScript::on_trigger_enter(Collider& other) {
+    if (!door_open::is_part_of_door(*this, other)) {
+        door_open::set(anim, true);
+    }
 }
 
-void BikiniClubDoorScript::on_trigger_exit(Collider&) {
-    door_open::set(anim, false);
+void BikiniClubDoorScript::on_trigger_exit(Collider& other) {
+    if (!door_open::is_part_of_door(*this, other)) {
+        door_open::set(anim, false);
+    }
 }
 
 }  // namespace viza

@@ -11,7 +11,7 @@ class Collider;
 
 // The bikini club's door ("BikiniClubDoorScript"): open for anyone, on entering. Any collider
 // entering sets "Open", any collider leaving clears it; with two inside and one leaving, the door
-// stays shut until someone enters again.
+// stays shut until someone enters again. The door's own leaves are nobody.
 class BikiniClubDoorScript : public Behaviour {
 protected:
     void start() override;

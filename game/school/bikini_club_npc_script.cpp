@@ -8,7 +8,8 @@
 
 namespace viza {
 
-const ClubRules BikiniClubNPCScript::rules = {"bikini club", 2, true, false, true, false, &VizaController::callBikiniRespect};
+const ClubRules BikiniClubNPCScript::rules = {
+    "bikini club", 2, true, false, true, false, &VizaController::callBikiniRespect};
 
 void BikiniClubNPCScript::describe(TypeInfo<BikiniClubNPCScript>& t) {
     t.field("points", &BikiniClubNPCScript::points)

@@ -32,8 +32,8 @@ public:
     static constexpr const char* names[6] = {"vuz", "ziv", "rezir", "davi", "dora", "老师"};
     static constexpr double hide_after = 2.0;  // seconds of game time, after Call_5 and Call_6
 
-    Ref<UILabel> Names;    // shows the display name
-    Ref<GameObject> Name;  // the name panel, shown and hidden; carries the alpha tween
+    Ref<UILabel> Names;      // shows the display name
+    Ref<GameObject> Name;    // the name panel, shown and hidden; carries the alpha tween
     Ref<GameObject> Sensei;  // the menu's teacher figure
 
     void Call_1();

@@ -10,12 +10,16 @@ void ClassRoomDoorScript::start() {
     anim = door_open::controller_of(*this);
 }
 
-void ClassRoomDoorScript::on_trigger_stay(Collider&) {
-    door_open::set(anim, true);
+void ClassRoomDoorScript::on_trigger_stay(Collider& other) {
+    if (!door_open::is_part_of_door(*this, other)) {
+        door_open::set(anim, true);
+    }
 }
 
-void ClassRoomDoorScript::on_trigger_exit(Collider&) {
-    door_open::set(anim, false);
+void ClassRoomDoorScript::on_trigger_exit(Collider& other) {
+    if (!door_open::is_part_of_door(*this, other)) {
+        door_open::set(anim, false);
+    }
 }
 
 }  // namespace viza

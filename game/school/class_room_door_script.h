@@ -9,7 +9,8 @@ namespace viza {
 class Animator;
 class Collider;
 
-// A classroom door ("ClassRoomDoorScript"): open for anyone. Every physics step in which any
+// A classroom door ("ClassRoomDoorScript"): open for anyone (the door's own
+// leaves excepted). Every physics step in which any
 // collider stays in the volume sets "Open"; any collider leaving clears it, even with another
 // still inside (which opens it again at the next step).
 class ClassRoomDoorScript : public Behaviour {

@@ -2,6 +2,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
+#include "engine/physics/collider.h"
 
 namespace viza::door_open {
 
@@ -17,6 +18,15 @@ Ref<Animator> controller_of(Behaviour& door) {
                                   ") has no animation controller: it cannot open");
     }
     return anim;
+}
+
+bool is_part_of_door(const Behaviour& door, const Collider& other) {
+    for (const Transform* t = &other.transform(); t; t = t->parent()) {
+        if (t == &door.transform()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void set(const Ref<Animator>& anim, bool open) {

@@ -14,8 +14,8 @@ void GreetingCharacter::start() {
     anim = game_object().get_component<Animator>();
     Player = engine().find("Player");
     if (!anim || !Player) {
-        engine().log().error(std::string(type_name()) + " on \"" + game_object().name() +
-                             "\": " + (anim ? "no object named \"Player\"" : "no animation controller") +
+        engine().log().error(std::string(type_name()) + " on \"" + game_object().name() + "\": " +
+                             (anim ? "no object named \"Player\"" : "no animation controller") +
                              "; the character does not greet");
     }
 }

@@ -8,7 +8,8 @@
 
 namespace viza {
 
-const ClubRules NerdNPCScript::rules = {"nerd", 0, false, true, true, true, &VizaController::callNerdRespect};
+const ClubRules NerdNPCScript::rules = {
+    "nerd", 0, false, true, true, true, &VizaController::callNerdRespect};
 
 void NerdNPCScript::describe(TypeInfo<NerdNPCScript>& t) {
     t.field("points", &NerdNPCScript::points)

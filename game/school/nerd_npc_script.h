@@ -30,18 +30,21 @@ public:
 private:
     std::int32_t destPoint = 0;  // index into points of the next point
     Ref<NavMeshAgent> agent;
+
 public:
     std::int32_t Health = 3;  // hurting hits left before the defeat
 private:
     Ref<Animator> anim;
     Ref<VizaController> vizaScript;
+
 public:
-    Ref<GameObject> Player;  // "Player", found at set-up
-    Ref<GameObject> Weapon;  // the weapon of the last hit
-    Ref<GameObject> effectToPlay;  // the slash effect's template
+    Ref<GameObject> Player;         // "Player", found at set-up
+    Ref<GameObject> Weapon;         // the weapon of the last hit
+    Ref<GameObject> effectToPlay;   // the slash effect's template
     Ref<GameObject> instancePlace;  // where the slash effect appears
 private:
     Ref<PointsScript> PScript;
+
 public:
     Ref<GameObject> CountmMnager;  // "PointsManager", found at set-up
 

@@ -8,7 +8,8 @@
 
 namespace viza {
 
-const ClubRules SportClubNPCScript::rules = {"sport club", 1, true, false, false, true, &VizaController::callSportRespect};
+const ClubRules SportClubNPCScript::rules = {
+    "sport club", 1, true, false, false, true, &VizaController::callSportRespect};
 
 void SportClubNPCScript::describe(TypeInfo<SportClubNPCScript>& t) {
     t.field("points", &SportClubNPCScript::points)
