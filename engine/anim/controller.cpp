@@ -9,8 +9,14 @@
 #include <stdexcept>
 
 #include "engine/anim/animator.h"
+#include "engine/resources/json_depth.h"
 
 namespace viza {
+
+namespace {
+// Real controllers nest about five levels deep.
+constexpr int controller_max_value_depth = 64;
+}  // namespace
 
 namespace {
 
@@ -399,6 +405,11 @@ std::shared_ptr<const AnimatorController> parse_controller(std::string_view text
     c->file = std::move(file);
     try {
         const Json root = Json::parse(text);
+        // Messages print values and reading copies them, both recursively: bound the depth.
+        if (json_nesting_depth(root, controller_max_value_depth) > controller_max_value_depth) {
+            throw Bad("controller: values nested more than " +
+                      std::to_string(controller_max_value_depth) + " levels deep");
+        }
         check_keys(root, {"parameters", "layers"}, "controller");
         read_parameters(root, *c);
         const Json& layers = array_of(root, "layers", "controller");

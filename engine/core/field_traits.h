@@ -48,6 +48,15 @@ inline double number(const Json& j) {
     }
     return j.get<double>();
 }
+// A number for a float field: one beyond the float range would become infinity (and converting
+// it is undefined behaviour), so it is refused.
+inline float single(const Json& j) {
+    const double d = number(j);
+    if (!(std::abs(d) <= static_cast<double>(std::numeric_limits<float>::max()))) {
+        throw FieldError("expected a number within the float range, got " + j.dump());
+    }
+    return static_cast<float>(d);
+}
 }  // namespace field_detail
 
 template <>
@@ -69,7 +78,7 @@ template <>
 struct FieldTraits<float> {
     static constexpr const char* kind = "float";
     static void read(const Json& j, float& v, GameObject&, RefResolver&) {
-        v = static_cast<float>(field_detail::number(j));
+        v = field_detail::single(j);
     }
     static Json write(const float& v) { return v; }
     static void copy(const float& s, float& d, const CloneMap&) { d = s; }
@@ -119,7 +128,7 @@ void read_floats(const Json& j, float* out, const char* what) {
                          " numbers, got " + j.dump());
     }
     for (int i = 0; i < N; ++i) {
-        out[i] = static_cast<float>(number(j[i]));
+        out[i] = single(j[i]);
     }
 }
 }  // namespace field_detail
@@ -162,10 +171,10 @@ struct FieldTraits<Color> {
         if (!j.is_array() || (j.size() != 3 && j.size() != 4)) {
             throw FieldError("expected a colour [r, g, b] or [r, g, b, a], got " + j.dump());
         }
-        v.r = static_cast<float>(field_detail::number(j[0]));
-        v.g = static_cast<float>(field_detail::number(j[1]));
-        v.b = static_cast<float>(field_detail::number(j[2]));
-        v.a = j.size() == 4 ? static_cast<float>(field_detail::number(j[3])) : 1.0f;
+        v.r = field_detail::single(j[0]);
+        v.g = field_detail::single(j[1]);
+        v.b = field_detail::single(j[2]);
+        v.a = j.size() == 4 ? field_detail::single(j[3]) : 1.0f;
     }
     static Json write(const Color& v) { return Json::array({v.r, v.g, v.b, v.a}); }
     static void copy(const Color& s, Color& d, const CloneMap&) { d = s; }

@@ -79,6 +79,27 @@ public:
         return *this;
     }
 
+    // The field added last is a size (a radius, a height, a box's extents): scene data giving it
+    // a negative number, or an array holding one, is refused with an error naming the field.
+    // Code may still set what it likes.
+    TypeInfo& not_negative() {
+        FieldInfo& f = fields.back();
+        f.read = [read = std::move(f.read)](Component& c, const Json& j, RefResolver& refs) {
+            const auto negative = [](const Json& v) {
+                return v.is_number() && v.get<double>() < 0;
+            };
+            bool bad = negative(j);
+            for (std::size_t i = 0; j.is_array() && i < j.size() && !bad; ++i) {
+                bad = negative(j[i]);
+            }
+            if (bad) {
+                throw FieldError("a size cannot be negative, got " + j.dump());
+            }
+            read(c, j, refs);
+        };
+        return *this;
+    }
+
     template <class U, class R>
     TypeInfo& operation(std::string op_name, R (U::*method)()) {
         return add_operation(

@@ -12,7 +12,9 @@ void NavMeshAgent::describe(TypeInfo<NavMeshAgent>& t) {
         .field("stopping_distance", &NavMeshAgent::stopping_distance)
         .field("auto_braking", &NavMeshAgent::auto_braking)
         .field("radius", &NavMeshAgent::radius)
-        .field("height", &NavMeshAgent::height);
+        .not_negative()
+        .field("height", &NavMeshAgent::height)
+        .not_negative();
 }
 
 void NavMeshAgent::on_enable() {

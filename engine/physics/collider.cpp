@@ -83,19 +83,21 @@ void MeshCollider::append_local_triangles(std::vector<Vec3>& out_vertices,
 
 void SphereCollider::describe(TypeInfo<SphereCollider>& t) {
     describe_common(t);
-    t.field("radius", &SphereCollider::radius);
+    t.field("radius", &SphereCollider::radius).not_negative();
 }
 
 void CapsuleCollider::describe(TypeInfo<CapsuleCollider>& t) {
     describe_common(t);
     t.field("radius", &CapsuleCollider::radius)
+        .not_negative()
         .field("height", &CapsuleCollider::height)
+        .not_negative()
         .field("direction", &CapsuleCollider::direction);
 }
 
 void BoxCollider::describe(TypeInfo<BoxCollider>& t) {
     describe_common(t);
-    t.field("size", &BoxCollider::size);
+    t.field("size", &BoxCollider::size).not_negative();
 }
 
 void MeshCollider::describe(TypeInfo<MeshCollider>& t) {

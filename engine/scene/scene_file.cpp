@@ -1,9 +1,13 @@
 #include "engine/scene/scene_file.h"
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <set>
+#include <utility>
 
 #include "engine/core/type_registry.h"
+#include "engine/resources/json_depth.h"
 
 namespace viza {
 
@@ -22,6 +26,17 @@ std::pair<int, int> line_and_column(std::string_view text, std::size_t offset) {
 
 namespace {
 
+// A value for an error message: short, whatever the file holds.
+std::string brief(const Json& j) {
+    constexpr std::size_t most = 120;
+    std::string text = j.dump();
+    if (text.size() > most) {
+        text.resize(most);
+        text += "...";
+    }
+    return text;
+}
+
 class Parser {
 public:
     Parser(const std::string& file, const TypeRegistry& registry, const Json& templates)
@@ -34,14 +49,26 @@ public:
     Vec3 vec3(const Json& j, const std::string& path, const char* key) const {
         if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() ||
             !j[2].is_number()) {
-            fail(path, std::string("field \"") + key + "\": expected [x, y, z], got " + j.dump());
+            fail(path, std::string("field \"") + key + "\": expected [x, y, z], got " + brief(j));
         }
-        return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+        // 1e39 is a valid JSON number but no float: it would place the object at infinity (and
+        // converting it is undefined behaviour).
+        float v[3];
+        for (std::size_t i = 0; i < 3; ++i) {
+            const double d = j[i].get<double>();
+            if (!(std::abs(d) <= static_cast<double>(std::numeric_limits<float>::max()))) {
+                fail(path, std::string("field \"") + key +
+                               "\": expected finite numbers within the float range, got " +
+                               brief(j));
+            }
+            v[i] = static_cast<float>(d);
+        }
+        return {v[0], v[1], v[2]};
     }
 
     ComponentDesc component(const Json& j, const std::string& path) const {
         if (!j.is_object()) {
-            fail(path, "a component must be an object with a \"type\", got " + j.dump());
+            fail(path, "a component must be an object with a \"type\", got " + brief(j));
         }
         auto type_it = j.find("type");
         if (type_it == j.end() || !type_it->is_string()) {
@@ -74,11 +101,22 @@ public:
 
     // `chain` holds the templates being expanded, to catch cycles. `instance_name` names the
     // object a template is expanded for, so that messages about the template's content name it.
+    // `depth` counts the objects above this one (0 for a root).
     ObjectDesc object(const Json& j, const std::string& parent_path,
-                      std::vector<std::string>& chain, const std::string* instance_name = nullptr) {
+                      std::vector<std::string>& chain, int depth,
+                      const std::string* instance_name = nullptr) {
         if (!j.is_object()) {
             fail(parent_path.empty() ? "(root)" : parent_path,
-                 "an object must be a JSON object, got " + j.dump());
+                 "an object must be a JSON object, got " + brief(j));
+        }
+        if (depth >= scene_max_object_depth) {
+            fail(parent_path, "objects nested more than " + std::to_string(scene_max_object_depth) +
+                                  " levels deep (templates included)");
+        }
+        if (!instance_name && ++objects_ > scene_max_objects) {
+            fail(parent_path.empty() ? "(root)" : parent_path,
+                 "more than " + std::to_string(scene_max_objects) +
+                     " objects in the scene (templates expanded)");
         }
         ObjectDesc o;
         std::string name_guess = instance_name ? *instance_name
@@ -102,6 +140,11 @@ public:
                 }
                 fail(path, "templates form a cycle: " + cycle + tname);
             }
+            if (chain.size() >= static_cast<std::size_t>(scene_max_template_chain)) {
+                fail(path, "templates expand templates more than " +
+                               std::to_string(scene_max_template_chain) + " deep (from \"" +
+                               chain.front() + "\" to \"" + tname + "\")");
+            }
             chain.push_back(tname);
             const Json& tmpl = templates_[tname];
             const bool named =
@@ -109,7 +152,7 @@ public:
             const std::string hint = name_guess != "?" ? name_guess
                                      : named           ? tmpl["name"].get<std::string>()
                                                        : tname;
-            o = object(tmpl, parent_path, chain, &hint);
+            o = object(tmpl, parent_path, chain, depth, &hint);
             chain.pop_back();
             if (name_guess == "?") {
                 name_guess = o.name.empty() ? tname : o.name;
@@ -173,7 +216,7 @@ public:
                 fail(path, "field \"children\": expected an array");
             }
             for (const Json& c : *v) {
-                o.children.push_back(object(c, path, chain));
+                o.children.push_back(object(c, path, chain, depth + 1));
             }
         }
         if (auto v = j.find("fields"); v != j.end()) {
@@ -239,6 +282,7 @@ private:
     const std::string& file_;
     const TypeRegistry& registry_;
     const Json& templates_;
+    std::size_t objects_ = 0;
 };
 
 }  // namespace
@@ -256,9 +300,20 @@ SceneDesc parse_scene(std::string_view text, const std::string& file,
         }
         throw SceneError(file + ":" + std::to_string(line) + ":" + std::to_string(column) +
                          ": malformed JSON: " + what);
+    } catch (const Json::exception& e) {
+        // A number too large for a double ("1e400") is refused without a position.
+        throw SceneError(file + ": malformed JSON: " + e.what());
     }
     if (!root.is_object()) {
         throw SceneError(file + ": a scene file must hold a JSON object");
+    }
+    // Copying a value, printing it in a message and building objects from it all recurse, so
+    // depth is checked once here, before anything else walks the document.
+    if (const int depth = json_nesting_depth(root, scene_max_value_depth);
+        depth > scene_max_value_depth) {
+        throw SceneError(file + ": values nested more than " +
+                         std::to_string(scene_max_value_depth) +
+                         " levels deep (arrays and objects inside each other)");
     }
     SceneDesc scene;
     scene.file = file;
@@ -287,7 +342,7 @@ SceneDesc parse_scene(std::string_view text, const std::string& file,
         }
         for (const Json& o : *objects) {
             std::vector<std::string> chain;
-            scene.objects.push_back(parser.object(o, "", chain));
+            scene.objects.push_back(parser.object(o, "", chain, 0));
         }
     }
     return scene;

@@ -45,9 +45,18 @@ struct SceneDesc {
     Json extra = Json::object();  // top-level sections other services read (navigation, ...)
 };
 
-// Parses a scene file's text. Checks the JSON (errors give line and column), the object keys,
-// component types and field names against `registry`, and expands templates (a missing one or a
-// cycle is an error). Field values and references are checked when the scene is built.
+// Limits on what a scene file may hold, so that a crafted or broken file is an error and not a
+// stack overflow or an allocation that never ends. Real scenes stay far below them.
+inline constexpr int scene_max_value_depth = 256;    // arrays and objects inside each other
+inline constexpr int scene_max_object_depth = 100;   // objects inside objects, templates expanded
+inline constexpr int scene_max_template_chain = 32;  // templates expanding templates, ancestors too
+inline constexpr std::size_t scene_max_objects = 250'000;  // objects, templates expanded
+
+// Parses a scene file's text. Checks the JSON (errors give line and column), its nesting and the
+// limits above, the object keys, component types and field names against `registry`, and
+// expands templates (a missing one or a cycle is an error). Positions, rotations and scales must
+// be finite. Field values and references are checked when the scene is built. Every walk is
+// bounded by the limits, so nothing here or in the builder recurses deeper than they allow.
 // Reads only `registry`, so it may run on a worker thread.
 SceneDesc parse_scene(std::string_view text, const std::string& file, const TypeRegistry& registry);
 

@@ -408,6 +408,10 @@ TEST_F(Anim, BadInputIsAnErrorLineNamingThePlaceAndNeverACrash) {
          R"({"parameters": [{"name": "Lives", "type": "int", "default": 18446744073709551615}],
              "layers": [{"states": [{"name": "A"}]}]})",
          "parameter \"Lives\" default: expected a whole number"},
+        {"nested 100000 deep", "animators/bad.json",
+         R"({"layers": [{"states": [{"name": "A", "speed": )" + std::string(100'000, '[') +
+             std::string(100'000, ']') + "}]}]}",
+         "values nested more than 64 levels deep"},
         {"missing file", "animators/none.json", "", "cannot read"},
         {"climbs", "../outside.json", "", "refused path"},
         {"absolute", "/etc/passwd", "", "refused path"},

@@ -63,6 +63,50 @@ TEST_F(SceneFiles, TemplatesAreInstancedWithOverrides) {
 
 // Every one of these fails the load with a message naming the file, the object and the field,
 // and the running scene goes on untouched.
+// Object, template and value trees deep enough to overflow a recursive walk, and trees that
+// would grow without end.
+std::string nested_objects(int depth) {
+    std::string text = R"({"objects": [)";
+    for (int i = 0; i < depth; ++i) {
+        text += R"({"name": "L)" + std::to_string(i) + R"(", "children": [)";
+    }
+    for (int i = 0; i < depth; ++i) {
+        text += "]}";
+    }
+    return text + "]}";
+}
+
+std::string template_chain(int length) {
+    std::string text = R"({"templates": {)";
+    for (int i = 0; i < length; ++i) {
+        text += R"("T)" + std::to_string(i) + R"(": {"template": "T)" + std::to_string(i + 1) +
+                R"("},)";
+    }
+    text += R"("T)" + std::to_string(length) +
+            R"(": {"name": "End"}}, "objects": [{"template": "T0"}]})";
+    return text;
+}
+
+std::string deep_value(int depth) {
+    return R"({"objects": [{"name": "Root", "components": [{"type": "TestDoor", "points": )" +
+           std::string(static_cast<std::size_t>(depth), '[') +
+           std::string(static_cast<std::size_t>(depth), ']') + "}]}]}";
+}
+
+// Ten copies of the next template in each: 10^7 objects from a few lines.
+std::string exploding_templates() {
+    std::string text = R"({"templates": {)";
+    for (int i = 0; i < 7; ++i) {
+        text += R"("T)" + std::to_string(i) + R"(": {"children": [)";
+        for (int k = 0; k < 10; ++k) {
+            text +=
+                std::string(k ? "," : "") + R"({"template": "T)" + std::to_string(i + 1) + R"("})";
+        }
+        text += "]},";
+    }
+    return text + R"("T7": {"name": "Leaf"}}, "objects": [{"template": "T0"}]})";
+}
+
 TEST_F(SceneFiles, BadFilesFailCleanlyAndKeepTheCurrentScene) {
     const std::string kid =
         R"({"objects": [{"name": "Root", "components": [{"type": "TestRecorder"}],
@@ -137,6 +181,29 @@ TEST_F(SceneFiles, BadFilesFailCleanlyAndKeepTheCurrentScene) {
         {"override_without_component",
          R"({"objects": [{"name": "Sport 1", "fields": {"TestDoor.speed": 1}}]})",
          {"\"Sport 1\"", "TestDoor"}},
+        {"objects_20000_deep", nested_objects(20'000), {"nested more than 256 levels"}},
+        {"objects_101_deep", nested_objects(101), {"\"L0/L1/L2", "nested more than 100 levels"}},
+        {"template_chain_20000", template_chain(20'000), {"more than 32 deep", "\"T0\""}},
+        {"value_100000_deep", deep_value(100'000), {"nested more than 256 levels"}},
+        {"exploding_templates", exploding_templates(), {"more than 250000 objects"}},
+        {"position_at_infinity",
+         R"({"objects": [{"name": "Root", "position": [1e39, 0, 0]}]})",
+         {"\"Root\"", "position", "finite"}},
+        {"scale_at_infinity",
+         R"({"objects": [{"name": "Root", "scale": [1, -3.5e38, 1e39]}]})",
+         {"\"Root\"", "scale", "finite"}},
+        {"negative_size",
+         R"({"objects": [{"name": "Wall", "components": [{"type": "BoxCollider", "size": [4, -1, 0.2]}]}]})",
+         {"\"Wall\"", "BoxCollider.size", "cannot be negative"}},
+        {"negative_radius",
+         R"({"objects": [{"name": "Ball", "components": [{"type": "SphereCollider", "radius": -0.5}]}]})",
+         {"\"Ball\"", "SphereCollider.radius", "cannot be negative"}},
+        {"float_field_beyond_range",
+         kid + R"({"type": "TestDoor", "speed": -1e39})" + end,
+         {"\"Root/Kid\"", "TestDoor.speed", "float range"}},
+        {"number_beyond_double",
+         R"({"objects": [{"name": "Root", "position": [1e400, 0, 0]}]})",
+         {"malformed JSON", "1e400"}},
         {"wrong_override_value",
          R"({"templates": {"Student": {"components": [{"type": "TestDoor"}]}},
              "objects": [{"name": "Sport 1", "template": "Student", "fields": {"TestDoor.speed": "x"}}]})",
