@@ -37,7 +37,7 @@ Widget* target_at(Engine& engine, const std::string& path) {
 Autoplay::Autoplay(Engine& engine) : engine_(engine) {}
 
 std::function<bool(Engine&)> Autoplay::in_scene(int index) {
-    return [index](Engine& e) { return e.scenes().active_scene_index() == index; };
+    return [index](Engine& e) { return SceneManager::of(e).active_scene_index() == index; };
 }
 
 std::function<bool(Engine&)> Autoplay::visible(std::string path) {
@@ -46,13 +46,13 @@ std::function<bool(Engine&)> Autoplay::visible(std::string path) {
 
 std::function<bool(Engine&)> Autoplay::in_scene_and_visible(int index, std::string path) {
     return [index, path](Engine& e) {
-        return e.scenes().active_scene_index() == index && target_at(e, path) != nullptr;
+        return SceneManager::of(e).active_scene_index() == index && target_at(e, path) != nullptr;
     };
 }
 
 void Autoplay::frames(double seconds) {
     const long n = std::max(1L, std::lround(seconds / frame_s));
-    for (long i = 0; i < n && !engine_.app().quit_requested(); ++i) {
+    for (long i = 0; i < n && !Application::of(engine_).quit_requested(); ++i) {
         engine_.frame();
     }
 }
@@ -63,7 +63,7 @@ bool Autoplay::run_frames_until(const std::function<bool(Engine&)>& ready, doubl
         if (!ready || ready(engine_)) {
             return true;
         }
-        if (engine_.app().quit_requested()) {
+        if (Application::of(engine_).quit_requested()) {
             return false;
         }
         engine_.frame();
@@ -136,7 +136,7 @@ bool Autoplay::play(std::string& report) {
 
 std::string progress_summary(Engine& engine) {
     // Read from what the game saved and holds; the bot only reports it.
-    Preferences& prefs = engine.prefs();
+    Preferences& prefs = Preferences::of(engine);
     auto owned = [&](const char* key) {
         auto values = saved_bools::decode(prefs.get_string(key));
         int count = 0;
@@ -162,7 +162,7 @@ int run_autoplay(const Options& options) {
     if (!engine) {
         return 1;
     }
-    SceneManager& scenes = engine->scenes();
+    SceneManager& scenes = SceneManager::of(*engine);
     Autoplay bot(*engine);
     Autoplay::add_game_flow(bot);
     std::string report;

@@ -8,6 +8,7 @@
 #include "engine/platform/android_bridge.h"
 #include "engine/platform/desktop_ad_host.h"
 #include "engine/prefs/preferences.h"
+#include "engine/standard/standard_engine.h"
 #include "game/game_types.h"
 
 namespace viza {
@@ -24,7 +25,7 @@ EngineConfig game_config(const Options& options) {
 
 std::unique_ptr<Engine> make_game_engine(EngineConfig config, const Options& options) {
     register_game_types(TypeRegistry::global());
-    auto engine = std::make_unique<Engine>(std::move(config));
+    auto engine = std::make_unique<StandardEngine>(std::move(config));
     engine->log().add_sink(write_to_stderr);
     DesktopAdHostConfig host;
     host.vendor = options.vendor;
@@ -35,7 +36,7 @@ std::unique_ptr<Engine> make_game_engine(EngineConfig config, const Options& opt
 
 std::unique_ptr<Engine> start_game(const Options& options) {
     auto engine = make_game_engine(game_config(options), options);
-    SceneManager& scenes = engine->scenes();
+    SceneManager& scenes = SceneManager::of(*engine);
     const std::string first = options.scene.empty() ? scenes.scene_name(0) : options.scene;
     if (!scenes.load_now(first)) {
         std::fprintf(stderr, "viza: cannot start in scene \"%s\"\n", first.c_str());

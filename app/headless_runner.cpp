@@ -14,7 +14,7 @@ int run_headless(const Options& options) {
     if (!engine) {
         return 1;
     }
-    SceneManager& scenes = engine->scenes();
+    SceneManager& scenes = SceneManager::of(*engine);
     long frames = 0;
     if (options.frames) {
         frames = *options.frames;
@@ -24,12 +24,13 @@ int run_headless(const Options& options) {
         frames = 60 * 60;  // a minute of game, unless told otherwise
     }
     long ran = 0;
-    for (; ran < frames && !engine->app().quit_requested(); ++ran) {
+    for (; ran < frames && !Application::of(*engine).quit_requested(); ++ran) {
         engine->frame();
     }
     std::printf("viza: %ld frames (%.2f s) headless, ended in scene \"%s\" (index %d)%s\n", ran,
                 engine->time().real_time(), scenes.active_scene_name().c_str(),
-                scenes.active_scene_index(), engine->app().quit_requested() ? ", quit" : "");
+                scenes.active_scene_index(),
+                Application::of(*engine).quit_requested() ? ", quit" : "");
     return 0;
 }
 

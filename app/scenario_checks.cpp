@@ -130,7 +130,7 @@ std::string expect_scene(ScenarioRunner& runner, const Args& a) {
     if (auto e = runner.need_engine(); !e.empty()) {
         return e;
     }
-    return number_check(a, runner.engine()->scenes().active_scene_index(),
+    return number_check(a, SceneManager::of(*runner.engine()).active_scene_index(),
                         "usage: expect scene [OP] INDEX");
 }
 
@@ -141,7 +141,7 @@ std::string expect_pref(ScenarioRunner& runner, const Args& a) {
     if (a.size() != 3 || !scenario_op(a[1].text)) {
         return "usage: expect pref KEY OP VALUE";
     }
-    Preferences& p = runner.engine()->prefs();
+    Preferences& p = Preferences::of(*runner.engine());
     if (!p.has_key(a[0].text)) {
         return "no preference \"" + a[0].text + "\"";
     }

@@ -106,8 +106,8 @@ std::string ScenarioRunner::start(const std::string& scene) {
     config.screen_height = screen_h_;
     engine_ = make_game_engine(std::move(config), o);
     engine_->log().add_sink([this](const LogLine& l) { lines_.push_back(l); }, Log::Sink::always);
-    const std::string name = scene.empty() ? engine_->scenes().scene_name(0) : scene;
-    if (!engine_->scenes().load_now(name)) {
+    const std::string name = scene.empty() ? SceneManager::of(*engine_).scene_name(0) : scene;
+    if (!SceneManager::of(*engine_).load_now(name)) {
         engine_.reset();
         return "cannot start in scene \"" + name + "\"";
     }
@@ -122,7 +122,7 @@ std::string ScenarioRunner::run_frames(long count) {
     if (auto e = need_engine(); !e.empty()) {
         return e;
     }
-    for (long i = 0; i < count && !engine_->app().quit_requested(); ++i) {
+    for (long i = 0; i < count && !Application::of(*engine_).quit_requested(); ++i) {
         engine_->frame();
     }
     return "";
@@ -141,7 +141,7 @@ void ScenarioRunner::set_screen(int width, int height) {
     screen_w_ = width;
     screen_h_ = height;
     if (engine_) {
-        engine_->app().set_screen_size(width, height);
+        Application::of(*engine_).set_screen_size(width, height);
     }
 }
 

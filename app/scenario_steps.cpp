@@ -49,7 +49,7 @@ std::string pref_step(ScenarioRunner& runner, const Args& a) {
         return "usage: pref int KEY N | pref string KEY \"text\"";
     }
     if (Engine* engine = runner.engine()) {
-        return write_pref(engine->prefs(), a);
+        return write_pref(Preferences::of(*engine), a);
     }
     // Before the start: straight into the profile's file, as an earlier run would have left it.
     Log quiet;
@@ -91,7 +91,7 @@ std::string scene_step(ScenarioRunner& runner, const Args& a) {
     if (!runner.engine()) {
         return runner.start(a[0].text);
     }
-    return runner.engine()->scenes().load_now(a[0].text)
+    return SceneManager::of(*runner.engine()).load_now(a[0].text)
                ? ""
                : "cannot load scene \"" + a[0].text + "\"";
 }
@@ -103,7 +103,7 @@ std::string load_step(ScenarioRunner& runner, const Args& a) {
     if (a.size() != 1) {
         return "usage: load NAME";
     }
-    return runner.engine()->scenes().load(a[0].text)
+    return SceneManager::of(*runner.engine()).load(a[0].text)
                ? ""
                : "scene \"" + a[0].text + "\" is not in the build list";
 }

@@ -41,7 +41,7 @@ std::string show(const Color& c) {
 
 // Runs frames as the `frames` step does (a quit request ends them early).
 void run_frames(Engine& engine, int count) {
-    for (int i = 0; i < count && !engine.app().quit_requested(); ++i) {
+    for (int i = 0; i < count && !Application::of(engine).quit_requested(); ++i) {
         engine.frame();
     }
 }

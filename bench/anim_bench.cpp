@@ -8,6 +8,7 @@
 #include "engine/anim/animation_system.h"
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
+#include "engine/standard/standard_engine.h"
 
 namespace viza {
 namespace {
@@ -51,7 +52,7 @@ void BM_AdvanceControllers(benchmark::State& state) {
         TypeRegistry::global().add<Feet>("BenchFeet");
         EngineConfig config;
         config.assets_dir = dir;
-        Engine engine(std::move(config));
+        StandardEngine engine(std::move(config));
         for (int i = 0; i < count; ++i) {
             GameObject& go = engine.create_object("NPC " + std::to_string(i));
             go.add_component<Feet>();

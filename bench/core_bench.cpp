@@ -9,6 +9,7 @@
 #include "engine/core/type_registry.h"
 #include "engine/scene/scene_file.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/standard/standard_engine.h"
 
 namespace viza {
 namespace {
@@ -38,7 +39,7 @@ EngineConfig quiet_config() {
 // One frame of the whole loop with N trivial behaviours; per_update is the frame's time / N.
 void BM_UpdateDispatch(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    Engine engine(quiet_config());
+    StandardEngine engine(quiet_config());
     for (int i = 0; i < n; ++i) {
         std::string name = "S";
         name += std::to_string(i);
@@ -109,9 +110,9 @@ BENCHMARK(BM_SceneParse)->Unit(benchmark::kMillisecond);
 // Read, parse, build, place (awake/on_enable) and replace the previous copy.
 void BM_SceneLoad(benchmark::State& state) {
     GeneratedFile g;
-    Engine engine(quiet_config());
+    StandardEngine engine(quiet_config());
     for (auto _ : state) {
-        if (!engine.scenes().load_file_now(g.file)) {
+        if (!SceneManager::of(engine).load_file_now(g.file)) {
             state.SkipWithError("load failed");
             break;
         }
@@ -140,7 +141,7 @@ Routine every_tick() {
 // 10,000 routines standing at a wait; cost of one whole frame. Arg 0: game seconds (none due),
 // 1: next frame (all resume), 2: physics tick (all resume at the 0.02 s steps).
 void BM_ConcurrentWaits(benchmark::State& state) {
-    Engine engine(quiet_config());
+    StandardEngine engine(quiet_config());
     auto& host = engine.create_object("Host").add_component<Spinner>();
     int count = 0;
     for (int i = 0; i < 10000; ++i) {

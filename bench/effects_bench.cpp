@@ -6,6 +6,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/render/particle_effect.h"
+#include "engine/standard/standard_engine.h"
 #include "game/effects/self_removing_effect.h"
 #include "game/game_types.h"
 
@@ -29,7 +30,7 @@ GameObject& effect(Engine& engine, float duration) {
 void BM_EffectsAgeing(benchmark::State& state) {
     register_game_types(TypeRegistry::global());
     const int n = static_cast<int>(state.range(0));
-    Engine engine(quiet_config());
+    StandardEngine engine(quiet_config());
     for (int i = 0; i < n; ++i) {
         effect(engine, 1e9f);
     }
@@ -46,7 +47,7 @@ BENCHMARK(BM_EffectsAgeing)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);
 // Ten effects of a quarter second spawned every frame: about 150 live, ten removed a frame.
 void BM_EffectsStream(benchmark::State& state) {
     register_game_types(TypeRegistry::global());
-    Engine engine(quiet_config());
+    StandardEngine engine(quiet_config());
     GameObject& original = effect(engine, 0.25f);
     original.set_active(false);
     for (auto _ : state) {

@@ -13,6 +13,7 @@
 #include "engine/nav/nav_world.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
+#include "engine/standard/standard_engine.h"
 
 namespace viza {
 namespace {
@@ -64,7 +65,7 @@ GameObject& level_box(Engine& engine, Vec3 position, Vec3 size, bool walkable, b
 }
 
 struct GridWorld {
-    std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+    std::unique_ptr<Engine> engine = std::make_unique<StandardEngine>();
     std::vector<Vec3> free_cells;
     std::mt19937 rng{12345};
     Counts counts;
@@ -145,7 +146,7 @@ BENCHMARK(BM_Setup)->Arg(30)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterati
 // A school-sized level: a 60 x 40 m floor, 60 walls and desks, 30 students with trigger capsules,
 // a dozen trigger volumes.
 void BM_SphereCast(benchmark::State& state) {
-    Engine engine;
+    StandardEngine engine;
     engine.log().set_enabled(false);
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> x(1, 59), z(1, 39), u(-1, 1);

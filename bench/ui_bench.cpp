@@ -5,6 +5,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/platform/application.h"
+#include "engine/standard/standard_engine.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 
@@ -43,11 +44,12 @@ struct Hud {
             }
         }
         // Over the last panel's first button.
-        target = hud_to_screen({1170.0f - 105.0f, 560.0f - 60.0f}, engine.app().screen_width(),
-                               engine.app().screen_height());
+        target = hud_to_screen({1170.0f - 105.0f, 560.0f - 60.0f},
+                               Application::of(engine).screen_width(),
+                               Application::of(engine).screen_height());
     }
 
-    Engine engine;
+    StandardEngine engine;
     UiSystem& ui;
     Vec2 target{0, 0};
     long clicks = 0;

@@ -7,12 +7,13 @@
 #include "engine/core/type_registry.h"
 #include "engine/scene/scene_builder.h"
 #include "engine/scene/scene_file.h"
+#include "engine/standard/standard_engine.h"
 #include "game/game_types.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static viza::Engine* engine = [] {
         viza::register_game_types(viza::TypeRegistry::global());
-        return new viza::Engine();
+        return new viza::StandardEngine();
     }();
     std::string_view text(reinterpret_cast<const char*>(data), size);
     try {

@@ -7,14 +7,12 @@
 
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
+#include "engine/core/type_registry.h"
 
 namespace viza {
 
 AnimationSystem& AnimationSystem::of(Engine& engine) {
-    if (auto* s = engine.service<AnimationSystem>()) {
-        return *s;
-    }
-    return engine.add_service(std::make_unique<AnimationSystem>(engine));
+    return engine.required_service<AnimationSystem>("AnimationSystem");
 }
 
 void AnimationSystem::update_phase(float dt) {
@@ -93,6 +91,10 @@ std::shared_ptr<const AnimatorController> AnimationSystem::load(std::string_view
         loaded_.emplace(key, def);
     }
     return def;
+}
+
+void register_anim_types(TypeRegistry& registry) {
+    registry.add<Animator>("Animator");
 }
 
 }  // namespace viza

@@ -12,6 +12,7 @@
 
 namespace viza {
 
+class TypeRegistry;
 class Engine;
 class Animator;
 
@@ -24,7 +25,7 @@ class AnimationSystem : public Service {
 public:
     explicit AnimationSystem(Engine& engine) : engine_(engine) {}
 
-    // The engine's AnimationSystem, added on first use.
+    // The engine's AnimationSystem; std::logic_error when the engine was built without one.
     static AnimationSystem& of(Engine& engine);
 
     void update_phase(float dt) override;
@@ -48,5 +49,9 @@ private:
     bool advancing_ = false;
     std::unordered_map<std::string, std::shared_ptr<const AnimatorController>> loaded_;
 };
+
+// Registers the anim components (Animator) so scene files can name them; registering twice is
+// harmless.
+void register_anim_types(TypeRegistry& registry);
 
 }  // namespace viza

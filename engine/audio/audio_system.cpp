@@ -10,6 +10,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/audio/sdl_audio_backend.h"
 #include "engine/core/engine.h"
+#include "engine/core/type_registry.h"
 
 namespace viza {
 
@@ -32,10 +33,7 @@ AudioSystem::~AudioSystem() {
 }
 
 AudioSystem& AudioSystem::of(Engine& engine) {
-    if (auto* s = engine.service<AudioSystem>()) {
-        return *s;
-    }
-    return engine.add_service(std::make_unique<AudioSystem>(engine));
+    return engine.required_service<AudioSystem>("AudioSystem");
 }
 
 void AudioSystem::set_backend(std::unique_ptr<AudioBackend> backend) {
@@ -233,6 +231,10 @@ void AudioSystem::update_phase(float) {
         }
         return true;
     });
+}
+
+void register_audio_types(TypeRegistry& registry) {
+    registry.add<AudioSource>("AudioSource");
 }
 
 }  // namespace viza

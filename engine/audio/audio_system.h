@@ -14,6 +14,7 @@
 
 namespace viza {
 
+class TypeRegistry;
 class Engine;
 class AudioSource;
 
@@ -33,7 +34,8 @@ public:
     explicit AudioSystem(Engine& engine);
     ~AudioSystem() override;
 
-    // The engine's AudioSystem, added on first use (with the null back end).
+    // The engine's AudioSystem (the null back end until one is set); std::logic_error when the
+    // engine was built without one.
     static AudioSystem& of(Engine& engine);
 
     // --- back end ------------------------------------------------------------------------
@@ -95,5 +97,9 @@ private:
     std::vector<Voice> voices_;
     std::unordered_map<std::string, std::shared_ptr<const AudioClip>> clips_;
 };
+
+// Registers the audio components (AudioSource) so scene files can name them; registering twice is
+// harmless.
+void register_audio_types(TypeRegistry& registry);
 
 }  // namespace viza

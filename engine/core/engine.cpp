@@ -5,12 +5,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "engine/core/engine_types.h"
 #include "engine/core/type_registry.h"
-#include "engine/platform/application.h"
-#include "engine/prefs/preferences.h"
-#include "engine/resources/resources.h"
-#include "engine/scene/scene_manager.h"
 
 namespace viza {
 
@@ -27,29 +22,26 @@ std::filesystem::path fresh_temp_profile() {
 
 Engine::Engine(EngineConfig config)
     : config_(std::move(config)), random_(config_.seed), routines_(*this) {
-    register_engine_types(TypeRegistry::global());
     clock_ = config_.clock ? std::move(config_.clock) : std::make_unique<SimulatedClock>();
     log_.set_verbose(config_.verbose);
     if (config_.profile_dir.empty()) {
         config_.profile_dir = fresh_temp_profile();
         own_profile_ = true;
     }
-    prefs_ = std::make_unique<Preferences>(config_.profile_dir, log_);
-    resources_ = std::make_unique<Resources>(config_.assets_dir / "resources", log_);
-    app_ = std::make_unique<Application>(config_.screen_width, config_.screen_height, log_);
     active_scene_ = std::make_unique<Scene>(Scene{"Untitled", -1, {}});
     persistent_scene_ = std::make_unique<Scene>(Scene{"DontDestroyOnLoad", -1, {}});
-    scenes_ =
-        std::make_unique<SceneManager>(*this, config_.assets_dir / "scenes", config_.build_list);
 }
 
 Engine::~Engine() {
-    scenes_->cancel_background_loads();
+    each_service(&Service::engine_stopping);
     close_all_scenes();
     routines_.stop_all();
-    prefs_->save_at_shutdown();
+    each_service(&Service::engine_stopped);
+    // Last added, first gone: a service may use those added before it until its end.
     services_by_type_.clear();
-    services_.clear();
+    while (!services_.empty()) {
+        services_.pop_back();
+    }
     if (own_profile_) {
         std::error_code ec;
         std::filesystem::remove_all(config_.profile_dir, ec);
@@ -69,11 +61,7 @@ void Engine::frame() {
     time_.delta_ = std::min(static_cast<float>(real), Time::max_delta) * time_.time_scale_;
     time_.time_ += time_.delta_;
 
-    // By index: a hook may add a service (a component created in a callback).
-    for (std::size_t si = 0; si < services_.size(); ++si) {
-        auto& s = services_[si];
-        s->frame_start();
-    }
+    each_service(&Service::frame_start);
     // Fixed steps catch up with scaled game time; none while the time scale is 0.
     while (time_.fixed_time_ + Time::fixed_delta <= time_.time_ + 1e-9) {
         fixed_step();
@@ -81,31 +69,17 @@ void Engine::frame() {
     run_starts();
     dispatch<&Behaviour::update, dispatch_skip_update>("update");
     routines_.run_update();
-    // By index: a hook may add a service (a component created in a callback).
-    for (std::size_t si = 0; si < services_.size(); ++si) {
-        auto& s = services_[si];
-        s->update_phase(time_.delta_);
-    }
+    each_service(&Service::update_phase, time_.delta_);
     dispatch<&Behaviour::late_update, dispatch_skip_late>("late_update");
-    // By index: a hook may add a service (a component created in a callback).
-    for (std::size_t si = 0; si < services_.size(); ++si) {
-        auto& s = services_[si];
-        s->render();
-    }
+    each_service(&Service::render);
     routines_.run_end_of_frame();
     flush_destroys();
-    scenes_->frame_end();
-    prefs_->save_if_dirty();
-    // By index: a hook may add a service (a component created in a callback).
-    for (std::size_t si = 0; si < services_.size(); ++si) {
-        auto& s = services_[si];
-        s->frame_end();
-    }
+    each_service(&Service::frame_end);
     compact_behaviours();
 }
 
 void Engine::run_frames(int count) {
-    for (int i = 0; i < count && !app_->quit_requested(); ++i) {
+    for (int i = 0; i < count && !quit_requested_; ++i) {
         frame();
     }
 }
@@ -115,11 +89,7 @@ void Engine::fixed_step() {
     ++time_.fixed_steps_;
     time_.in_fixed_step_ = true;
     dispatch<&Behaviour::fixed_update, dispatch_skip_fixed>("fixed_update");
-    // By index: a hook may add a service (a component created in a callback).
-    for (std::size_t si = 0; si < services_.size(); ++si) {
-        auto& s = services_[si];
-        s->fixed_step(Time::fixed_delta);
-    }
+    each_service(&Service::fixed_step, Time::fixed_delta);
     routines_.run_fixed_step();
     time_.in_fixed_step_ = false;
 }
@@ -677,11 +647,7 @@ void Engine::clear_scenes(std::initializer_list<Scene*> scenes) {
 
 Scene& Engine::replace_active_scene(std::string name, int build_index) {
     clear_scenes({active_scene_.get()});
-    // By index: a hook may add a service (a component created in a callback).
-    for (std::size_t si = 0; si < services_.size(); ++si) {
-        auto& s = services_[si];
-        s->scene_closed(*active_scene_);
-    }
+    each_service(&Service::scene_closed, *active_scene_);
     compact_behaviours();
     active_scene_ = std::make_unique<Scene>(Scene{std::move(name), build_index, {}});
     return *active_scene_;
@@ -689,12 +655,8 @@ Scene& Engine::replace_active_scene(std::string name, int build_index) {
 
 void Engine::close_all_scenes() {
     clear_scenes({active_scene_.get(), persistent_scene_.get()});
-    // By index: a hook may add a service (a component created in a callback).
-    for (std::size_t si = 0; si < services_.size(); ++si) {
-        auto& s = services_[si];
-        s->scene_closed(*active_scene_);
-        s->scene_closed(*persistent_scene_);
-    }
+    each_service(&Service::scene_closed, *active_scene_);
+    each_service(&Service::scene_closed, *persistent_scene_);
     compact_behaviours();
     start_queue_.clear();
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -16,17 +17,12 @@
 #include "engine/core/log.h"
 #include "engine/core/message.h"
 #include "engine/core/random.h"
+#include "engine/core/routine_scheduler.h"
 #include "engine/core/service.h"
 #include "engine/time/clock.h"
-#include "engine/time/routine_scheduler.h"
 #include "engine/time/time.h"
 
 namespace viza {
-
-class Preferences;
-class Resources;
-class SceneManager;
-class Application;
 
 // A loaded scene: its name, its place in the build list and its root objects in order.
 struct Scene {
@@ -35,6 +31,8 @@ struct Scene {
     std::vector<GameObject*> roots;
 };
 
+// The run's settings. The core reads the seed, verbosity and clock; the rest is for the services
+// (engine/standard/standard_engine.h), which read it through Engine::config().
 struct EngineConfig {
     std::filesystem::path assets_dir;  // holds scenes/, resources/, animators/, sounds/
     // Where the preference file lives. Empty: a fresh temporary folder, removed at shutdown.
@@ -51,28 +49,31 @@ struct EngineConfig {
 };
 
 // The engine: owns every object, the frame loop and the services. One per run of the game; the
-// runner builds it and hands it to the game through the objects it creates. Not thread-safe:
-// everything here runs on the main thread.
+// runner builds it and hands it to the game through the objects it creates. The core knows no
+// service: whoever assembles the engine adds them (StandardEngine in engine/standard adds the
+// standard set, in the order written there), and each is found with `X::of(engine)`. Not
+// thread-safe: everything here runs on the main thread.
 class Engine {
 public:
     explicit Engine(EngineConfig config = {});
-    ~Engine();
+    virtual ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // One frame: fixed steps, start, update, routines, services' update, late update, render,
-    // end-of-frame routines, deferred destroys, scene change, preference save.
+    // One frame: services' frame start, fixed steps, start, update, routines, services' update,
+    // late update, render, end-of-frame routines, deferred destroys, services' frame end (the
+    // scene change, the preference save, ...).
     void frame();
     // Runs frames until `count` have run or the game asked to quit.
     void run_frames(int count);
 
+    // The game asked to end the run (Application::quit); runners poll this after each frame.
+    void request_quit() { quit_requested_ = true; }
+    bool quit_requested() const { return quit_requested_; }
+
     Log& log() { return log_; }
     Time& time() { return time_; }
     Random& random() { return random_; }
-    Preferences& prefs() { return *prefs_; }
-    Resources& resources() { return *resources_; }
-    SceneManager& scenes() { return *scenes_; }
-    Application& app() { return *app_; }
     RoutineScheduler& routines() { return routines_; }
     Clock& clock() { return *clock_; }
     const EngineConfig& config() const { return config_; }
@@ -141,17 +142,38 @@ public:
     void notify_trigger(GameObject& go, TriggerPhase phase, Collider& other);
 
     // --- services ------------------------------------------------------------------------
+    // Adds a service at the end of the order: its hooks run after those of the services added
+    // before it, in every phase, and it is destroyed before them. One service per type; adding a
+    // second one of a type is refused (error line) and returns the first.
     template <class T>
     T& add_service(std::unique_ptr<T> service) {
+        if (T* existing = this->service<T>()) {
+            log_.error(std::string("add_service: the engine already has a ") + typeid(T).name() +
+                       "; the new one is dropped");
+            return *existing;
+        }
         T& ref = *service;
         services_by_type_[typeid(T)] = service.get();
         services_.push_back(std::move(service));
         return ref;
     }
+    // The service of type T, or nullptr when the engine was assembled without one.
     template <class T>
     T* service() const {
         auto it = services_by_type_.find(typeid(T));
         return it == services_by_type_.end() ? nullptr : static_cast<T*>(it->second);
+    }
+    // The service of type T for `X::of(engine)`. An engine assembled without it is a mistake of
+    // its assembler: std::logic_error naming `name` (inside a callback the engine logs it as an
+    // error of that callback and goes on).
+    template <class T>
+    T& required_service(const char* name) const {
+        if (T* s = service<T>()) {
+            return *s;
+        }
+        throw std::logic_error(std::string("no ") + name +
+                               " in this engine; was it built as a StandardEngine "
+                               "(engine/standard/standard_engine.h)?");
     }
 
     // Runs `fn` for `component`, logging an exception that escapes it as an error naming the
@@ -190,11 +212,7 @@ public:
     void close_all_scenes();
 
     void scene_opened(Scene& scene, const nlohmann::json& sections) {
-        // By index: a hook may add a service (a component created in a callback).
-        for (std::size_t si = 0; si < services_.size(); ++si) {
-            auto& s = services_[si];
-            s->scene_opened(scene, sections);
-        }
+        each_service(&Service::scene_opened, scene, sections);
     }
     void component_attached(Component& component);
     void behaviour_enabled_changed(Behaviour& behaviour);
@@ -209,6 +227,13 @@ public:
     void report_exception(const Component& c, const char* hook, const char* what);
 
 private:
+    // Runs `hook` on every service in their order. By index: a hook may add a service.
+    template <class... P, class... A>
+    void each_service(void (Service::*hook)(P...), A&&... args) {
+        for (std::size_t i = 0; i < services_.size(); ++i) {
+            (services_[i].get()->*hook)(args...);
+        }
+    }
     template <class F>
     static void walk(GameObject& go, F&& fn) {
         fn(go);
@@ -247,13 +272,11 @@ private:
 
     EngineConfig config_;
     bool own_profile_ = false;
+    bool quit_requested_ = false;
     Log log_;
     Time time_;
     Random random_;
     std::unique_ptr<Clock> clock_;
-    std::unique_ptr<Preferences> prefs_;
-    std::unique_ptr<Resources> resources_;
-    std::unique_ptr<Application> app_;
     RoutineScheduler routines_;
 
     std::unordered_map<GameObject*, std::unique_ptr<GameObject>> objects_;
@@ -268,7 +291,6 @@ private:
     std::vector<Ref<Component>> component_destroy_queue_;
     std::vector<std::unique_ptr<Service>> services_;
     std::unordered_map<std::type_index, Service*> services_by_type_;
-    std::unique_ptr<SceneManager> scenes_;  // last: it refers to everything above
 };
 
 }  // namespace viza

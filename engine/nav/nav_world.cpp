@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/engine.h"
+#include "engine/core/type_registry.h"
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
@@ -152,10 +153,7 @@ NavWorld::~NavWorld() {
 }
 
 NavWorld& NavWorld::of(Engine& engine) {
-    if (auto* w = engine.service<NavWorld>()) {
-        return *w;
-    }
-    return engine.add_service(std::make_unique<NavWorld>(engine));
+    return engine.required_service<NavWorld>("NavWorld");
 }
 
 bool NavWorld::has_mesh() const {
@@ -637,6 +635,10 @@ void NavWorld::move(NavMeshAgent& a, float dt) {
         t.set_rotation(
             math::rotate_towards(t.rotation(), math::look_rotation(flat), a.angular_speed * dt));
     }
+}
+
+void register_nav_types(TypeRegistry& registry) {
+    registry.add<NavMeshAgent>("NavMeshAgent");
 }
 
 }  // namespace viza

@@ -12,6 +12,7 @@
 
 namespace viza {
 
+class TypeRegistry;
 class Engine;
 class NavMeshAgent;
 
@@ -47,8 +48,8 @@ public:
     NavWorld(const NavWorld&) = delete;
     NavWorld& operator=(const NavWorld&) = delete;
 
-    // The engine's navigation service, created on first use. Created after a scene file was
-    // opened, it builds that scene's mesh at once.
+    // The engine's navigation service; std::logic_error when the engine was built without one.
+    // Added after a scene file was opened, it builds that scene's mesh at once.
     static NavWorld& of(Engine& engine);
 
     // Builds the mesh from the level geometry now (replacing any), and puts every agent at the
@@ -92,5 +93,9 @@ private:
     std::filesystem::path cache_dir_;
     bool from_cache_ = false;
 };
+
+// Registers the nav components (NavMeshAgent) so scene files can name them; registering twice is
+// harmless.
+void register_nav_types(TypeRegistry& registry);
 
 }  // namespace viza

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "engine/core/engine.h"
+#include "engine/core/type_registry.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 
@@ -343,10 +344,7 @@ PhysicsWorld::~PhysicsWorld() {
 }
 
 PhysicsWorld& PhysicsWorld::of(Engine& engine) {
-    if (auto* w = engine.service<PhysicsWorld>()) {
-        return *w;
-    }
-    return engine.add_service(std::make_unique<PhysicsWorld>(engine));
+    return engine.required_service<PhysicsWorld>("PhysicsWorld");
 }
 
 void PhysicsWorld::set_gravity(Vec3 g) {
@@ -885,6 +883,14 @@ std::optional<RaycastHit> PhysicsWorld::ray_cast(Vec3 origin, Vec3 direction, fl
     }
     return hit_of(cb.m_collisionObject, cb.m_hitPointWorld, cb.m_hitNormalWorld,
                   cb.m_closestHitFraction, max_distance);
+}
+
+void register_physics_types(TypeRegistry& registry) {
+    registry.add<SphereCollider>("SphereCollider");
+    registry.add<CapsuleCollider>("CapsuleCollider");
+    registry.add<BoxCollider>("BoxCollider");
+    registry.add<MeshCollider>("MeshCollider");
+    registry.add<Rigidbody>("Rigidbody");
 }
 
 }  // namespace viza

@@ -11,6 +11,7 @@
 
 namespace viza {
 
+class TypeRegistry;
 class Engine;
 class GameObject;
 class Collider;
@@ -53,7 +54,7 @@ public:
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
-    // The engine's physics world, created on first use.
+    // The engine's physics world; std::logic_error when the engine was built without one.
     static PhysicsWorld& of(Engine& engine);
 
     Vec3 gravity() const { return gravity_; }
@@ -64,9 +65,10 @@ public:
     // `layer_mask` and (unless `include_triggers`) triggers are ignored; so is every collider the
     // sphere already overlaps or touches (within 0.1 mm) at `origin`, whatever its shape: a cast
     // from inside the player passes out through her. A mesh has no inside: only its triangles
-    // that the start touches are ignored, the rest of it still counts. Radius 0 is a ray cast. A negative radius or distance,
-    // a zero direction or non-finite input gives nothing. Positions are those of the last physics
-    // step, or of the frame's first query if colliders moved since (synced once a frame).
+    // that the start touches are ignored, the rest of it still counts. Radius 0 is a ray cast. A
+    // negative radius or distance, a zero direction or non-finite input gives nothing. Positions
+    // are those of the last physics step, or of the frame's first query if colliders moved since
+    // (synced once a frame).
     std::optional<RaycastHit> sphere_cast(Vec3 origin, float radius, Vec3 direction,
                                           float max_distance,
                                           std::uint32_t layer_mask = default_query_mask,
@@ -120,5 +122,9 @@ private:
     Vec3 gravity_{0, -9.81f, 0};
     nlohmann::json sections_;
 };
+
+// Registers the physics components (SphereCollider, CapsuleCollider, BoxCollider, MeshCollider,
+// Rigidbody) so scene files can name them; registering twice is harmless.
+void register_physics_types(TypeRegistry& registry);
 
 }  // namespace viza

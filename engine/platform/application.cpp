@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 
 extern char** environ;
@@ -12,6 +13,23 @@ namespace viza {
 
 Application::Application(int screen_width, int screen_height, Log& log)
     : width_(screen_width), height_(screen_height), log_(log) {}
+
+Application::Application(Engine& engine)
+    : width_(engine.config().screen_width),
+      height_(engine.config().screen_height),
+      engine_(&engine),
+      log_(engine.log()) {}
+
+Application& Application::of(Engine& engine) {
+    return engine.required_service<Application>("Application");
+}
+
+void Application::quit() {
+    quit_ = true;
+    if (engine_) {
+        engine_->request_quit();
+    }
+}
 
 bool Application::is_safe_https_url(std::string_view url) {
     constexpr std::string_view scheme = "https://";

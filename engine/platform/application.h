@@ -5,20 +5,30 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/service.h"
+
 namespace viza {
 
+class Engine;
 class Log;
 
-// Application services: quitting, the screen size, and opening an external page. The runner
-// polls quit_requested() after each frame and ends the run.
-class Application {
+// Application services: quitting, the screen size, and opening an external page. quit() asks the
+// engine to end the run (Engine::quit_requested); the runner polls it after each frame.
+class Application : public Service {
 public:
     // Hands a checked address to whatever shows pages; returns whether it could.
     using PageOpener = std::function<bool(const std::string& url)>;
 
+    // The engine's application, with the screen size of its configuration. Holds a reference to
+    // `engine`, which owns it.
+    explicit Application(Engine& engine);
+    // Apart from any engine (tests): quit() is only recorded.
     Application(int screen_width, int screen_height, Log& log);
 
-    void quit() { quit_ = true; }
+    // The engine's application; std::logic_error when the engine was built without one.
+    static Application& of(Engine& engine);
+
+    void quit();
     bool quit_requested() const { return quit_; }
 
     int screen_width() const { return width_; }
@@ -44,6 +54,7 @@ private:
     int width_;
     int height_;
     bool quit_ = false;
+    Engine* engine_ = nullptr;
     Log& log_;
     PageOpener opener_;
     std::vector<std::string> opened_;

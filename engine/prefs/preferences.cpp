@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/core/engine.h"
+
 namespace viza {
 
 static_assert(sizeof(int) == sizeof(std::int32_t), "preference ints are stored as 32 bits");
@@ -91,6 +93,10 @@ int sync_folder(const std::filesystem::path& folder) {
 }
 
 }  // namespace
+
+Preferences& Preferences::of(Engine& engine) {
+    return engine.required_service<Preferences>("Preferences");
+}
 
 Preferences::Preferences(std::filesystem::path folder, Log& log)
     : log_(log),

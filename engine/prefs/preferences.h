@@ -6,9 +6,12 @@
 #include <string_view>
 
 #include "engine/core/log.h"
+#include "engine/core/service.h"
 #include "engine/prefs/prefs_codec.h"
 
 namespace viza {
+
+class Engine;
 
 // The game's preference store: 32-bit ints and byte strings under byte-string keys, kept in one
 // file, `folder`/prefs.bin (format in prefs_codec.h). Keys and values may hold any bytes.
@@ -28,13 +31,21 @@ namespace viza {
 // folder at a time; two stores on the same folder overwrite each other's saves. Single-threaded.
 // The store does not write on its own: whoever owns it calls save_at_shutdown() before it goes,
 // or the changes not yet saved are lost.
-class Preferences {
+//
+// As the engine's service (Preferences::of) it saves at the end of every frame, after the scene
+// change of that frame, and with save_at_shutdown when the engine stops, after every scene has
+// closed.
+class Preferences : public Service {
 public:
     // Creates `folder` (and its parents) when missing, removes a temporary file left by a save
     // that was cut short, and reads the file. A folder that cannot be created is logged; the
     // store then starts empty and its saves fail until the folder exists.
     Preferences(std::filesystem::path folder, Log& log);
     Preferences(const Preferences&) = delete;
+    // The engine's store; std::logic_error when the engine was built without one.
+    static Preferences& of(Engine& engine);
+    void frame_end() override { save_if_dirty(); }
+    void engine_stopped() override { save_at_shutdown(); }
     Preferences& operator=(const Preferences&) = delete;
 
     // $XDG_DATA_HOME/viza when that variable holds an absolute path, else $HOME/.local/share/viza

@@ -28,7 +28,7 @@ void Camera::on_disable() {
 }
 
 float Camera::aspect() const {
-    const Application& app = engine().app();
+    const Application& app = Application::of(engine());
     if (app.screen_width() <= 0 || app.screen_height() <= 0) {
         return 0.0f;
     }
@@ -36,7 +36,7 @@ float Camera::aspect() const {
 }
 
 std::optional<Vec2> Camera::usable_screen() const {
-    const Application& app = engine().app();
+    const Application& app = Application::of(engine());
     const bool clips_ok = std::isfinite(field_of_view) && field_of_view > 0.0f &&
                           field_of_view < 180.0f && std::isfinite(near_clip) && near_clip > 0.0f &&
                           std::isfinite(far_clip) && far_clip > near_clip;

@@ -186,8 +186,8 @@ void add_hud(Engine& engine, Frame& frame) {
 
 void build_frame(Engine& engine, Frame& frame) {
     frame.clear();
-    frame.width = std::max(engine.app().screen_width(), 0);
-    frame.height = std::max(engine.app().screen_height(), 0);
+    frame.width = std::max(Application::of(engine).screen_width(), 0);
+    frame.height = std::max(Application::of(engine).screen_height(), 0);
 
     Camera* camera = Camera::main(engine);
     if (camera) {

@@ -5,16 +5,24 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "engine/core/type_registry.h"
 #include "engine/render/camera.h"
 #include "engine/render/frame_builder.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_effect.h"
 
 namespace viza {
 
 RenderSystem& RenderSystem::of(Engine& engine) {
-    if (auto* existing = engine.service<RenderSystem>()) {
-        return *existing;
-    }
-    return engine.add_service(std::make_unique<RenderSystem>(engine));
+    return engine.required_service<RenderSystem>("RenderSystem");
+}
+
+void register_render_types(TypeRegistry& registry) {
+    registry.add<Camera>("Camera");
+    registry.add<MeshRenderer>("MeshRenderer");
+    registry.add<Light>("Light");
+    registry.add<ParticleEffect>("ParticleEffect");
 }
 
 Camera* RenderSystem::main_camera() const {

@@ -10,10 +10,11 @@ namespace viza {
 
 class Engine;
 class Camera;
+class TypeRegistry;
 
 // The render phase of the frame, and the cameras that are enabled now. Cameras register
 // themselves while enabled and active, so finding the main camera never walks the scene. One per
-// engine, added on first use by RenderSystem::of.
+// engine (RenderSystem::of; std::logic_error when the engine was built without one).
 //
 // Headless runs install no presenter and the render phase costs nothing. A front end installs
 // one: every frame's render phase then fills a Frame from the scene (build_frame) and hands it
@@ -47,5 +48,10 @@ private:
     Presenter presenter_;
     Frame frame_;
 };
+
+// Registers the render components (Camera, MeshRenderer, Light, ParticleEffect) so scene files
+// can name them;
+// registering twice is harmless.
+void register_render_types(TypeRegistry& registry);
 
 }  // namespace viza

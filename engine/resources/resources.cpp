@@ -3,11 +3,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/engine.h"
 #include "engine/resources/asset_path.h"
 
 namespace viza {
 
 Resources::Resources(std::filesystem::path root, Log& log) : root_(std::move(root)), log_(log) {}
+
+Resources& Resources::of(Engine& engine) {
+    return engine.required_service<Resources>("Resources");
+}
 
 std::optional<std::filesystem::path> Resources::locate(std::string_view path) const {
     namespace fs = std::filesystem;

@@ -97,6 +97,10 @@ SceneManager::SceneManager(Engine& engine, std::filesystem::path scenes_dir,
                            std::vector<std::string> build_list)
     : engine_(engine), dir_(std::move(scenes_dir)), build_list_(std::move(build_list)) {}
 
+SceneManager& SceneManager::of(Engine& engine) {
+    return engine.required_service<SceneManager>("SceneManager");
+}
+
 SceneManager::~SceneManager() {
     cancel_background_loads();
 }

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/service.h"
 #include "engine/scene/scene_file.h"
 
 namespace viza {
@@ -71,11 +72,14 @@ private:
 // the old scene is closed (persistent objects stay), the new one created (awake, on_enable), the
 // scene-loaded event raised with its index, and its behaviours start on the next frame.
 // Scene names are looked up in the build list only, by exact name, never as file paths.
-class SceneManager {
+class SceneManager : public Service {
 public:
     SceneManager(Engine& engine, std::filesystem::path scenes_dir,
                  std::vector<std::string> build_list);
-    ~SceneManager();
+    ~SceneManager() override;
+
+    // The engine's scene manager; std::logic_error when the engine was built without one.
+    static SceneManager& of(Engine& engine);
 
     int scene_count() const { return static_cast<int>(build_list_.size()); }
     // "" for an index outside the build list.
@@ -101,8 +105,9 @@ public:
     LoadPriority background_priority() const { return priority_; }
     void set_background_priority(LoadPriority p) { priority_ = p; }
 
-    // Called by the engine at the end of every frame.
-    void frame_end();
+    // Carries out the scene change requested during the frame.
+    void frame_end() override;
+    void engine_stopping() override { cancel_background_loads(); }
     void cancel_background_loads();
 
 private:

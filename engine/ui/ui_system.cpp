@@ -103,10 +103,7 @@ void UiSystem::visit_all(F&& fn) {
 UiSystem::UiSystem(Engine& engine) : engine_(engine) {}
 
 UiSystem& UiSystem::of(Engine& engine) {
-    if (auto* existing = engine.service<UiSystem>()) {
-        return *existing;
-    }
-    return engine.add_service(std::make_unique<UiSystem>(engine));
+    return engine.required_service<UiSystem>("UiSystem");
 }
 
 void UiSystem::deliver_queued() {
@@ -123,7 +120,7 @@ void UiSystem::deliver_queued() {
 }
 
 Widget* UiSystem::widget_at(Vec2 pixels) {
-    const Application& app = engine_.app();
+    const Application& app = Application::of(engine_);
     if (app.screen_width() <= 0 || app.screen_height() <= 0) {
         return nullptr;
     }
@@ -149,7 +146,7 @@ Widget* UiSystem::pressed_by(int id) const {
 }
 
 std::vector<UiDrawItem> UiSystem::draw_list() {
-    const Application& app = engine_.app();
+    const Application& app = Application::of(engine_);
     std::vector<UiDrawItem> items;
     visit_all([&](Widget& w, const glm::mat4& m, float alpha) {
         Color c = w.color();

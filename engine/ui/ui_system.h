@@ -68,7 +68,7 @@ struct UiDrawItem {
 class UiSystem : public Service {
 public:
     explicit UiSystem(Engine& engine);
-    // The engine's UiSystem, added now if it has none yet.
+    // The engine's UiSystem; std::logic_error when the engine was built without one.
     static UiSystem& of(Engine& engine);
 
     void feed(const TouchEvent& event);

@@ -105,7 +105,7 @@ UiRect Widget::hud_rect() const {
 }
 
 UiRect Widget::screen_rect() const {
-    const Application& app = engine().app();
+    const Application& app = Application::of(engine());
     return hud_to_screen(hud_rect(), app.screen_width(), app.screen_height());
 }
 
@@ -133,12 +133,12 @@ bool Widget::is_visible() const {
 }
 
 Vec2 UIRoot::screen_to_hud(Vec2 pixels) const {
-    const Application& app = engine().app();
+    const Application& app = Application::of(engine());
     return viza::screen_to_hud(pixels, app.screen_width(), app.screen_height());
 }
 
 Vec2 UIRoot::hud_to_screen(Vec2 hud) const {
-    const Application& app = engine().app();
+    const Application& app = Application::of(engine());
     return viza::hud_to_screen(hud, app.screen_width(), app.screen_height());
 }
 

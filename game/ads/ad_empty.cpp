@@ -386,7 +386,7 @@ void AdEmpty::Btn_No() {
 }
 
 void AdEmpty::ShowLoopDialog() {
-    if (engine().scenes().active_scene_index() == 0) {
+    if (SceneManager::of(engine()).active_scene_index() == 0) {
         return;
     }
     ADShowNative(true);

@@ -119,7 +119,8 @@ void ExtraInfoModule::OpenShowInfoPanel(const std::string& buttonName) {
     }
     if (!match) {
         engine().log().error("未找到文本");
-    } else if (std::optional<std::string> text = engine().resources().load_text(match->resource)) {
+    } else if (std::optional<std::string> text =
+                   Resources::of(engine()).load_text(match->resource)) {
         // A missing resource is already an error line from the resources; the text stays.
         SetContentString(*text);
     }

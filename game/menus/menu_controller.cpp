@@ -67,7 +67,7 @@ void MenuController::PressResumeGame() {
 }
 
 void MenuController::PressQuitGame() {
-    engine().app().quit();
+    Application::of(engine()).quit();
 }
 
 void MenuController::PressToMainMenu() {
@@ -169,12 +169,12 @@ void MenuController::request_native_ad() {
 }
 
 void MenuController::open_page(std::string_view url) {
-    engine().app().open_url(url);
+    Application::of(engine()).open_url(url);
 }
 
 void MenuController::leave_to(const char* scene) {
     engine().time().set_time_scale(1);
-    engine().scenes().load(scene);
+    SceneManager::of(engine()).load(scene);
 }
 
 }  // namespace viza

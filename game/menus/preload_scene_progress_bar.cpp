@@ -20,13 +20,13 @@ void PreloadSceneProgressBar::describe(TypeInfo<PreloadSceneProgressBar>& t) {
 
 void PreloadSceneProgressBar::start() {
     if (UseStoredLevelName) {
-        _LevelToLoad = engine().prefs().get_string("LoadLevel");
+        _LevelToLoad = Preferences::of(engine()).get_string("LoadLevel");
     }
     if (PreloadHigh) {
-        engine().scenes().set_background_priority(LoadPriority::high);
+        SceneManager::of(engine()).set_background_priority(LoadPriority::high);
     }
     if (PreloadLow) {
-        engine().scenes().set_background_priority(LoadPriority::low);
+        SceneManager::of(engine()).set_background_priority(LoadPriority::low);
     }
     if (StartPreload) {
         start_routine(LoadingSequence());
@@ -54,7 +54,7 @@ Routine PreloadSceneProgressBar::LoadingSequence() {
     // A handle: the component may be gone by the time the fades are due.
     Ref<PreloaderTween> tween = game_object().get_component<PreloaderTween>();
     engine().log().info("Loading Start");
-    SceneManager& scenes = engine().scenes();
+    SceneManager& scenes = SceneManager::of(engine());
     // Checked here rather than left to load_async so that the fallback below names the cause.
     if (scenes.index_of(_LevelToLoad) < 0) {
         fall_back("no scene named \"" + _LevelToLoad + "\" in the build list");
@@ -102,7 +102,7 @@ void PreloadSceneProgressBar::fall_back(const std::string& why) {
     engine().log().error(std::string("Loading screen: ") + why + "; going back to \"" +
                          fallback_scene + "\"");
     engine().time().set_time_scale(1);
-    engine().scenes().load(fallback_scene);
+    SceneManager::of(engine()).load(fallback_scene);
 }
 
 }  // namespace viza

@@ -34,7 +34,7 @@ const UiTouch* Joystick::current_touch() const {
 }
 
 bool Joystick::to_hud(const UiTouch& touch, Vec3& hud) const {
-    const Application& app = engine().app();
+    const Application& app = Application::of(engine());
     const float w = static_cast<float>(app.screen_width());
     const float h = static_cast<float>(app.screen_height());
     if (!(w > 0 && h > 0)) {

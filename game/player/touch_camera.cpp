@@ -17,7 +17,7 @@ Vec2 TouchCamera::Axis() {
 }
 
 void TouchCamera::on_drag(Vec2 delta) {
-    const float width = static_cast<float>(engine().app().screen_width());
+    const float width = static_cast<float>(Application::of(engine()).screen_width());
     if (!(width > 0)) {
         engine().log().error("TouchCamera: the screen has no width; drag ignored");
         return;

@@ -183,7 +183,7 @@ PointsScript* store_for(Ref<PointsScript>& cached, Engine& engine, const char* h
 
 void CustomizationScript::take_coins(int price) {
     PScript->coinsCount = PointsScript::saturated_sum(PScript->coinsCount, -price);
-    engine().prefs().set_int(progress_keys::SavedCoins, PScript->coinsCount);
+    Preferences::of(engine()).set_int(progress_keys::SavedCoins, PScript->coinsCount);
     step("CoinCheck", [&] { PScript->CoinCheck(); });
 }
 

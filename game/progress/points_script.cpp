@@ -57,7 +57,7 @@ void PointsScript::awake() {
 }
 
 void PointsScript::start() {
-    Preferences& prefs = engine().prefs();
+    Preferences& prefs = Preferences::of(engine());
     prefs.set_int(progress_keys::SavedCoins,
                   saturated_sum(prefs.get_int(progress_keys::SavedCoins, 0), coins_per_run));
     LoadBools();
@@ -109,7 +109,7 @@ void PointsScript::CoinCheck() {
         coins = label->get_component<UILabel>();
     }
     GoldLabel = label;
-    coinsCount = engine().prefs().get_int(progress_keys::SavedCoins, 0);
+    coinsCount = Preferences::of(engine()).get_int(progress_keys::SavedCoins, 0);
     show_coins();
 }
 
@@ -126,7 +126,7 @@ void PointsScript::AddCoins() {
     }
     coinsCount = saturated_sum(coinsCount, coins_per_student);
     show_coins();
-    engine().prefs().set_int(progress_keys::SavedCoins, coinsCount);
+    Preferences::of(engine()).set_int(progress_keys::SavedCoins, coinsCount);
 }
 
 void PointsScript::RewardedWithCoins() {
@@ -149,11 +149,11 @@ void PointsScript::RewardedWithCoins() {
 void PointsScript::reward_coins() {
     coinsCount = saturated_sum(coinsCount, coins_per_reward);
     show_coins();
-    engine().prefs().set_int(progress_keys::SavedCoins, coinsCount);
+    Preferences::of(engine()).set_int(progress_keys::SavedCoins, coinsCount);
 }
 
 void PointsScript::LoadBools() {
-    Preferences& prefs = engine().prefs();
+    Preferences& prefs = Preferences::of(engine());
     Log& log = engine().log();
     AccBools = saved_bools::read(prefs, log, progress_keys::accessoryBools);
     GlassesBools = saved_bools::read(prefs, log, progress_keys::glassesBools);
@@ -176,7 +176,7 @@ void PointsScript::mend_ownership() {
             continue;
         }
         // An absent key is a first start, not damage.
-        if (engine().prefs().has_key(k.key)) {
+        if (Preferences::of(engine()).has_key(k.key)) {
             engine().log().error(std::string(k.key) + " held " + std::to_string(k.owned.size()) +
                                  " of " + std::to_string(size) +
                                  " items; the missing ones are set to not owned");
@@ -191,7 +191,7 @@ void PointsScript::mend_ownership() {
 }
 
 void PointsScript::SaveItems() {
-    Preferences& prefs = engine().prefs();
+    Preferences& prefs = Preferences::of(engine());
     prefs.set_int(progress_keys::SaveAccessoryIndex, hearAccessoryIndex);
     prefs.set_int(progress_keys::SaveGlassesIndex, hearGlassesIndex);
     prefs.set_int(progress_keys::SaveUniformIndex, hearUniformIndex);

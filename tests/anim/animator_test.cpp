@@ -10,6 +10,7 @@
 #include "engine/anim/animation_system.h"
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
+#include "engine/standard/standard_engine.h"
 #include "tests/support/temp_folder.h"
 
 namespace viza::test {
@@ -65,7 +66,7 @@ protected:
     void frames(int n) { engine_.run_frames(n); }
 
     TempFolder dir_;
-    Engine engine_;
+    StandardEngine engine_;
     LogCapture log_;
     EventSink* sink = nullptr;
 };

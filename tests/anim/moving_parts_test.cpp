@@ -8,6 +8,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/standard/standard_engine.h"
 #include "tests/support/temp_folder.h"
 
 namespace viza::test {
@@ -72,7 +73,7 @@ protected:
     float leaf_yaw() const { return leaf->transform().local_euler_angles().y; }
 
     TempFolder dir_;
-    Engine engine_;
+    StandardEngine engine_;
     LogCapture log_;
     GameObject* leaf = nullptr;
     GameObject* latch = nullptr;

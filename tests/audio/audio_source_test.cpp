@@ -7,6 +7,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
 #include "engine/core/type_registry.h"
+#include "engine/standard/standard_engine.h"
 #include "tests/audio/audio_test_util.h"
 
 namespace viza::test {
@@ -35,7 +36,7 @@ protected:
     void frames(int n) { engine_.run_frames(n); }
 
     TempFolder assets_;
-    Engine engine_;
+    StandardEngine engine_;
     LogCapture log_;
     GameObject* model_ = nullptr;
     AudioSource* source_ = nullptr;

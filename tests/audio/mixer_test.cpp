@@ -9,6 +9,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/audio/sdl_audio_backend.h"
 #include "engine/core/engine.h"
+#include "engine/standard/standard_engine.h"
 #include "tests/audio/audio_test_util.h"
 
 namespace viza::test {
@@ -82,7 +83,7 @@ TEST(SdlAudio, OpensTheDummyDriverOrRunsSilently) {
     assets.write("sounds/a.wav", tone_wav(22050, 2205));
     EngineConfig config;
     config.assets_dir = assets.path();
-    Engine engine(std::move(config));
+    StandardEngine engine(std::move(config));
     LogCapture log(engine.log());
 
     ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);

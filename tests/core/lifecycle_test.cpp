@@ -15,7 +15,8 @@ using ::testing::Not;
 class Lifecycle : public ::testing::Test {
 protected:
     void load() {
-        ASSERT_TRUE(t.engine.scenes().load_file_now(TestEngine::fixture("lifecycle.json")));
+        ASSERT_TRUE(
+            SceneManager::of(t.engine).load_file_now(TestEngine::fixture("lifecycle.json")));
     }
     GameObject& object(std::string_view path) {
         GameObject* go = t.engine.find_path(path);

@@ -297,12 +297,12 @@ TEST(Persistent, RootObjectsSurviveSceneLoadsAndChildrenAreRefused) {
     EXPECT_TRUE(t.log.contains_part("\"Plain/PlainChild\" is not a root object"));
     Ref<GameObject> gone = &plain;
     journal().clear();
-    ASSERT_TRUE(t.engine.scenes().load_file_now(TestEngine::fixture("second.json"), 1));
+    ASSERT_TRUE(SceneManager::of(t.engine).load_file_now(TestEngine::fixture("second.json"), 1));
     EXPECT_FALSE(gone);
     EXPECT_NE(t.engine.find("Keeper/KeeperChild"), nullptr);
     EXPECT_EQ(keeper.scene(), &t.engine.persistent_scene());
     EXPECT_EQ(t.engine.find("PlainChild"), nullptr);
-    EXPECT_EQ(t.engine.scenes().active_scene_index(), 1);
+    EXPECT_EQ(SceneManager::of(t.engine).active_scene_index(), 1);
     // The persistent object hears the new scene's load after the scene's own awake.
     ASSERT_EQ(journal().size(), 4u);
     EXPECT_THAT(std::vector(journal().begin(), journal().begin() + 2),

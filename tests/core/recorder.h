@@ -10,6 +10,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/type_registry.h"
+#include "engine/standard/standard_engine.h"
 
 namespace viza::test {
 
@@ -94,7 +95,7 @@ struct TestEngine {
     }
     SimulatedClock& clock() { return static_cast<SimulatedClock&>(engine.clock()); }
 
-    Engine engine;
+    StandardEngine engine;
     LogCapture log;
 };
 

@@ -17,6 +17,7 @@
 #include "engine/nav/nav_world.h"
 #include "engine/physics/collider.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/standard/standard_engine.h"
 
 namespace viza {
 namespace {
@@ -34,7 +35,7 @@ GameObject& level_box(Engine& engine, const std::string& name, Vec3 position, Ve
 
 // A 20 m square floor with a 12 m long, 4 m thick wall across its middle (z from -2 to 2).
 struct Level {
-    Engine engine;
+    StandardEngine engine;
     NavWorld* nav = nullptr;
     Level() {
         level_box(engine, "Floor", {0, -0.5f, 0}, {20, 1, 20}, true);
@@ -143,7 +144,7 @@ TEST(NavAgentTest, TimeScaleZeroAndNoSpeedHoldAgentsStill) {
 }
 
 TEST(NavAgentTest, ASceneWithoutWalkableGeometryHasNoMesh) {
-    Engine engine;
+    StandardEngine engine;
     LogCapture capture(engine.log());
     level_box(engine, "Wall", {0, 1.5f, 0}, {4, 3, 4}, false);
     NavWorld& nav = NavWorld::of(engine);
@@ -173,9 +174,9 @@ TEST(NavAgentTest, AnExternalMoveReplansFromTheNewPlace) {
 }
 
 TEST(NavMeshTest, SceneFileBuildsOnceThenReadsTheCache) {
-    Engine engine;
+    StandardEngine engine;
     const std::string file = std::string(VIZA_SOURCE_DIR) + "/tests/fixtures/nav_level.json";
-    ASSERT_TRUE(engine.scenes().load_file_now(file));
+    ASSERT_TRUE(SceneManager::of(engine).load_file_now(file));
     NavWorld* nav = engine.service<NavWorld>();
     ASSERT_TRUE(nav);
     ASSERT_TRUE(nav->has_mesh());
@@ -186,7 +187,7 @@ TEST(NavMeshTest, SceneFileBuildsOnceThenReadsTheCache) {
     engine.run_frames(60 * 5);
     EXPECT_FLOAT_EQ(agent->remaining_distance(), 0.0f);
 
-    ASSERT_TRUE(engine.scenes().load_file_now(file));
+    ASSERT_TRUE(SceneManager::of(engine).load_file_now(file));
     EXPECT_TRUE(nav->has_mesh());
     EXPECT_TRUE(nav->loaded_from_cache());
     agent = engine.find("Student")->get_component<NavMeshAgent>();
@@ -198,7 +199,7 @@ TEST(NavMeshTest, SceneFileBuildsOnceThenReadsTheCache) {
         f.seekp(100);
         f.put('\x5a');
     }
-    ASSERT_TRUE(engine.scenes().load_file_now(file));
+    ASSERT_TRUE(SceneManager::of(engine).load_file_now(file));
     EXPECT_TRUE(nav->has_mesh());
     EXPECT_FALSE(nav->loaded_from_cache());
 }

@@ -11,6 +11,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/standard/standard_engine.h"
 
 namespace viza {
 namespace {
@@ -53,7 +54,7 @@ GameObject& box(Engine& engine, const std::string& name, Vec3 position, Vec3 siz
 // --- trigger semantics ----------------------------------------------------------------------
 
 struct TriggerScene {
-    Engine engine;
+    StandardEngine engine;
     std::vector<std::string> volume_log, mover_log;
     GameObject* volume = nullptr;
     GameObject* mover = nullptr;
@@ -143,7 +144,7 @@ TEST(TriggerTest, ReportsFollowTheCaseTable) {
 }
 
 TEST(TriggerTest, LevelGeometryAndSameObjectMakeNoPairs) {
-    Engine engine;
+    StandardEngine engine;
     std::vector<std::string> log;
     GameObject& floor = box(engine, "Floor", {0, -0.5f, 0}, {10, 1, 10});
     floor.add_component<TriggerLog>().out = &log;
@@ -198,7 +199,7 @@ GameObject& player(Engine& engine, Vec3 at) {
 }
 
 TEST(RigidbodyTest, PlayerSlidesAlongAWallAndStaysOnTheFloor) {
-    Engine engine;
+    StandardEngine engine;
     box(engine, "Floor", {0, -0.5f, 0}, {40, 1, 40});
     box(engine, "Wall", {2.5f, 1.5f, 0}, {1, 3, 40});
     GameObject& p = player(engine, {0, 1.0f, 0});
@@ -212,7 +213,7 @@ TEST(RigidbodyTest, PlayerSlidesAlongAWallAndStaysOnTheFloor) {
 }
 
 TEST(RigidbodyTest, GravitySwitchAndTriggersNeverBlock) {
-    Engine engine;
+    StandardEngine engine;
     GameObject& zone = engine.create_object("Zone");
     zone.transform().set_position({0, 0, 0});
     auto& z = zone.add_component<BoxCollider>();
@@ -233,7 +234,7 @@ TEST(RigidbodyTest, GravitySwitchAndTriggersNeverBlock) {
 }
 
 TEST(RigidbodyTest, VelocityIsReadAndWrittenWhole) {
-    Engine engine;
+    StandardEngine engine;
     GameObject& go = engine.create_object("Ball");
     go.add_component<SphereCollider>();
     auto& rb = go.add_component<Rigidbody>();
@@ -250,7 +251,7 @@ TEST(RigidbodyTest, VelocityIsReadAndWrittenWhole) {
 }
 
 TEST(RigidbodyTest, KinematicBodyFollowsItsTransformAndBlocks) {
-    Engine engine;
+    StandardEngine engine;
     GameObject& door = engine.create_object("Door");
     auto& c = door.add_component<BoxCollider>();
     c.size = {1, 4, 4};
@@ -268,7 +269,7 @@ TEST(RigidbodyTest, KinematicBodyFollowsItsTransformAndBlocks) {
 // --- queries --------------------------------------------------------------------------------
 
 TEST(QueryTest, SphereCastHitsTheNearestObstacleSkippingLayerTwoAndTriggers) {
-    Engine engine;
+    StandardEngine engine;
     GameObject& ignored = box(engine, "Ignored", {0, 0, 3}, {2, 2, 1});
     ignored.set_layer(2);
     GameObject& zone = box(engine, "Zone", {0, 0, 4.5f}, {2, 2, 1}, false);
@@ -305,7 +306,7 @@ TEST(QueryTest, SphereCastHitsTheNearestObstacleSkippingLayerTwoAndTriggers) {
 }
 
 TEST(QueryTest, QueriesSeeCollidersMovedSinceTheLastStep) {
-    Engine engine;
+    StandardEngine engine;
     GameObject& target = box(engine, "Target", {0, 0, 5}, {2, 2, 1}, false);
     step(engine);
     target.transform().set_position({0, 0, 3});
@@ -390,7 +391,7 @@ TEST(QueryTest, CastsIgnoreCollidersTheyStartInOrOn) {
     for (const auto& c : cases) {
         for (const float radius : {0.0f, r}) {
             SCOPED_TRACE(std::string(c.name) + (radius > 0 ? " (sphere cast)" : " (ray)"));
-            Engine engine;
+            StandardEngine engine;
             box(engine, "Backstop", {12, 1, 3}, {1, 6, 6});
             GameObject& target = cast_target(engine, c.kind);
             step(engine);
@@ -412,7 +413,7 @@ TEST(QueryTest, CastsIgnoreCollidersTheyStartInOrOn) {
 // --- bodies and their children ---------------------------------------------------------------
 
 TEST(RigidbodyTest, CollidersUnderABodyNeverPushItOrMeetEachOther) {
-    Engine engine;
+    StandardEngine engine;
     std::vector<std::string> log;
     // A weapon-like solid child overlapping its own body, and the same shape next to another body
     // as a separate object: only the second body gets pushed.
@@ -469,7 +470,7 @@ TEST(RigidbodyTest, CollidersUnderABodyNeverPushItOrMeetEachOther) {
 // --- bad input and scene data ----------------------------------------------------------------
 
 TEST(ColliderTest, DegenerateSizesHaveADefinedResult) {
-    Engine engine;
+    StandardEngine engine;
     LogCapture capture(engine.log());
     GameObject& tiny = box(engine, "Flat", {0, 0, 0}, {4, 0, 4});  // a flat plate still blocks
     GameObject& bad = engine.create_object("Bad");
@@ -491,10 +492,10 @@ TEST(ColliderTest, DegenerateSizesHaveADefinedResult) {
 }
 
 TEST(ColliderTest, SceneFileLevelWithMeshFloor) {
-    Engine engine;
+    StandardEngine engine;
     LogCapture capture(engine.log());
-    ASSERT_TRUE(engine.scenes().load_file_now(std::string(VIZA_SOURCE_DIR) +
-                                              "/tests/fixtures/physics_level.json"));
+    ASSERT_TRUE(SceneManager::of(engine).load_file_now(std::string(VIZA_SOURCE_DIR) +
+                                                       "/tests/fixtures/physics_level.json"));
     EXPECT_EQ(capture.errors(), 1);  // the mesh with a bad index
     EXPECT_TRUE(capture.contains_part("index 7 is out of range"));
     engine.run_frames(120);

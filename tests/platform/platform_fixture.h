@@ -7,6 +7,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/type_registry.h"
 #include "engine/platform/android_bridge.h"
+#include "engine/standard/standard_engine.h"
 
 namespace viza::test {
 
@@ -58,7 +59,7 @@ struct PlatformEngine {
         receiver = &engine.create_object("AdEmpty").add_component<AnswerReceiver>();
     }
 
-    Engine engine;
+    StandardEngine engine;
     LogCapture log;
     AndroidBridge& bridge;
     AnswerReceiver* receiver = nullptr;

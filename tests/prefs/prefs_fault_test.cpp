@@ -18,6 +18,7 @@
 #include "engine/core/engine.h"
 #include "engine/prefs/preferences.h"
 #include "engine/prefs/prefs_codec.h"
+#include "engine/standard/standard_engine.h"
 #include "tests/prefs/fault_shim.h"
 #include "tests/prefs/temp_folder.h"
 
@@ -79,8 +80,8 @@ TEST(PreferencesFaults, SavesSurviveFailingWritesFlushesAndRenames) {
     const fs::path file = folder.path() / "prefs.bin";
     EngineConfig config;
     config.profile_dir = folder.path();
-    auto engine = std::make_unique<Engine>(std::move(config));
-    Preferences& prefs = engine->prefs();
+    auto engine = std::make_unique<StandardEngine>(std::move(config));
+    Preferences& prefs = Preferences::of(*engine);
     auto capture_owner = std::make_unique<LogCapture>(engine->log());
     const LogCapture& capture = *capture_owner;
     // Every frame end may try: the retry pauses are tested on their own.
@@ -196,12 +197,12 @@ TEST(PreferencesFaults, AChangeThatFailedToSaveIsSavedAtShutdown) {
     {
         EngineConfig config;
         config.profile_dir = folder.path();
-        Engine engine(std::move(config));
-        engine.prefs().set_int("SavedCoins", 200);
+        StandardEngine engine(std::move(config));
+        Preferences::of(engine).set_int("SavedCoins", 200);
         engine.frame();
         test::faults::watch(folder.path());
         test::faults::arm(Fault::rename_file);
-        engine.prefs().set_int("SavedCoins", 210);
+        Preferences::of(engine).set_int("SavedCoins", 210);
         engine.frame();
         ASSERT_TRUE(test::faults::fired());
         EXPECT_EQ(coins_on_disk(file), 200);

@@ -9,6 +9,7 @@
 #include "engine/render/camera.h"
 #include "engine/scene/scene_builder.h"
 #include "engine/scene/scene_file.h"
+#include "engine/standard/standard_engine.h"
 
 namespace viza::test {
 namespace {
@@ -18,10 +19,10 @@ constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 class CameraTest : public ::testing::Test {
 protected:
     CameraTest() {
-        engine.app().set_screen_size(1920, 1080);
+        Application::of(engine).set_screen_size(1920, 1080);
         camera = &engine.create_object("Camera").add_component<Camera>();
     }
-    Engine engine;
+    StandardEngine engine;
     Camera* camera = nullptr;
 };
 
@@ -157,11 +158,11 @@ TEST_F(CameraTest, NoProjectionWithoutAScreenOrWithUnusableClips) {
         }
     };
     for (auto [w, h] : {std::pair{0, 0}, {1280, 0}, {0, 720}, {-5, 720}}) {
-        engine.app().set_screen_size(w, h);
+        Application::of(engine).set_screen_size(w, h);
         EXPECT_FLOAT_EQ(camera->aspect(), 0.0f);
         expect_none("screen without size");
     }
-    engine.app().set_screen_size(1280, 720);
+    Application::of(engine).set_screen_size(1280, 720);
     ASSERT_TRUE(camera->has_projection());
 
     struct Clips {

@@ -17,6 +17,7 @@
 #include "engine/render/render_system.h"
 #include "engine/scene/scene_builder.h"
 #include "engine/scene/scene_file.h"
+#include "engine/standard/standard_engine.h"
 #include "engine/ui/standard_ui.h"
 #include "engine/ui/widget.h"
 #include "engine/ui/widgets.h"
@@ -28,7 +29,7 @@ namespace {
 class FrameTest : public ::testing::Test {
 protected:
     FrameTest() {
-        engine.app().set_screen_size(1920, 1080);
+        Application::of(engine).set_screen_size(1920, 1080);
         camera = &engine.create_object("Camera").add_component<Camera>();
     }
     MeshRenderer& shape(const char* name, Vec3 position, Transform* parent = nullptr) {
@@ -45,7 +46,7 @@ protected:
         const Vec4 clip = frame.camera.projection * frame.camera.view * s.model * Vec4(0, 0, 0, 1);
         return (Vec2(clip) / clip.w * 0.5f + 0.5f) * Vec2(frame.width, frame.height);
     }
-    Engine engine;
+    StandardEngine engine;
     Camera* camera = nullptr;
     Frame frame;
 };
@@ -117,13 +118,13 @@ TEST_F(FrameTest, WithoutAMainCameraOrProjectionNoWorldIsDrawnButTheHudIs) {
     ASSERT_EQ(none.hud.size(), 1u);
 
     camera->set_enabled(true);
-    engine.app().set_screen_size(0, 0);  // a minimised window
+    Application::of(engine).set_screen_size(0, 0);  // a minimised window
     const Frame& minimised = build();
     EXPECT_FALSE(minimised.has_camera);
     EXPECT_TRUE(minimised.shapes.empty());
     EXPECT_TRUE(minimised.hud.empty());  // nothing has a size on no screen
 
-    engine.app().set_screen_size(1920, 1080);
+    Application::of(engine).set_screen_size(1920, 1080);
     EXPECT_EQ(build().shapes.size(), 1u);
 }
 
@@ -245,7 +246,7 @@ TEST_F(FrameTest, ThePresenterGetsTheFrameInTheRenderPhase) {
 }
 
 TEST(MeshRendererScene, ShapesComeFromSceneFilesAndUnknownShapesAreLoadErrors) {
-    Engine engine;
+    StandardEngine engine;
     const char* good = R"({"scene": "S", "objects": [
       {"name": "Wall", "position": [0, 1.5, 4], "components": [
         {"type": "BoxCollider", "size": [10, 3, 0.2], "static": true},

@@ -7,12 +7,13 @@
 #include "engine/render/particle_effect.h"
 #include "engine/scene/scene_builder.h"
 #include "engine/scene/scene_file.h"
+#include "engine/standard/standard_engine.h"
 
 namespace viza {
 namespace {
 
 TEST(ParticleEffect, SceneDataDescribesTheBurst) {
-    Engine engine;
+    StandardEngine engine;
     const SceneDesc desc = parse_scene(R"({"scene": "S", "objects": [{"name": "Slash",
         "components": [{"type": "ParticleEffect", "duration": 0.75, "looping": true,
                         "count": 12, "color": [1, 0.5, 0], "size": 0.2, "speed": 3,
@@ -33,7 +34,7 @@ TEST(ParticleEffect, SceneDataDescribesTheBurst) {
 }
 
 TEST(ParticleEffect, BurstAgesInGameTimeAndLoops) {
-    Engine engine;  // 1/60 s frames
+    StandardEngine engine;  // 1/60 s frames
     GameObject& go = engine.create_object("Fx");
     go.transform().set_position({1, 2, 3});
     auto& fx = go.add_component<ParticleEffect>();
@@ -84,7 +85,7 @@ TEST(ParticleEffect, DirectionsAreUnitAndEvenlySpread) {
 }
 
 TEST(ParticleEffect, UnusableValuesShowNothing) {
-    Engine engine;
+    StandardEngine engine;
     auto& fx = engine.create_object("Fx").add_component<ParticleEffect>();
     fx.count = 0;
     EXPECT_FALSE(fx.particles_alive());

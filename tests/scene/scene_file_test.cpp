@@ -14,7 +14,8 @@ class SceneFiles : public ::testing::Test {
 protected:
     SceneFiles() {
         Door::register_type();
-        EXPECT_TRUE(t.engine.scenes().load_file_now(TestEngine::fixture("lifecycle.json")));
+        EXPECT_TRUE(
+            SceneManager::of(t.engine).load_file_now(TestEngine::fixture("lifecycle.json")));
         t.engine.frame();
         journal().clear();
         t.log.clear();
@@ -29,7 +30,7 @@ protected:
 };
 
 TEST_F(SceneFiles, TemplatesAreInstancedWithOverrides) {
-    ASSERT_TRUE(t.engine.scenes().load_file_now(TestEngine::fixture("templated.json"), 1))
+    ASSERT_TRUE(SceneManager::of(t.engine).load_file_now(TestEngine::fixture("templated.json"), 1))
         << t.log.lines().back().text;
     EXPECT_EQ(t.engine.active_scene().name, "templated");
     Door& s1 = door("Sport 1");
@@ -215,7 +216,7 @@ TEST_F(SceneFiles, BadFilesFailCleanlyAndKeepTheCurrentScene) {
         write_text(file, c.text);
         t.log.clear();
         journal().clear();
-        EXPECT_FALSE(t.engine.scenes().load_file_now(file));
+        EXPECT_FALSE(SceneManager::of(t.engine).load_file_now(file));
         ASSERT_EQ(t.log.errors(), 1);
         const std::string& line = t.log.lines().back().text;
         EXPECT_THAT(line, HasSubstr(file.string()));
@@ -228,7 +229,7 @@ TEST_F(SceneFiles, BadFilesFailCleanlyAndKeepTheCurrentScene) {
         t.engine.frame();
         EXPECT_THAT(journal_of({"update"}), ElementsAre("A.update", "B.update"));
     }
-    EXPECT_FALSE(t.engine.scenes().load_file_now(dir.path() / "absent.json"));
+    EXPECT_FALSE(SceneManager::of(t.engine).load_file_now(dir.path() / "absent.json"));
     EXPECT_TRUE(t.log.contains_part("Cannot read the scene file"));
 }
 

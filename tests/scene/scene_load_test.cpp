@@ -33,7 +33,7 @@ int frames_until(Engine& e, const AsyncLoad& load, float progress, int limit = 5
 class BackgroundLoad : public ::testing::TestWithParam<bool> {
 protected:
     BackgroundLoad() : t(config(GetParam())) {
-        EXPECT_TRUE(t.engine.scenes().load_now("lifecycle"));
+        EXPECT_TRUE(SceneManager::of(t.engine).load_now("lifecycle"));
         t.engine.frame();
         journal().clear();
     }
@@ -41,7 +41,7 @@ protected:
 };
 
 TEST_P(BackgroundLoad, ActivationGateHoldsAtNinetyPercentThenReplacesAtTheEndOfThatFrame) {
-    auto load = t.engine.scenes().load_async("second");
+    auto load = SceneManager::of(t.engine).load_async("second");
     ASSERT_NE(load, nullptr);
     load->set_allow_activation(false);
     EXPECT_EQ(load->scene_index(), 1);
@@ -57,7 +57,7 @@ TEST_P(BackgroundLoad, ActivationGateHoldsAtNinetyPercentThenReplacesAtTheEndOfT
         EXPECT_FLOAT_EQ(load->progress(), 0.9f);
         EXPECT_FALSE(load->is_done());
     }
-    EXPECT_EQ(t.engine.scenes().active_scene_name(), "lifecycle");
+    EXPECT_EQ(SceneManager::of(t.engine).active_scene_name(), "lifecycle");
     journal().clear();
 
     // Allowed during a frame's update: that frame ends with the new scene in place.
@@ -70,7 +70,7 @@ TEST_P(BackgroundLoad, ActivationGateHoldsAtNinetyPercentThenReplacesAtTheEndOfT
     EXPECT_TRUE(load->is_done());
     EXPECT_FALSE(load->failed());
     EXPECT_FLOAT_EQ(load->progress(), 1.0f);
-    EXPECT_EQ(t.engine.scenes().active_scene_index(), 1);
+    EXPECT_EQ(SceneManager::of(t.engine).active_scene_index(), 1);
     EXPECT_EQ(t.engine.find("A"), nullptr);
     EXPECT_THAT(
         journal_of({"late_update", "awake", "on_enable", "scene_loaded", "start", "on_destroy"}),
@@ -92,7 +92,7 @@ TEST_P(BackgroundLoad, FailedLoadReportsAndKeepsTheScene) {
     e.engine.create_object("Survivor").add_component<Recorder>();
     for (const char* name : {"broken", "absent"}) {
         SCOPED_TRACE(name);
-        auto load = e.engine.scenes().load_async(name);
+        auto load = SceneManager::of(e.engine).load_async(name);
         ASSERT_NE(load, nullptr);
         frames_until(e.engine, *load, 1.0f);
         EXPECT_TRUE(load->is_done());
@@ -100,7 +100,7 @@ TEST_P(BackgroundLoad, FailedLoadReportsAndKeepsTheScene) {
         EXPECT_TRUE(e.log.contains_part(std::string(name) + ".json"));
         EXPECT_NE(e.engine.find("Survivor"), nullptr);
     }
-    EXPECT_EQ(e.engine.scenes().load_async("Elsewhere"), nullptr);
+    EXPECT_EQ(SceneManager::of(e.engine).load_async("Elsewhere"), nullptr);
     EXPECT_TRUE(e.log.contains_part("\"Elsewhere\" is not in the build list"));
 }
 
@@ -109,23 +109,23 @@ INSTANTIATE_TEST_SUITE_P(SteppedAndThreaded, BackgroundLoad, ::testing::Values(f
 
 TEST(SceneLoad, RequestDuringAFrameIsCarriedOutAtItsEnd) {
     TestEngine t;
-    ASSERT_TRUE(t.engine.scenes().load_now("lifecycle"));
+    ASSERT_TRUE(SceneManager::of(t.engine).load_now("lifecycle"));
     t.engine.frame();
     journal().clear();
     t.engine.find("A")->get_component<Recorder>()->script = [&](Recorder& r,
                                                                 std::string_view hook) {
         if (hook == "update") {
-            EXPECT_TRUE(r.engine().scenes().load("second"));
+            EXPECT_TRUE(SceneManager::of(r.engine()).load("second"));
         }
     };
     t.engine.frame();
-    EXPECT_EQ(t.engine.scenes().active_scene_name(), "second");
+    EXPECT_EQ(SceneManager::of(t.engine).active_scene_name(), "second");
     EXPECT_THAT(
         journal_of({"update", "late_update", "on_destroy", "awake", "scene_loaded"}),
         ElementsAre("A.update", "B.update", "A.late_update", "B.late_update", "A.on_destroy",
                     "B.on_destroy", "Off.on_destroy", "S.awake", "S.scene_loaded(1)"));
-    EXPECT_FALSE(t.engine.scenes().load("Nowhere"));
-    EXPECT_FALSE(t.engine.scenes().load(7));
+    EXPECT_FALSE(SceneManager::of(t.engine).load("Nowhere"));
+    EXPECT_FALSE(SceneManager::of(t.engine).load(7));
     EXPECT_EQ(t.log.errors(), 2);
 }
 
@@ -135,15 +135,15 @@ TEST(SceneLoad, NewSceneMayStartTheNextLoadFromItsAwake) {
     Recorder::global_script = [&](Recorder& r, std::string_view hook) {
         if (hook == "awake" && r.who() == "S") {
             for (int i = 0; i < 4; ++i) {
-                started.push_back(r.engine().scenes().load_async("lifecycle"));
+                started.push_back(SceneManager::of(r.engine()).load_async("lifecycle"));
                 started.back()->set_allow_activation(false);
             }
         }
     };
-    auto first = t.engine.scenes().load_async("second");
+    auto first = SceneManager::of(t.engine).load_async("second");
     frames_until(t.engine, *first, 1.0f);
     ASSERT_TRUE(first->is_done());
-    EXPECT_EQ(t.engine.scenes().active_scene_name(), "second");
+    EXPECT_EQ(SceneManager::of(t.engine).active_scene_name(), "second");
     ASSERT_EQ(started.size(), 4u);
     frames_until(t.engine, *started[0], 0.9f);
     EXPECT_FLOAT_EQ(started[0]->progress(), 0.9f);
@@ -152,8 +152,8 @@ TEST(SceneLoad, NewSceneMayStartTheNextLoadFromItsAwake) {
 
 TEST(SceneLoad, HigherPriorityActivatesFirstOneChangeAFrame) {
     TestEngine t;
-    auto low = t.engine.scenes().load_async("second");
-    auto high = t.engine.scenes().load_async("lifecycle");
+    auto low = SceneManager::of(t.engine).load_async("second");
+    auto high = SceneManager::of(t.engine).load_async("lifecycle");
     high->set_priority(5);
     for (auto& l : {low, high}) {
         l->set_allow_activation(false);
@@ -165,30 +165,30 @@ TEST(SceneLoad, HigherPriorityActivatesFirstOneChangeAFrame) {
     t.engine.frame();
     EXPECT_TRUE(high->is_done());
     EXPECT_FALSE(low->is_done());
-    EXPECT_EQ(t.engine.scenes().active_scene_name(), "lifecycle");
+    EXPECT_EQ(SceneManager::of(t.engine).active_scene_name(), "lifecycle");
     t.engine.frame();
     EXPECT_TRUE(low->is_done());
-    EXPECT_EQ(t.engine.scenes().active_scene_name(), "second");
+    EXPECT_EQ(SceneManager::of(t.engine).active_scene_name(), "second");
 }
 
 // A request by name and a background load ready in the same frame: one scene change a frame, the
 // request first, so the requested scene is not created only to be closed in the same breath.
 TEST(SceneLoad, RequestAndReadyBackgroundLoadChangeTheSceneOnFramesOfTheirOwn) {
     TestEngine t;
-    auto background = t.engine.scenes().load_async("second");
+    auto background = SceneManager::of(t.engine).load_async("second");
     background->set_allow_activation(false);
     frames_until(t.engine, *background, 0.9f);
     ASSERT_FLOAT_EQ(background->progress(), 0.9f);
     journal().clear();
     background->set_allow_activation(true);
-    ASSERT_TRUE(t.engine.scenes().load("lifecycle"));
+    ASSERT_TRUE(SceneManager::of(t.engine).load("lifecycle"));
     t.engine.frame();
-    EXPECT_EQ(t.engine.scenes().active_scene_name(), "lifecycle");
+    EXPECT_EQ(SceneManager::of(t.engine).active_scene_name(), "lifecycle");
     EXPECT_FALSE(background->is_done());
     EXPECT_THAT(journal_of({"on_destroy"}), ElementsAre());
     t.engine.frame();
     EXPECT_TRUE(background->is_done());
-    EXPECT_EQ(t.engine.scenes().active_scene_name(), "second");
+    EXPECT_EQ(SceneManager::of(t.engine).active_scene_name(), "second");
     EXPECT_THAT(journal_of({"start"}), ElementsAre("A.start", "B.start"));
 }
 
@@ -196,7 +196,7 @@ TEST(SceneLoad, RequestAndReadyBackgroundLoadChangeTheSceneOnFramesOfTheirOwn) {
 // outliving it, and one that spawns from every on_destroy cannot keep the scene open.
 TEST(SceneLoad, ObjectsSpawnedWhileTheSceneClosesGoWithIt) {
     TestEngine t;
-    ASSERT_TRUE(t.engine.scenes().load_now("lifecycle"));
+    ASSERT_TRUE(SceneManager::of(t.engine).load_now("lifecycle"));
     t.engine.frame();
     Ref<GameObject> spawned;
     int spawns = 0;
@@ -207,9 +207,9 @@ TEST(SceneLoad, ObjectsSpawnedWhileTheSceneClosesGoWithIt) {
             spawned = &go;
         }
     };
-    t.engine.scenes().load("second");
+    SceneManager::of(t.engine).load("second");
     t.engine.frame();
-    ASSERT_EQ(t.engine.scenes().active_scene_name(), "second");
+    ASSERT_EQ(SceneManager::of(t.engine).active_scene_name(), "second");
     EXPECT_EQ(spawned.get(), nullptr);
     EXPECT_EQ(t.engine.find("Spawned 1"), nullptr);
     EXPECT_THAT(t.engine.active_scene().roots.size(), 1u);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/platform/application.h"
 #include "engine/ui/widgets.h"
 #include "tests/ui/ui_fixture.h"
 
@@ -330,7 +331,7 @@ TEST(Rectangles, ParentsMoveScaleAndRotateWidgets) {
     EXPECT_EQ(hud.hit(turned.center()), "Corner");
 
     // Screen rectangles follow the screen: on 1000 x 750 pixels a HUD unit is half a pixel.
-    hud.engine.app().set_screen_size(1000, 750);
+    Application::of(hud.engine).set_screen_size(1000, 750);
     const UiRect s = corner.screen_rect();
     EXPECT_NEAR(s.size().x, 60, 1e-3);
     EXPECT_NEAR(s.center().x, 500 + turned.center().x / 2, 1e-3);

@@ -12,6 +12,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/platform/application.h"
+#include "engine/standard/standard_engine.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widget.h"
 #include "tests/support/temp_folder.h"
@@ -83,7 +84,7 @@ struct Hud {
     }
     void frame() { engine.frame(); }
 
-    Engine engine;
+    StandardEngine engine;
     LogCapture log;
     UiSystem& ui;
     GameObject* root = nullptr;

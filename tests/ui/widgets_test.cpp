@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/scene/scene_manager.h"
+#include "engine/standard/standard_engine.h"
 #include "engine/ui/standard_ui.h"
 #include "engine/ui/tween.h"
 #include "engine/ui/widgets.h"
@@ -38,7 +39,7 @@ void run(Hud& hud, int frames) {
 }
 
 TEST(UiTypes, EveryTypeIsRegisteredUnderItsPlainName) {
-    Engine engine;  // registers the engine's types
+    StandardEngine engine;  // registers the engine's types
     for (const char* name :
          {"UIRoot", "UIWidget", "UILabel", "UISprite", "UIProgressBar", "UIButton", "UIScaleTween",
           "UIAlphaTween", "UIColorTween", "Button", "Text", "Scrollbar"}) {
@@ -89,7 +90,7 @@ protected:
 };
 
 TEST_F(SceneFile, BuildsAMenuWhoseButtonCallsOperationsByName) {
-    ASSERT_TRUE(hud.engine.scenes().load_now("menu"));
+    ASSERT_TRUE(SceneManager::of(hud.engine).load_now("menu"));
     hud.frame();
     GameObject* title = hud.engine.find_path("UI Root/Title");
     ASSERT_NE(title, nullptr);
@@ -112,7 +113,7 @@ TEST_F(SceneFile, BuildsAMenuWhoseButtonCallsOperationsByName) {
 }
 
 TEST_F(SceneFile, BadBindingFailsTheLoadNamingTheField) {
-    EXPECT_FALSE(hud.engine.scenes().load_now("broken"));
+    EXPECT_FALSE(SceneManager::of(hud.engine).load_now("broken"));
     EXPECT_TRUE(hud.log.contains_part("onClick"));
 }
 

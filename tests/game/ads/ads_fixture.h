@@ -14,6 +14,7 @@
 #include "engine/core/type_registry.h"
 #include "engine/platform/android_bridge.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/standard/standard_engine.h"
 #include "engine/ui/standard_ui.h"
 #include "game/ads/ad_empty.h"
 #include "game/game_types.h"
@@ -69,10 +70,10 @@ struct AdsEngine {
     // The fixture scene with the bridge, the privacy module and an OPPO-only object, as the
     // scene of build index `index`.
     void load_bridge_scene(int index = 1) {
-        ASSERT_TRUE(engine.scenes().load_file_now(fixture("ad_bridge.json"), index));
+        ASSERT_TRUE(SceneManager::of(engine).load_file_now(fixture("ad_bridge.json"), index));
     }
     void load_other_scene() {
-        ASSERT_TRUE(engine.scenes().load_file_now(fixture("other.json"), 1));
+        ASSERT_TRUE(SceneManager::of(engine).load_file_now(fixture("other.json"), 1));
     }
 
     AdEmpty& bridge() { return *AdEmpty::Instance; }
@@ -101,7 +102,7 @@ struct AdsEngine {
         engine.frame();
     }
 
-    Engine engine;
+    StandardEngine engine;
     LogCapture log;
     AndroidBridge* android = nullptr;
     RecordingActivity* activity = nullptr;

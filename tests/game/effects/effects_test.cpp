@@ -8,6 +8,7 @@
 #include "engine/core/engine.h"
 #include "engine/physics/collider.h"
 #include "engine/render/particle_effect.h"
+#include "engine/standard/standard_engine.h"
 #include "engine/ui/tween.h"
 #include "game/effects/activation_trigger.h"
 #include "game/effects/animator_parameter_setter.h"
@@ -21,7 +22,7 @@ namespace {
 
 struct EffectsEngine {
     EffectsEngine() : log(engine.log()) { register_game_types(TypeRegistry::global()); }
-    Engine engine;  // frames of 1/60 s
+    StandardEngine engine;  // frames of 1/60 s
     LogCapture log;
 
     // Frames until `go` is gone (destroyed at a frame's end), at most `limit`.

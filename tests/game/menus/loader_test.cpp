@@ -89,13 +89,13 @@ TEST_F(LoaderTest, LowPriorityWinsWhenBothAreSet) {
                           {true, true, LoadPriority::low}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "high " << c.high << " low " << c.low);
-        t.engine.scenes().set_background_priority(LoadPriority::below_normal);
+        SceneManager::of(t.engine).set_background_priority(LoadPriority::below_normal);
         auto& l = make_loader();
         l.StartPreload = false;
         l.PreloadHigh = c.high;
         l.PreloadLow = c.low;
         t.engine.frame();
-        EXPECT_EQ(t.engine.scenes().background_priority(), c.expected);
+        EXPECT_EQ(SceneManager::of(t.engine).background_priority(), c.expected);
         t.engine.destroy(&l.game_object());
         t.engine.destroy(&bar->game_object());
         t.engine.frame();
@@ -125,7 +125,7 @@ TEST_F(LoaderTest, SwitchesFiveSecondsAfterTheBarIsFull) {
 }
 
 TEST_F(LoaderTest, StoredLevelNameReplacesTheSceneData) {
-    t.engine.prefs().set_string("LoadLevel", "MainScene");
+    Preferences::of(t.engine).set_string("LoadLevel", "MainScene");
     auto& l = make_loader();
     l._LevelToLoad = "LoadingScene";
     l.UseStoredLevelName = true;

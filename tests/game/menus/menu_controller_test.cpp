@@ -32,7 +32,7 @@ TEST_F(MenuControllerTest, SocialButtonsOpenTheGamesOwnHttpsPages) {
     const std::vector<std::string> expected = {std::string(social_pages::social_network),
                                                std::string(social_pages::microblog),
                                                std::string(social_pages::video_channel)};
-    EXPECT_EQ(t.engine.app().opened_pages(), expected);
+    EXPECT_EQ(Application::of(t.engine).opened_pages(), expected);
     for (const std::string& url : expected) {
         EXPECT_TRUE(Application::is_safe_https_url(url)) << url;
     }
@@ -41,9 +41,9 @@ TEST_F(MenuControllerTest, SocialButtonsOpenTheGamesOwnHttpsPages) {
 
 TEST_F(MenuControllerTest, QuitEndsTheApplication) {
     menu->PressSaveGame();
-    EXPECT_FALSE(t.engine.app().quit_requested());
+    EXPECT_FALSE(Application::of(t.engine).quit_requested());
     menu->PressQuitGame();
-    EXPECT_TRUE(t.engine.app().quit_requested());
+    EXPECT_TRUE(Application::of(t.engine).quit_requested());
 }
 
 TEST_F(MenuControllerTest, AnUnsetFieldIsReportedAndTheOtherStepsStillRun) {

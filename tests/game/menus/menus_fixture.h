@@ -22,7 +22,7 @@ struct MenusEngine : TestEngine {
         c.build_list = {"MainMenuScene", "MainScene", "LoadingScene", "Broken"};
         return c;
     }
-    int scene() { return engine.scenes().active_scene_index(); }
+    int scene() { return SceneManager::of(engine).active_scene_index(); }
 };
 
 }  // namespace viza::test

@@ -74,7 +74,7 @@ protected:
 };
 
 TEST_F(SceneLayoutTest, MainMenuButtonsAreApartInTheMenuAndInTheWardrobe) {
-    ASSERT_TRUE(t.engine.scenes().load_now("MainMenuScene"));
+    ASSERT_TRUE(SceneManager::of(t.engine).load_now("MainMenuScene"));
     t.engine.frame();
     expect_buttons_apart("main menu");
     menu().PressCostumazeMenu();
@@ -94,7 +94,7 @@ TEST_F(SceneLayoutTest, MainMenuButtonsAreApartInTheMenuAndInTheWardrobe) {
 // Two deliberate covers: the shop's blocker lies in front of the whole wardrobe, and the unmute
 // button sits exactly over the mute button while the sound is off.
 TEST_F(SceneLayoutTest, CoversLieInFrontOfWhatTheyCover) {
-    ASSERT_TRUE(t.engine.scenes().load_now("MainMenuScene"));
+    ASSERT_TRUE(SceneManager::of(t.engine).load_now("MainMenuScene"));
     t.engine.frame();
     auto button = [&](const char* path) {
         GameObject* go = t.engine.find_path(path);
@@ -123,9 +123,9 @@ TEST_F(SceneLayoutTest, CoversLieInFrontOfWhatTheyCover) {
 }
 
 TEST_F(SceneLayoutTest, SchoolButtonsAreApartBesideWhatTheMenuKeeps) {
-    ASSERT_TRUE(t.engine.scenes().load_now("MainMenuScene"));
+    ASSERT_TRUE(SceneManager::of(t.engine).load_now("MainMenuScene"));
     t.engine.frame();
-    ASSERT_TRUE(t.engine.scenes().load_now("MainScene"));
+    ASSERT_TRUE(SceneManager::of(t.engine).load_now("MainScene"));
     t.engine.frame();
     expect_buttons_apart("playing");
     menu().PressPauseMenu();
@@ -134,7 +134,7 @@ TEST_F(SceneLayoutTest, SchoolButtonsAreApartBesideWhatTheMenuKeeps) {
 }
 
 TEST_F(SceneLayoutTest, LoadingSceneLoadsCleanly) {
-    ASSERT_TRUE(t.engine.scenes().load_now("LoadingScene"));
+    ASSERT_TRUE(SceneManager::of(t.engine).load_now("LoadingScene"));
     t.engine.frame();
     EXPECT_TRUE(t.log.contains("Loading Start"));
     EXPECT_EQ(unexpected_errors(), 0);

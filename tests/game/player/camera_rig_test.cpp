@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/platform/application.h"
 #include "game/player/touch_camera.h"
 #include "tests/game/player/player_fixture.h"
 
@@ -56,7 +57,7 @@ TEST_F(CameraRigTest, PitchStaysWithinItsBands) {
 }
 
 TEST_F(CameraRigTest, ADragTurnsTheViewOnceAndIsReplacedNotAdded) {
-    run.engine.app().set_screen_size(1080, 720);
+    Application::of(run.engine).set_screen_size(1080, 720);
     const float yaw = run.rig().euler_angles().y;
     const Vec2 from{700, 500};  // over the right half
     run.ui().touch_down(2, from);

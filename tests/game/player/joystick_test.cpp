@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/platform/application.h"
 #include "tests/game/player/player_fixture.h"
 
 namespace viza::test {
@@ -82,7 +83,7 @@ TEST_F(JoystickTest, OtherFingersChangeNothingWhileOneHoldsTheStick) {
 }
 
 TEST_F(JoystickTest, TouchesMapToHudUnitsOfTheScreenHeight) {
-    run.engine.app().set_screen_size(1920, 1080);
+    Application::of(run.engine).set_screen_size(1920, 1080);
     run.ui().touch_down(1, {960 - 400, 540 + 100});  // 100 px above the centre
     run.ui().deliver_queued();
     EXPECT_NEAR(knob().y, 138.89f, 0.01);
@@ -105,7 +106,7 @@ TEST_F(JoystickTest, AScreenWithoutSizeIgnoresMovesButNotTheRelease) {
     down(1, press);
     move(1, press + Vec2{60, 0});
     const Vec2 held = direction();
-    run.engine.app().set_screen_size(1920, 0);  // minimised while the thumb is down
+    Application::of(run.engine).set_screen_size(1920, 0);  // minimised while the thumb is down
     run.log.clear();
     run.ui().touch_move(1, {100, 100});
     EXPECT_EQ(direction(), held);

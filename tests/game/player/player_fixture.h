@@ -13,6 +13,7 @@
 #include "engine/platform/android_bridge.h"
 #include "engine/platform/application.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/standard/standard_engine.h"
 #include "engine/ui/standard_ui.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
@@ -66,8 +67,8 @@ struct PlayerRun {
 
     // Loads the fixture and runs its first frame (every set-up).
     void load() {
-        ASSERT_TRUE(engine.scenes().load_file_now(std::filesystem::path(VIZA_SOURCE_DIR) /
-                                                  "tests/fixtures/player/player.json"));
+        ASSERT_TRUE(SceneManager::of(engine).load_file_now(std::filesystem::path(VIZA_SOURCE_DIR) /
+                                                           "tests/fixtures/player/player.json"));
         engine.frame();
     }
     void frames(int n) { engine.run_frames(n); }
@@ -90,7 +91,8 @@ struct PlayerRun {
 
     // Screen pixels of a HUD point (1920 x 1080 unless the test changed it).
     Vec2 pixels(Vec2 hud) {
-        return hud_to_screen(hud, engine.app().screen_width(), engine.app().screen_height());
+        return hud_to_screen(hud, Application::of(engine).screen_width(),
+                             Application::of(engine).screen_height());
     }
     UiSystem& ui() { return UiSystem::of(engine); }
     // A finger taps the widget at `path` through the touch input; false when it would land
@@ -107,7 +109,7 @@ struct PlayerRun {
         return true;
     }
 
-    Engine engine;
+    StandardEngine engine;
     LogCapture log;
     RecordingActivity* activity = nullptr;
 

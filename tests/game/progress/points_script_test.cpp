@@ -5,6 +5,8 @@
 
 #include <climits>
 
+#include "engine/prefs/preferences.h"
+#include "engine/scene/scene_manager.h"
 #include "engine/ui/tween.h"
 #include "game/ads/ad_empty.h"
 #include "game/progress/name_order.h"
@@ -181,7 +183,8 @@ TEST(PointsScript, TheSchoolSceneDressesByNameAndShowsNothingForAnIndexBeyondThe
         ProgressRun run;
         run.start_menu();
         run.store().hearUniformIndex = index;
-        ASSERT_TRUE(run.engine.scenes().load_file_now(ProgressRun::scene_file("ThreeSkins"), 1));
+        ASSERT_TRUE(
+            SceneManager::of(run.engine).load_file_now(ProgressRun::scene_file("ThreeSkins"), 1));
         EXPECT_EQ(shown_of(run, "", {"Skin2", "Skin10", "Skin1"}), shown);
         std::vector<std::string> order;
         for (const auto& model : run.store().Unifroms) {

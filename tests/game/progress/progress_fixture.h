@@ -11,6 +11,7 @@
 #include "engine/core/type_registry.h"
 #include "engine/prefs/preferences.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/standard/standard_engine.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 #include "game/game_types.h"
@@ -45,16 +46,16 @@ struct ProgressRun {
         if (coins) {
             prefs().set_int("SavedCoins", *coins);
         }
-        ASSERT_TRUE(engine.scenes().load_now("MainMenuScene"));
+        ASSERT_TRUE(SceneManager::of(engine).load_now("MainMenuScene"));
         engine.frame();
     }
     // A scene load requested during a frame, as the game's menus do.
     void load(std::string_view scene) {
-        ASSERT_TRUE(engine.scenes().load(scene));
+        ASSERT_TRUE(SceneManager::of(engine).load(scene));
         engine.frame();
     }
 
-    Preferences& prefs() { return engine.prefs(); }
+    Preferences& prefs() { return Preferences::of(engine); }
     PointsScript& store() { return *PointsScript::instance; }
     CustomizationScript& shop() {
         return *engine.find("Customization Manager")->get_component<CustomizationScript>();
@@ -84,7 +85,7 @@ struct ProgressRun {
         return true;
     }
 
-    Engine engine;
+    StandardEngine engine;
     LogCapture log;
 };
 

@@ -116,7 +116,7 @@ TEST(SavedBools, FaultsAreToldApart) {
 
 TEST(SavedBools, EveryLengthUpToAHundredSurvivesTheStore) {
     TestEngine t;
-    Preferences& prefs = t.engine.prefs();
+    Preferences& prefs = Preferences::of(t.engine);
     for (std::size_t n = 0; n <= 100; ++n) {
         SCOPED_TRACE(n);
         std::vector<bool> values(n);
@@ -131,7 +131,7 @@ TEST(SavedBools, EveryLengthUpToAHundredSurvivesTheStore) {
 
 TEST(SavedBools, FaultyValuesReadEmptyWithTheirLogLineAndStayStored) {
     TestEngine t;
-    Preferences& prefs = t.engine.prefs();
+    Preferences& prefs = Preferences::of(t.engine);
     Log& log = t.engine.log();
 
     EXPECT_TRUE(saved_bools::read(prefs, log, "glassesBools").empty());  // absent: silent

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/anim/animator.h"
+#include "engine/prefs/preferences.h"
 #include "game/progress/buy_button_script.h"
 #include "game/progress/saved_bools.h"
 #include "tests/game/progress/progress_fixture.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/scene/scene_manager.h"
 #include "engine/ui/tween.h"
 #include "game/school/call_animation.h"
 #include "game/school/conversation_script.h"
@@ -167,7 +168,7 @@ TEST(RollCall, NamesInOrderThePanelShownAtOneAndSixHiddenAfterFiveAndSix) {
 
 TEST(RollCall, TheMainMenuScenePlaysTheRollCall) {
     SchoolRun run;
-    ASSERT_TRUE(run.engine.scenes().load_now("MainMenuScene"));
+    ASSERT_TRUE(SceneManager::of(run.engine).load_now("MainMenuScene"));
     std::vector<std::string> seen;
     for (int frame = 0; frame < 17 * 50; ++frame) {
         run.frames(1);

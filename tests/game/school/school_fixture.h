@@ -16,6 +16,7 @@
 #include "engine/physics/collider.h"
 #include "engine/platform/android_bridge.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/standard/standard_engine.h"
 #include "engine/ui/standard_ui.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
@@ -42,8 +43,8 @@ struct SchoolRun {
         activity = recording.get();
         bridge.install(std::move(recording));
         if (with_ads) {
-            EXPECT_TRUE(engine.scenes().load_file_now(std::filesystem::path(VIZA_SOURCE_DIR) /
-                                                      "tests/fixtures/ads/ad_bridge.json"));
+            EXPECT_TRUE(SceneManager::of(engine).load_file_now(
+                std::filesystem::path(VIZA_SOURCE_DIR) / "tests/fixtures/ads/ad_bridge.json"));
             engine.frame();
         }
     }
@@ -73,7 +74,7 @@ struct SchoolRun {
     // before the first frame (every start) runs.
     template <class F>
     void load(F&& before_start, std::string_view file = "school.json") {
-        ASSERT_TRUE(engine.scenes().load_file_now(fixture(file), 1));
+        ASSERT_TRUE(SceneManager::of(engine).load_file_now(fixture(file), 1));
         before_start();
         engine.frame();
     }
@@ -164,7 +165,7 @@ struct SchoolRun {
         }
     }
 
-    Engine engine;
+    StandardEngine engine;
     LogCapture log;
     RecordingActivity* activity = nullptr;
 

@@ -26,7 +26,7 @@ protected:
         return c;
     }
     void SetUp() override {
-        ASSERT_TRUE(t.engine.scenes().load_now("MainScene"));
+        ASSERT_TRUE(SceneManager::of(t.engine).load_now("MainScene"));
         t.engine.frame();
         ASSERT_TRUE(nav().has_mesh());
     }
@@ -140,9 +140,9 @@ TEST(SchoolSceneLoadTest, FromTheMainMenuWithoutErrorLines) {
     EngineConfig c;
     c.assets_dir = std::filesystem::path(VIZA_SOURCE_DIR) / "assets";
     TestEngine t{std::move(c)};
-    ASSERT_TRUE(t.engine.scenes().load_now("MainMenuScene"));
+    ASSERT_TRUE(SceneManager::of(t.engine).load_now("MainMenuScene"));
     t.engine.frame();
-    ASSERT_TRUE(t.engine.scenes().load_now("MainScene"));
+    ASSERT_TRUE(SceneManager::of(t.engine).load_now("MainScene"));
     t.engine.run_frames(30);
     for (const LogLine& line : t.log.lines()) {
         const bool dressing = line.text.rfind("PointsScript.instance.hear", 0) == 0 ||
