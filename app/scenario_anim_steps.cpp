@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "app/scenario_runner.h"
 #include "app/scenario_values.h"
@@ -27,16 +28,89 @@ Animator* animator_at(ScenarioRunner& runner, const std::string& path, std::stri
     return anim;
 }
 
+// What a mark remembers: the triggers' serial, for fired/quiet, and how often each trigger of
+// every live Animator had been set, for counts. An Animator made after the mark counts from 0.
+struct AnimMark {
+    std::uint64_t serial = 0;
+    struct Counts {
+        Ref<Animator> animator;
+        std::map<std::string, int> sets;
+    };
+    std::vector<Counts> animators;
+};
+
+using AnimMarks = std::map<std::string, AnimMark>;
+
+void take_mark(ScenarioRunner& runner, AnimMarks& marks, const std::string& name) {
+    AnimMark mark;
+    mark.serial = Animator::trigger_serial();
+    if (Engine* engine = runner.engine()) {
+        engine->for_each_object([&](GameObject& go) {
+            for (Animator* anim : go.get_components<Animator>()) {
+                AnimMark::Counts counts{anim, {}};
+                if (const AnimatorController* def = anim->controller()) {
+                    for (const auto& p : def->parameters) {
+                        if (p.kind == ParamKind::trigger) {
+                            counts.sets[p.name] = anim->trigger_set_count(p.name);
+                        }
+                    }
+                }
+                mark.animators.push_back(std::move(counts));
+            }
+        });
+    }
+    marks[name] = std::move(mark);
+}
+
+// expect fired PATH TRIGGER OP N since MARK
+std::string expect_fired(ScenarioRunner& runner, const AnimMarks& marks, const Args& a) {
+    double want = 0;
+    if (a.size() != 6 || !scenario_op(a[2].text) || !scenario_number(a[3], want) ||
+        a[4].text != "since") {
+        return "usage: expect fired PATH TRIGGER OP N since MARK";
+    }
+    std::string error;
+    Animator* anim = animator_at(runner, a[0].text, error);
+    if (!anim) {
+        return error;
+    }
+    if (anim->parameter_kind(a[1].text) != ParamKind::trigger) {
+        return "the Animator has no trigger \"" + a[1].text + "\"";
+    }
+    auto m = marks.find(a[5].text);
+    if (m == marks.end()) {
+        return "no mark \"" + a[5].text + "\"";
+    }
+    int before = 0;
+    for (const AnimMark::Counts& c : m->second.animators) {
+        if (c.animator.get() == anim) {
+            auto it = c.sets.find(a[1].text);
+            if (it == c.sets.end()) {
+                return "\"" + a[1].text +
+                       "\" was not a trigger of that Animator's controller at mark \"" + a[5].text +
+                       "\"";
+            }
+            before = it->second;
+        }
+    }
+    const int count = anim->trigger_set_count(a[1].text) - before;
+    return scenario_holds(count, a[2].text, want, 0) ? "" : "actual " + std::to_string(count);
+}
+
 }  // namespace
 
 void add_anim_steps(ScenarioRunner& runner) {
-    auto marks = std::make_shared<std::map<std::string, std::uint64_t>>();
-    runner.add_step("anim_mark", [marks](const Args& a) -> std::string {
+    auto marks = std::make_shared<AnimMarks>();
+    runner.add_mark_hook(
+        [&runner, marks](const std::string& name) { take_mark(runner, *marks, name); });
+    runner.add_step("anim_mark", [&runner, marks](const Args& a) -> std::string {
         if (a.size() != 1)
             return "usage: anim_mark NAME";
-        (*marks)[a[0].text] = Animator::trigger_serial();
+        take_mark(runner, *marks, a[0].text);
         return "";
     });
+    runner.add_check("fired",
+                     [&runner, marks](const Args& a) { return expect_fired(runner, *marks, a); });
     runner.add_check("anim", [&runner](const Args& a) -> std::string {
         if (a.size() < 4 || a.size() > 5)
             return "usage: expect anim PATH PARAM OP VALUE [TOL]";
@@ -90,8 +164,8 @@ void add_anim_steps(ScenarioRunner& runner) {
         }
         auto m = marks->find(a[4].text);
         if (m == marks->end())
-            return "no anim_mark \"" + a[4].text + "\"";
-        const bool fired = anim->trigger_set_since(a[1].text, m->second);
+            return "no mark \"" + a[4].text + "\"";
+        const bool fired = anim->trigger_set_since(a[1].text, m->second.serial);
         return fired == (a[2].text == "fired") ? "" : fired ? "it was set" : "it was not set";
     });
     runner.add_check("state", [&runner](const Args& a) -> std::string {

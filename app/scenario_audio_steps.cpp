@@ -41,6 +41,16 @@ NullAudioBackend* record_of(ScenarioRunner& runner, std::string& error) {
 void add_audio_steps(ScenarioRunner& runner) {
     auto marks = std::make_shared<std::map<std::string, Mark>>();
 
+    // `mark NAME` takes an audio mark too, when there is a record to mark.
+    runner.add_mark_hook([&runner, marks](const std::string& name) {
+        if (Engine* engine = runner.engine()) {
+            if (NullAudioBackend* null = AudioSystem::of(*engine).null_backend()) {
+                (*marks)[name] = {null->serial(), null->total()};
+                return;
+            }
+        }
+        marks->erase(name);
+    });
     runner.add_step("audio_mark", [&runner, marks](const Args& a) -> std::string {
         if (a.size() != 1) {
             return "usage: audio_mark NAME";
@@ -70,7 +80,7 @@ void add_audio_steps(ScenarioRunner& runner) {
         if (a.size() == 6) {
             auto m = marks->find(a[5].text);
             if (m == marks->end()) {
-                return "no audio mark \"" + a[5].text + "\" (set one with audio_mark)";
+                return "no audio mark \"" + a[5].text + "\" (set one with mark or audio_mark)";
             }
             if (m->second.serial != null->serial()) {
                 return "audio mark \"" + a[5].text + "\" was taken in an earlier run";

@@ -7,6 +7,7 @@ class ScenarioRunner;
 // Adds the audio steps and checks to `runner`:
 //
 //   audio_mark NAME                          remember how many sounds the null back end recorded
+//                                            (`mark NAME` does it too, with every other mark)
 //   expect played PATH "CLIP" OP N [since NAME]
 //                                            sounds started by the AudioSource on the object at
 //                                            PATH with the clip CLIP ("sounds/step.wav"), main

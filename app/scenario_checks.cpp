@@ -1,9 +1,11 @@
 #include "app/scenario_checks.h"
 
+#include <cmath>
 #include <sstream>
 
 #include "app/scenario_runner.h"
 #include "app/scenario_values.h"
+#include "engine/core/type_registry.h"
 #include "engine/prefs/preferences.h"
 #include "engine/scene/scene_manager.h"
 
@@ -30,6 +32,20 @@ std::string expect_active(ScenarioRunner& runner, const Args& a) {
     return go->active_in_hierarchy() == want
                ? ""
                : std::string("active is ") + shown(go->active_in_hierarchy());
+}
+
+std::string expect_active_self(ScenarioRunner& runner, const Args& a) {
+    bool want = false;
+    if (a.size() != 2 || !scenario_bool(a[1], want)) {
+        return "usage: expect active_self PATH true|false";
+    }
+    std::string error;
+    GameObject* go = runner.object_at(a[0].text, error);
+    if (!go) {
+        return error;
+    }
+    return go->active_self() == want ? ""
+                                     : std::string("active_self is ") + shown(go->active_self());
 }
 
 std::string expect_field(ScenarioRunner& runner, const Args& a) {
@@ -98,6 +114,49 @@ std::string expect_rotation(ScenarioRunner& runner, const Args& a) {
     return off <= tol ? "" : s.str();
 }
 
+std::string expect_scale(ScenarioRunner& runner, const Args& a) {
+    Vec3 want;
+    double tol = 1e-3;
+    if (!read_vector(a, want, tol)) {
+        return "usage: expect scale PATH X Y Z [TOL]";
+    }
+    std::string error;
+    GameObject* go = runner.object_at(a[0].text, error);
+    if (!go) {
+        return error;
+    }
+    const Vec3 scale = go->transform().local_scale();
+    const Vec3 off = scale - want;
+    const bool near = std::abs(off.x) <= tol && std::abs(off.y) <= tol && std::abs(off.z) <= tol;
+    return near ? "" : "actual " + show(scale);
+}
+
+std::string expect_components(ScenarioRunner& runner, const Args& a) {
+    double want = 0;
+    if (a.size() != 3 || !scenario_op(a[1].text) || !scenario_number(a[2], want)) {
+        return "usage: expect components TYPE OP N";
+    }
+    if (auto e = runner.need_engine(); !e.empty()) {
+        return e;
+    }
+    const TypeInfoBase* type = TypeRegistry::global().find(a[0].text);
+    if (!type) {
+        return "no registered type \"" + a[0].text + "\"";
+    }
+    // Between frames nothing waits to be destroyed but objects marked this frame by a step
+    // (a send): those are on their way out and do not count.
+    int count = 0;
+    runner.engine()->for_each_object([&](GameObject& go) {
+        if (go.is_destroying()) {
+            return;
+        }
+        for (const auto& c : go.components()) {
+            count += c->type_info() == type ? 1 : 0;
+        }
+    });
+    return scenario_holds(count, a[1].text, want, 0) ? "" : "actual " + std::to_string(count);
+}
+
 // [OP] X against a number of the engine.
 std::string number_check(const Args& a, double actual, const char* usage) {
     std::string op = "==";
@@ -151,6 +210,26 @@ std::string expect_pref(ScenarioRunner& runner, const Args& a) {
     return scenario_compare(actual, a[1].text, want, 0) ? "" : "actual " + scenario_show(actual);
 }
 
+std::string expect_nopref(ScenarioRunner& runner, const Args& a) {
+    if (auto e = runner.need_engine(); !e.empty()) {
+        return e;
+    }
+    if (a.size() != 1) {
+        return "usage: expect nopref KEY";
+    }
+    Preferences& p = Preferences::of(*runner.engine());
+    if (!p.has_key(a[0].text)) {
+        return "";
+    }
+    // Show what is there. The store tells the kinds apart only by the fallback: an int key gives
+    // the same number whatever fallback is asked for.
+    const int as_int = p.get_int(a[0].text, 0);
+    if (as_int == p.get_int(a[0].text, 1)) {
+        return "it holds " + std::to_string(as_int);
+    }
+    return "it holds " + scenario_show(p.get_string(a[0].text));
+}
+
 }  // namespace
 
 void add_object_checks(ScenarioRunner& runner) {
@@ -159,12 +238,16 @@ void add_object_checks(ScenarioRunner& runner) {
         r->add_check(kind, [r, fn](const Args& a) { return fn(*r, a); });
     };
     add("active", expect_active);
+    add("active_self", expect_active_self);
     add("field", expect_field);
     add("position", expect_position);
     add("rotation", expect_rotation);
+    add("scale", expect_scale);
+    add("components", expect_components);
     add("timescale", expect_timescale);
     add("scene", expect_scene);
     add("pref", expect_pref);
+    add("nopref", expect_nopref);
 }
 
 }  // namespace viza

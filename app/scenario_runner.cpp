@@ -73,6 +73,7 @@ ScenarioRunner::ScenarioRunner(Options options, std::ostream& out)
         profile_ = options_.profile;
     }
     add_step("expect", [this](const Args& a) { return expect(a); });
+    add_step("until", [this](const Args& a) { return until(a); });
     add_builtin_steps(*this);
     add_object_checks(*this);
     add_log_checks(*this);
@@ -210,6 +211,46 @@ std::string ScenarioRunner::expect(const Args& a) {
         return "unknown check \"" + a[0].text + "\"";
     }
     return it->second(Args(a.begin() + 1, a.end()));
+}
+
+std::string ScenarioRunner::until(const Args& a) {
+    const char* usage = "usage: until KIND ARGS... [max SECONDS]";
+    double max_seconds = default_until_seconds;
+    Args check = a;
+    if (check.size() >= 2 && !check[check.size() - 2].quoted &&
+        check[check.size() - 2].text == "max") {
+        if (!scenario_number(check.back(), max_seconds) || max_seconds < 0 ||
+            max_seconds / frame_time_ > max_run_frames) {
+            return usage;
+        }
+        check.resize(check.size() - 2);
+    }
+    if (check.empty()) {
+        return usage;
+    }
+    if (checks_.find(check[0].text) == checks_.end()) {
+        return "unknown check \"" + check[0].text + "\"";
+    }
+    if (auto e = need_engine(); !e.empty()) {
+        return e;
+    }
+    const long frames = std::lround(std::ceil(max_seconds / frame_time_ - 1e-9));
+    std::string result = expect(check);
+    for (long i = 0; i < frames && !result.empty(); ++i) {
+        // A mistake in the check itself, or a game that ended, will not mend by waiting.
+        if (result.rfind("usage:", 0) == 0 || !engine_ ||
+            Application::of(*engine_).quit_requested()) {
+            return result;
+        }
+        engine_->frame();
+        result = expect(check);
+    }
+    if (result.empty()) {
+        return "";
+    }
+    std::ostringstream s;
+    s << "still not so after " << max_seconds << " s: " << result;
+    return s.str();
 }
 
 int ScenarioRunner::run_text(const std::string& text, const std::string& name) {

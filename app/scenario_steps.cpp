@@ -189,6 +189,20 @@ std::string set_step(ScenarioRunner& runner, const Args& a) {
     return "";
 }
 
+std::string activate_step(ScenarioRunner& runner, const Args& a) {
+    bool on = false;
+    if (a.size() != 2 || !scenario_bool(a[1], on)) {
+        return "usage: activate PATH true|false";
+    }
+    std::string error;
+    GameObject* go = runner.object_at(a[0].text, error);
+    if (!go) {
+        return error;
+    }
+    go->set_active(on);
+    return "";
+}
+
 std::string mark_step(ScenarioRunner& runner, const Args& a) {
     if (a.size() != 1) {
         return "usage: mark NAME";
@@ -217,6 +231,7 @@ void add_builtin_steps(ScenarioRunner& runner) {
     add("timescale", timescale_step);
     add("send", send_step);
     add("set", set_step);
+    add("activate", activate_step);
     add("mark", mark_step);
 }
 

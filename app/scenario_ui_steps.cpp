@@ -1,12 +1,18 @@
 #include "app/scenario_ui_steps.h"
 
 #include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "app/scenario_runner.h"
 #include "app/scenario_values.h"
 #include "engine/platform/application.h"
 #include "engine/ui/standard_ui.h"
+#include "engine/ui/tween.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 
@@ -242,10 +248,80 @@ std::string expect_progress(ScenarioRunner& runner, const Args& a) {
     return "";
 }
 
+// What a mark remembers of the tweens: how often each live one had been told to play. A tween
+// made after the mark counts from 0.
+using TweenMarks = std::map<std::string, std::vector<std::pair<Ref<UITween>, std::uint64_t>>>;
+
+void take_tween_mark(ScenarioRunner& runner, TweenMarks& marks, const std::string& name) {
+    auto& plays = marks[name];
+    plays.clear();
+    if (Engine* engine = runner.engine()) {
+        engine->for_each_object([&](GameObject& go) {
+            for (UITween* t : go.get_components<UITween>()) {
+                plays.emplace_back(t, t->plays());
+            }
+        });
+    }
+}
+
+// expect tween PATH TYPE playing|stopped  |  expect tween PATH TYPE played OP N [since MARK]
+std::string expect_tween(ScenarioRunner& runner, const TweenMarks& marks, const Args& a) {
+    const char* usage =
+        "usage: expect tween PATH TYPE playing|stopped, or ... played OP N [since MARK]";
+    const bool now = a.size() == 3 && (a[2].text == "playing" || a[2].text == "stopped");
+    double want = 0;
+    const bool count = (a.size() == 5 || (a.size() == 7 && a[5].text == "since")) &&
+                       a[2].text == "played" && scenario_op(a[3].text) && number(a[4], want);
+    if (!now && !count) {
+        return usage;
+    }
+    std::string error;
+    GameObject* go = runner.object_at(a[0].text, error);
+    if (!go) {
+        return error;
+    }
+    UITween* tween = nullptr;
+    for (UITween* t : go->get_components<UITween>()) {
+        if (t->type_info() && t->type_info()->name == a[1].text) {
+            tween = t;
+            break;
+        }
+    }
+    if (!tween) {
+        return "\"" + a[0].text + "\" has no " + a[1].text;
+    }
+    if (now) {
+        const bool playing = tween->is_playing();
+        return playing == (a[2].text == "playing") ? ""
+               : playing                           ? "it is playing"
+                                                   : "it is stopped";
+    }
+    std::uint64_t before = 0;
+    if (a.size() == 7) {
+        auto m = marks.find(a[6].text);
+        if (m == marks.end()) {
+            return "no mark \"" + a[6].text + "\"";
+        }
+        for (const auto& [t, plays] : m->second) {
+            if (t.get() == tween) {
+                before = plays;
+            }
+        }
+    }
+    const auto played = static_cast<double>(tween->plays() - before);
+    std::ostringstream s;
+    s << "actual " << played;
+    return scenario_holds(played, a[3].text, want, 0) ? "" : s.str();
+}
+
 }  // namespace
 
 void add_ui_steps(ScenarioRunner& runner) {
     ScenarioRunner* r = &runner;
+    auto marks = std::make_shared<TweenMarks>();
+    runner.add_mark_hook(
+        [r, marks](const std::string& name) { take_tween_mark(*r, *marks, name); });
+    runner.add_check("tween", [r, marks](const Args& a) { return expect_tween(*r, *marks, a); });
     runner.add_step("touch", [r](const Args& a) { return touch_step(*r, a); });
     runner.add_step("tap", [r](const Args& a) { return tap_step(*r, a); });
     runner.add_step("drag", [r](const Args& a) { return drag_step(*r, a); });

@@ -21,6 +21,11 @@ class ScenarioRunner;
 //   expect enabled PATH true|false       a UI toolkit button's enabled flag, or a standard
 //                                        button's interactable flag
 //   expect progress PATH VALUE [TOL]     a progress bar's value, or a scrollbar's (TOL 0.001)
+//   expect tween PATH TYPE playing|stopped       the tween of registered type TYPE on PATH
+//                                                (UIScaleTween, UIAlphaTween, UIColorTween)
+//                                                is running now
+//   expect tween PATH TYPE played OP N [since MARK]   how many times it was told to play
+//                                                (PlayForward, playOnStart), since `mark MARK`
 void add_ui_steps(ScenarioRunner& runner);
 
 }  // namespace viza

@@ -10,6 +10,7 @@ namespace viza {
 
 void UITween::play_forward() {
     playing_ = true;
+    ++plays_;
 }
 
 void UITween::reset_to_beginning() {

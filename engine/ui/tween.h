@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/behaviour.h"
 #include "engine/core/type_registry.h"
 #include "engine/math/math.h"
@@ -32,6 +34,8 @@ public:
     void reset_to_beginning();
     bool is_playing() const { return playing_; }
     float factor() const { return factor_; }
+    // How many times it was told to play (play_forward, begin, playOnStart), for checks.
+    std::uint64_t plays() const { return plays_; }
 
     float duration() const { return duration_; }
     void set_duration(float seconds) { duration_ = seconds; }
@@ -69,6 +73,7 @@ protected:
         tween->duration_ = duration;
         tween->factor_ = 0;
         tween->playing_ = true;
+        ++tween->plays_;
         return *tween;
     }
 
@@ -78,6 +83,7 @@ private:
     bool play_on_start_ = false;
     float factor_ = 0;
     bool playing_ = false;
+    std::uint64_t plays_ = 0;
     bool reported_missing_ = false;
 };
 

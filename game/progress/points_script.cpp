@@ -26,12 +26,18 @@ constexpr int coins_per_reward = 50;
 
 void PointsScript::describe(TypeInfo<PointsScript>& t) {
     t.field("coinsCount", &PointsScript::coinsCount)
+        .field("GoldLabel", &PointsScript::GoldLabel)
+        .field("Gold", &PointsScript::Gold)
+        .field("coins", &PointsScript::coins)
         .field("hearAccessoryIndex", &PointsScript::hearAccessoryIndex)
         .field("hearGlassesIndex", &PointsScript::hearGlassesIndex)
         .field("hearUniformIndex", &PointsScript::hearUniformIndex)
         .field("AccBools", &PointsScript::AccBools)
         .field("GlassesBools", &PointsScript::GlassesBools)
         .field("UniformsBools", &PointsScript::UniformsBools)
+        .field("Unifroms", &PointsScript::Unifroms)
+        .field("Accessories", &PointsScript::Accessories)
+        .field("Glasses", &PointsScript::Glasses)
         .operation("AddCoins", &PointsScript::AddCoins)
         .operation("RewardedWithCoins", &PointsScript::RewardedWithCoins)
         .operation("CoinCheck", &PointsScript::CoinCheck)

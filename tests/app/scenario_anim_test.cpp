@@ -54,6 +54,27 @@ TEST_F(AnimScenario, ChecksParametersStatesAndTriggersSinceAMark) {
     EXPECT_EQ(status, 0) << out;
 }
 
+TEST_F(AnimScenario, FiredCountsEverySetSinceAMark) {
+    std::string out;
+    int status =
+        run("start\nframes 1\nsend Door SetTrigger \"Open\"\nmark m\n"
+            "expect fired Door Open == 0 since m\n"
+            "send Door SetTrigger \"Open\"\nsend Door SetTrigger \"Open\"\n"
+            "expect fired Door Open == 2 since m\nframes 1\nexpect fired Door Open == 2 since m\n"
+            "anim_mark a\nsend Door SetTrigger \"Open\"\nexpect fired Door Open == 1 since a\n"
+            "expect fired Door Open == 3 since m\n"
+            // An Animator made after the mark counts from its start.
+            "restart\nsend Door SetTrigger \"Open\"\nexpect fired Door Open == 1 since m\n",
+            out);
+    EXPECT_EQ(status, 0) << out;
+    for (const char* text : {"start\nmark m\nexpect fired Door Open == 1 since m\n",
+                             "start\nexpect fired Door Open == 0 since nowhere\n",
+                             "start\nmark m\nexpect fired Door Locked == 0 since m\n",
+                             "start\nmark m\nexpect fired Door Open 0 since m\n"}) {
+        EXPECT_NE(run(text, out), 0) << text << out;
+    }
+}
+
 TEST_F(AnimScenario, FailedChecksSayWhatTheAnimatorHolds) {
     const char* cases[] = {
         "start\nexpect anim Door Speed == 0.7\n",                 // wrong value

@@ -112,6 +112,126 @@ TEST(ScenarioRunner, NumbersOutOfRangeAreRefusedNotConverted) {
     EXPECT_EQ(run("screen 16384 1\nstart\nexpect scene 0\n").status, 0);
 }
 
+// A runner on the real game with a step `say info|error "text"` that writes a log line.
+struct SayRunner {
+    std::ostringstream out;
+    ScenarioRunner runner{options(), out};
+    SayRunner() {
+        runner.add_step("say", [this](const ScenarioRunner::Args& a) {
+            Log& log = runner.engine()->log();
+            a.at(0).text == "error" ? log.error(a.at(1).text) : log.info(a.at(1).text);
+            return std::string();
+        });
+    }
+    static Options options() {
+        Options o;
+        o.assets = VIZA_SOURCE_DIR "/assets";
+        return o;
+    }
+};
+
+TEST(ScenarioRunner, LinePatternsMatchWholeLinesAtTheirLevel) {
+    const std::string lines =
+        "start\nsay info ADShowMoreExciting\nmark m\nsay error \"broke: 3\"\n"
+        "say info first\nsay info second\nsay error second\n";
+    struct Case {
+        const char* check;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"expect line \"ADShowMoreExciting\"", true},
+        {"expect line info \"ADShowMoreExciting\"", true},
+        {"expect line \"MoreExciting\"", false},  // only a part of the line
+        {"expect line error \"ADShowMoreExciting\"", false},
+        {"expect log \"MoreExciting\"", true},
+        {"expect log error \"broke\"", true},
+        {"expect log info \"broke\"", false},
+        {"expect log \"error\"", false},  // a keyword with no text after it is the text
+        {"expect nolog line \"MoreExciting\"", true},
+        {"expect nolog line error \"first\"", true},
+        {"expect count line \"second\" == 2", true},
+        {"expect count line error \"second\" == 1", true},
+        {"expect count \"e\" == 6", true},
+        {"expect count line \"ADShowMoreExciting\" == 0 since m", true},
+        {"expect order line \"first\" line error \"second\"", true},
+        {"expect order error \"broke\" line \"first\" since m", true},
+        {"expect order \"ADShow\" \"first\" since m", false},  // before the mark
+        {"expect order \"second\" \"first\"", false},
+        {"expect order line error \"first\" \"second\"", false},
+        {"expect count \"x\" == 1 since nowhere", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.check);
+        SayRunner r;
+        EXPECT_EQ(r.runner.run_text(lines + c.check + "\n", "t.scenario") == 0, c.holds)
+            << r.out.str();
+    }
+}
+
+TEST(ScenarioRunner, FailuresShowWhatTheGameDid) {
+    struct Case {
+        const char* text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"start\nsay info ADShowMoreExciting\nexpect line \"MoreExciting\"\n",
+         "lines containing it: info \"ADShowMoreExciting\""},
+        {"start\nsay info yak\nsay info zebra\nexpect order \"zebra\" \"yak\"\n",
+         "\"yak\" did not follow \"zebra\""},
+        {"start\nframes 2\nexpect nopref SavedCoins\n", "it holds 200"},
+        {"start\nexpect nopref Nope\npref string Nope \"x\"\nexpect nopref Nope\n",
+         "it holds \"x\""},
+        {"start\nframes 1\nexpect active_self \"UI Root/Gold\" true\n", "active_self is false"},
+        {"start\nexpect scale \"UI Root\" 2 1 1\n", "actual (1, 1, 1)"},
+        {"start\nexpect components AdEmpty > 1\n", "actual 1"},
+        {"start\nexpect components Nothing == 0\n", "no registered type \"Nothing\""},
+        {"start\ntap \"UI Root/MainMenu/NewGameButton\"\nuntil scene == 1 max 0.5\n",
+         "still not so after 0.5 s: actual 2"},
+        {"until scene == 0\n", "not running"},
+        {"start\nuntil nosuch 3\n", "unknown check \"nosuch\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SayRunner r;
+        EXPECT_NE(r.runner.run_text(c.text, "t.scenario"), 0);
+        EXPECT_NE(r.out.str().find(c.says), std::string::npos) << r.out.str();
+    }
+}
+
+TEST(ScenarioRunner, ObjectStateAndTheBridgeCount) {
+    Outcome r =
+        run("start\nframes 2\n"
+            // "Gold" hides itself on the menu; its label stays on under it.
+            "expect active \"UI Root/Gold/GoldLabel\" false\n"
+            "expect active_self \"UI Root/Gold/GoldLabel\" true\n"
+            "expect active_self \"UI Root/Gold\" false\n"
+            "activate \"UI Root/Gold\" true\n"
+            "expect active \"UI Root/Gold/GoldLabel\" true\n"
+            "activate \"UI Root/Gold/GoldLabel\" false\n"
+            "expect active \"UI Root/Gold/GoldLabel\" false\n"
+            "expect scale \"UI Root/Gold/GoldLabel\" 1 1 1\n"
+            "expect components AdEmpty == 1\nexpect components PointsScript == 1\n"
+            "expect nopref LoadLevel\n"
+            // The store's references read as paths.
+            "expect field PointsManager PointsScript.GoldLabel == \"UI Root/Gold/GoldLabel\"\n"
+            "expect field PointsManager PointsScript.coins == \"UI Root/Gold/GoldLabel\"\n"
+            "expect field PointsManager PointsScript.Gold == \"UI Root/Gold\"\n"
+            "expect field PointsManager PointsScript.Glasses != []\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
+// `until` stops on the first frame the check holds: the bar shows 0.45 for one frame only.
+TEST(ScenarioRunner, UntilStopsOnTheFirstFrameTheCheckHolds) {
+    Outcome r =
+        run("start LoadingScene\n"
+            "until progress \"UI Root/ProgressBar\" 0.45 max 1\n"
+            "expect progress \"UI Root/ProgressBar\" 0.45\n"
+            "frames 1\nexpect progress \"UI Root/ProgressBar\" 1\n"
+            "until scene == 1\nuntil scene == 1 max 0\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("5 passed, 0 failed"), std::string::npos) << r.out;
+}
+
 TEST(ScenarioSplit, QuotesAndComments) {
     ScenarioRunner::Args words;
     ASSERT_TRUE(split_scenario_line(R"(tap "UI Root/New \"Game\"" 3 # note)", words));

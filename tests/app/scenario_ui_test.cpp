@@ -40,6 +40,12 @@ struct Outcome {
     std::string out;
 };
 
+// A step and the reason its failure gives.
+struct Case {
+    const char* step;
+    const char* reason;
+};
+
 Outcome run(const std::string& text) {
     TempFolder dir;
     dir.write("scenes/MainMenuScene.json", menu_scene);
@@ -76,11 +82,38 @@ expect colour "UI Root/Title" 1 1 1 1
     EXPECT_NE(r.out.find("9 passed, 0 failed"), std::string::npos) << r.out;
 }
 
-TEST(UiScenarioSteps, MismatchesAndBadStepsFailWithAReason) {
-    struct Case {
-        const char* step;
-        const char* reason;
+// The title's fade plays when Play is tapped: it runs, then stops, once per tap.
+TEST(UiScenarioSteps, TweensShowThatTheyPlayed) {
+    Outcome r = run(R"(start
+expect tween "UI Root/Title" UIColorTween stopped
+expect tween "UI Root/Title" UIColorTween played == 0
+mark m
+tap "UI Root/Play"
+expect tween "UI Root/Title" UIColorTween playing
+until tween "UI Root/Title" UIColorTween stopped max 1
+expect colour "UI Root/Title" 0 0 0 1
+mark again
+tap "UI Root/Reset"
+tap "UI Root/Play"
+expect tween "UI Root/Title" UIColorTween played == 2 since m
+expect tween "UI Root/Title" UIColorTween played == 1 since again
+)");
+    EXPECT_EQ(r.status, 0) << r.out;
+    const Case cases[] = {
+        {"expect tween \"UI Root/Title\" UIColorTween playing", "it is stopped"},
+        {"expect tween \"UI Root/Title\" UIScaleTween stopped", "has no UIScaleTween"},
+        {"expect tween \"UI Root/Title\" UIColorTween played >= 1", "actual 0"},
+        {"expect tween \"UI Root/Title\" UIColorTween played == 0 since x", "no mark \"x\""},
+        {"expect tween \"UI Root/Title\" UIColorTween", "usage"},
     };
+    for (const Case& c : cases) {
+        Outcome f = run(std::string("start\n") + c.step + "\n");
+        EXPECT_NE(f.status, 0) << c.step;
+        EXPECT_NE(f.out.find(c.reason), std::string::npos) << c.step << "\n" << f.out;
+    }
+}
+
+TEST(UiScenarioSteps, MismatchesAndBadStepsFailWithAReason) {
     const Case cases[] = {
         {"expect text \"UI Root/Title\" \"旧\"", "actual \"新游戏\""},
         {"expect colour \"UI Root/Title\" 1 0 0 1", "actual (1, 1, 1, 1)"},
