@@ -47,6 +47,7 @@ namespace viza {
 //   tap PATH                           a touch down and up on the centre of the object's widget,
 //                                      one frame each
 //   drag ID X1 Y1 X2 Y2 FRAMES         touch down, FRAMES moves in a straight line, touch up
+//   warp PATH X Y Z                    put the NavMeshAgent on PATH at the mesh point there
 //
 // Checks. Each counts as passed or failed; a failure prints the line and the actual value.
 //
@@ -97,6 +98,10 @@ namespace viza {
 //   trigger PATH NAME fired|quiet since MARK   it was, or was not, set after the mark
 //   fired PATH TRIGGER OP N since MARK       how many times it was set after the mark
 //   state PATH "Name"                  the current state of layer 0
+//
+//   navmesh X Y Z [TOL]                the navigation mesh has a point within TOL metres across
+//                                      (default 0.05) of (X, Z), between Y - 2 and Y + 2
+//   navmesh_none X Y Z                 no mesh point within 1 m across
 //
 //   played PATH "CLIP" OP N [since MARK]     sounds started by the AudioSource at PATH with the
 //                                      clip ("sounds/step.wav"); PATH as the record keeps it, so
