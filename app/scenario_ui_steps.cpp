@@ -22,16 +22,17 @@ namespace {
 
 using Args = ScenarioRunner::Args;
 
+// A number word, as every step reads one.
 bool number(const ScenarioRunner::Word& w, double& out) {
-    return !w.quoted && scenario_number(w.text, out);
+    return scenario_number(w, out);
 }
 
 bool whole_number(const ScenarioRunner::Word& w, int& out) {
-    double d = 0;
-    if (!number(w, d) || d != std::floor(d) || d < -2147483648.0 || d > 2147483647.0) {
+    long long v = 0;
+    if (!scenario_whole(w, -2147483648.0, 2147483647.0, v)) {
         return false;
     }
-    out = static_cast<int>(d);
+    out = static_cast<int>(v);
     return true;
 }
 
