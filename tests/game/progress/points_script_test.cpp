@@ -1,8 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <climits>
 
 #include "engine/prefs/preferences.h"
@@ -12,6 +10,7 @@
 #include "game/progress/name_order.h"
 #include "game/progress/saved_bools.h"
 #include "tests/game/progress/progress_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace viza::test {
 namespace {
@@ -233,9 +232,8 @@ TEST(PointsScript, TheCoinRewardAddsFiftyOnlyWhenAccepted) {
 }
 
 TEST(PointsScript, ARestartKeepsCoinsAndOwnershipButNotTheEquippedItems) {
-    const auto profile = std::filesystem::temp_directory_path() /
-                         ("viza_progress_restart_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(profile);
+    const TempFolder folder("progress_restart");
+    const auto& profile = folder.path();
     {
         ProgressRun run(profile);
         run.start_menu(50);
@@ -256,7 +254,6 @@ TEST(PointsScript, ARestartKeepsCoinsAndOwnershipButNotTheEquippedItems) {
         EXPECT_TRUE(
             run.at("UI Root/Shop/GlaTopic/GlaBuy/4").get_component<UIButton>()->is_enabled());
     }
-    std::filesystem::remove_all(profile);
 }
 
 }  // namespace
