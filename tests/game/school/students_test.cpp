@@ -106,9 +106,18 @@ TEST(ClubStudents, DefeatCriesTenSecondsThenRunsOnAtFour) {
     SchoolRun run;
     run.load();
     const int coins = run.coins();
+    // Every hurting hit leaves a slash effect at the student's hit point, which goes by itself.
+    auto slashes = [&] {
+        int n = 0;
+        run.engine.for_each_object(
+            [&](GameObject& go) { n += go.name() == "StudentSlash" && go.active_in_hierarchy(); });
+        return n;
+    };
     for (int i = 0; i < 3; ++i) {
         run.swing("Sport", "C_Katana");
+        EXPECT_EQ(slashes(), 1);
         run.frames(45);
+        EXPECT_EQ(slashes(), 0);
     }
     run.sheathe_swords();
     auto& sport = run.get<SportClubNPCScript>("Sport");
