@@ -2,8 +2,11 @@
 // and the named characters watching their zones, on the school test scene (player, HUD, doors).
 // "Population" runs the game's behaviours; "Walkers" the same agents, colliders and animators
 // with a minimal route walker instead, so the difference is what the behaviours themselves cost.
+// "Ticks" times only the behaviours' frame ticks (students, teacher, greeters, conversations),
+// between whole frames that are not timed.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -112,6 +115,37 @@ void run(benchmark::State& state, bool behaviours) {
     state.counters["students"] = static_cast<double>(state.range(0));
 }
 
+// Calls a behaviour's frame tick from outside the engine, for timing it alone.
+struct Tick : Behaviour {
+    static void update_of(Behaviour& b) { (b.*(&Tick::update))(); }
+};
+
+void BM_Ticks(benchmark::State& state) {
+    Engine engine(config());
+    populate(engine, static_cast<int>(state.range(0)), true);
+    std::vector<Behaviour*> ticking;
+    engine.for_each_object([&](GameObject& go) {
+        for (Behaviour* b : go.get_components<Behaviour>()) {
+            const std::string type = b->type_info() ? b->type_name() : "";
+            if (type.find("NPCScript") != std::string::npos || type == "SenseiScript" ||
+                type == "AnkoSagaraScript" || type == "NagisaIbukiScript" ||
+                type == "RiruvoUeharaScript" || type == "ConversationScript") {
+                ticking.push_back(b);
+            }
+        }
+    });
+    for (auto _ : state) {
+        engine.frame();  // the world moves on, untimed
+        const auto t0 = std::chrono::steady_clock::now();
+        for (Behaviour* b : ticking) {
+            Tick::update_of(*b);
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    state.counters["behaviours"] = static_cast<double>(ticking.size());
+}
+
 void BM_Population(benchmark::State& state) {
     run(state, true);
 }
@@ -121,6 +155,7 @@ void BM_Walkers(benchmark::State& state) {
 
 BENCHMARK(BM_Population)->Arg(30)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Walkers)->Arg(30)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Ticks)->Arg(30)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace viza
