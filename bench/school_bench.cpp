@@ -14,6 +14,7 @@
 #include "engine/core/engine.h"
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/standard/standard_engine.h"
 #include "game/game_types.h"
 #include "game/school/bikini_club_npc_script.h"
 #include "game/school/nerd_npc_script.h"
@@ -53,7 +54,7 @@ EngineConfig config() {
 // of its own (two points 4 m apart somewhere on the 60 x 120 m floor).
 void populate(Engine& engine, int students, bool behaviours) {
     engine.log().set_enabled(false);
-    engine.scenes().load_file_now(std::filesystem::path(VIZA_SOURCE_DIR) /
+    SceneManager::of(engine).load_file_now(std::filesystem::path(VIZA_SOURCE_DIR) /
                                   "tests/fixtures/school/school.json");
     const char* originals[3] = {"Nerd", "Sport", "Bikini"};
     std::vector<GameObject*> all;
@@ -107,7 +108,7 @@ void populate(Engine& engine, int students, bool behaviours) {
 }
 
 void run(benchmark::State& state, bool behaviours) {
-    Engine engine(config());
+    StandardEngine engine(config());
     populate(engine, static_cast<int>(state.range(0)), behaviours);
     for (auto _ : state) {
         engine.frame();
@@ -121,7 +122,7 @@ struct Tick : Behaviour {
 };
 
 void BM_Ticks(benchmark::State& state) {
-    Engine engine(config());
+    StandardEngine engine(config());
     populate(engine, static_cast<int>(state.range(0)), true);
     std::vector<Behaviour*> ticking;
     engine.for_each_object([&](GameObject& go) {
