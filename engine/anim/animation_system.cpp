@@ -1,9 +1,6 @@
 #include "engine/anim/animation_system.h"
 
-#include "engine/resources/asset_path.h"
-
-#include <fstream>
-#include <iterator>
+#include "engine/resources/asset_reader.h"
 
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
@@ -75,18 +72,12 @@ std::shared_ptr<const AnimatorController> AnimationSystem::load(std::string_view
     if (auto it = loaded_.find(key); it != loaded_.end()) {
         return it->second;
     }
-    const std::filesystem::path rel(key);
-    if (!is_safe_asset_path(key)) {
-        error = "refused path (it must be relative to the assets folder, without \"..\")";
+    const auto text =
+        AssetReader(engine_.config().assets_dir).read(key, AssetKind::controller, error);
+    if (!text) {
         return nullptr;
     }
-    std::ifstream in(engine_.config().assets_dir / rel, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + (engine_.config().assets_dir / rel).string();
-        return nullptr;
-    }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    auto def = parse_controller(text, key, error);
+    auto def = parse_controller(*text, key, error);
     if (def) {
         loaded_.emplace(key, def);
     }

@@ -1,10 +1,9 @@
 #include "engine/audio/audio_system.h"
 
-#include "engine/resources/asset_path.h"
+#include "engine/resources/asset_reader.h"
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <system_error>
 
 #include "engine/audio/audio_source.h"
@@ -78,32 +77,14 @@ std::shared_ptr<const AudioClip> AudioSystem::clip(std::string_view path) {
     auto loaded = std::make_shared<AudioClip>();
     loaded->name = key;
     std::string error;
-    const std::filesystem::path file = engine_.config().assets_dir / key;
-    if (!is_safe_asset_path(key)) {
-        error = "refused path (it must be relative to the assets folder, without \"..\")";
-    } else {
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(file, ec);
-        std::vector<std::uint8_t> bytes;
-        if (ec) {
-            error = "cannot read " + file.string();
-        } else if (size > max_wav_file_bytes) {
-            error = "the file is " + std::to_string(size) + " bytes, more than the " +
-                    std::to_string(max_wav_file_bytes) + " a clip may have";
-        } else {
-            bytes.resize(static_cast<std::size_t>(size));
-            std::ifstream in(file, std::ios::binary);
-            if (!in.read(reinterpret_cast<char*>(bytes.data()),
-                         static_cast<std::streamsize>(bytes.size()))) {
-                error = "cannot read " + file.string();
-            }
-        }
-        AudioClip decoded;
-        if (error.empty() && parse_wav(bytes, decoded, error)) {
-            loaded->sample_rate = decoded.sample_rate;
-            loaded->channels = decoded.channels;
-            loaded->samples = std::move(decoded.samples);
-        }
+    const auto bytes = AssetReader(engine_.config().assets_dir).read(key, AssetKind::sound, error);
+    AudioClip decoded;
+    if (bytes &&
+        parse_wav(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()),
+                  decoded, error)) {
+        loaded->sample_rate = decoded.sample_rate;
+        loaded->channels = decoded.channels;
+        loaded->samples = std::move(decoded.samples);
     }
     if (!error.empty()) {
         engine_.log().error("audio clip \"" + key + "\": " + error);

@@ -54,10 +54,11 @@ public:
     bool paused() const { return paused_; }
 
     // --- clips ---------------------------------------------------------------------------
-    // The clip at `path` below the assets folder, decoded once and shared. Never null: a path
-    // that is empty, absolute, climbs with "..", or holds a backslash, a missing file, a file
-    // over max_wav_file_bytes or a faulty one gives an empty clip and one error line naming the
-    // path and the fault (the failure is remembered, so the line is not repeated).
+    // The clip at `path` below the assets folder (read through AssetReader), decoded once and
+    // shared. Never null: a path the reader refuses (absolute, climbing, a link out of the
+    // folder, not a regular file, over the sound size limit), a missing file or a faulty one
+    // gives an empty clip and one error line naming the path and the fault (the failure is
+    // remembered, so the line is not repeated).
     std::shared_ptr<const AudioClip> clip(std::string_view path);
 
     // Voices playing now (main clips and one-shots of every source).

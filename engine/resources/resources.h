@@ -14,9 +14,11 @@ class Engine;
 class Log;
 
 // Text resources shipped with the game, by path below the resources folder and without the file
-// ending ("隐私政策清单文本/权限清单" reads resources/隐私政策清单文本/权限清单.txt). Paths are
-// UTF-8, '/'-separated and relative; one that is absolute, climbs with "..", holds a backslash or
-// a NUL, or resolves (through links) outside the folder is refused with an error line.
+// ending ("隐私政策清单文本/权限清单" reads resources/隐私政策清单文本/权限清单.txt, else .json,
+// else the bare name). Read through AssetReader: paths are UTF-8, '/'-separated and relative; one
+// that is absolute, climbs with "..", holds a backslash or a NUL, resolves (through links)
+// outside the folder, names something other than a regular file or a file over the text size
+// limit is refused with an error line.
 class Resources : public Service {
 public:
     Resources(std::filesystem::path root, Log& log);
@@ -29,7 +31,6 @@ public:
     const std::filesystem::path& root() const { return root_; }
 
 private:
-    std::optional<std::filesystem::path> locate(std::string_view path) const;
     std::filesystem::path root_;
     Log& log_;
 };

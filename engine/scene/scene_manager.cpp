@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 
 #include "engine/core/engine.h"
 #include "engine/core/type_registry.h"
+#include "engine/resources/asset_reader.h"
 #include "engine/scene/scene_builder.h"
 
 namespace viza {
@@ -25,14 +25,6 @@ std::size_t chunk_for(LoadPriority p) {
     return 256 * 1024;
 }
 
-bool read_file(const std::filesystem::path& file, std::string& out) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
 }  // namespace
 
 float AsyncLoad::progress() const {
@@ -50,27 +42,22 @@ bool AsyncLoad::Job::step() {
     }
     if (stage == Stage::reading) {
         if (text.empty() && total == 0) {
-            std::error_code ec;
-            auto size = std::filesystem::file_size(file, ec);
-            if (ec) {
-                error = file_label + ": cannot read the scene file (" + ec.message() + ")";
+            auto found = AssetReader::find_file(file, AssetKind::scene, error);
+            if (!found) {
                 stage = Stage::failed;
                 return true;
             }
-            total = static_cast<std::size_t>(size);
+            file = found->real;
+            total = found->size;
             text.reserve(total);
         }
         // Reading in chunks makes the progress real: a large file fills the bar over frames.
-        std::ifstream in(file, std::ios::binary);
-        in.seekg(static_cast<std::streamoff>(text.size()));
-        std::string chunk(std::min(chunk_for(priority), total - text.size()), '\0');
-        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        if (!in && chunk.size() > 0) {
-            error = file_label + ": cannot read the scene file";
+        const std::size_t chunk = std::min(chunk_for(priority), total - text.size());
+        if (!AssetReader::read_part(AssetFile{file, total}, AssetKind::scene, text.size(), chunk,
+                                    text, error)) {
             stage = Stage::failed;
             return true;
         }
-        text += chunk;
         progress = total == 0 ? 0.45f : 0.45f * static_cast<float>(text.size()) / total;
         if (text.size() >= total) {
             stage = Stage::parsing;
@@ -160,13 +147,14 @@ bool SceneManager::load(int index) {
 }
 
 std::optional<SceneDesc> SceneManager::read(const std::filesystem::path& file) const {
-    std::string text;
-    if (!read_file(file, text)) {
-        engine_.log().error("Cannot read the scene file " + file.string());
+    std::string error;
+    const auto text = AssetReader::read_file(file, AssetKind::scene, error);
+    if (!text) {
+        engine_.log().error("Cannot read the scene file: " + error);
         return std::nullopt;
     }
     try {
-        return parse_scene(text, file.string(), TypeRegistry::global());
+        return parse_scene(*text, file.string(), TypeRegistry::global());
     } catch (const SceneError& e) {
         engine_.log().error(std::string("Scene load failed: ") + e.what());
         return std::nullopt;

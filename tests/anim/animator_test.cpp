@@ -413,9 +413,9 @@ TEST_F(Anim, BadInputIsAnErrorLineNamingThePlaceAndNeverACrash) {
          R"({"layers": [{"states": [{"name": "A", "speed": )" + std::string(100'000, '[') +
              std::string(100'000, ']') + "}]}]}",
          "values nested more than 64 levels deep"},
-        {"missing file", "animators/none.json", "", "cannot read"},
-        {"climbs", "../outside.json", "", "refused path"},
-        {"absolute", "/etc/passwd", "", "refused path"},
+        {"missing file", "animators/none.json", "", "does not exist"},
+        {"climbs", "../outside.json", "", "is refused"},
+        {"absolute", "/etc/passwd", "", "is refused"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
