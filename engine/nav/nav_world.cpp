@@ -16,9 +16,11 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/type_registry.h"
+#include "engine/nav/nav_cache.h"
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
+#include "engine/resources/asset_reader.h"
 
 namespace viza {
 
@@ -31,11 +33,7 @@ constexpr int max_grid_cells = 4'000'000;  // Recast columns of one mesh (memory
 constexpr char cache_magic[8] = {'V', 'Z', 'N', 'A', 'V', 'M', 'S', '1'};
 
 std::uint64_t fnv(const void* data, std::size_t size, std::uint64_t h = 1469598103934665603ull) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i) {
-        h = (h ^ p[i]) * 1099511628211ull;
-    }
-    return h;
+    return nav_fnv(data, size, h);
 }
 
 bool finite(Vec3 v) {
@@ -377,36 +375,38 @@ bool NavWorld::build(const NavSettings& settings) {
     return true;
 }
 
-// Cache file: magic, key, size, FNV-1a of the data, then the Detour mesh data.
+// The file format and its checks are in nav_cache.h. A file that exists but cannot be used is
+// reported in one line and rebuilt; the build then replaces it.
 bool NavWorld::read_cache(std::uint64_t key) {
     char name[40];
     std::snprintf(name, sizeof name, "%016llx.nav", static_cast<unsigned long long>(key));
     const auto path = cache_dir_ / name;
-    std::error_code ec;
-    const auto file_size = std::filesystem::file_size(path, ec);
-    std::ifstream in(path, std::ios::binary);
-    if (ec || !in) {
+    std::string error;
+    const auto bytes = AssetReader::read_file(path, AssetKind::nav_cache, error);
+    if (!bytes) {
+        if (!AssetReader::is_missing(error)) {
+            engine_.log().error("Navigation cache: " + error + "; building the mesh again");
+        }
         return false;
     }
-    char magic[8];
-    std::uint64_t header[3];
-    if (!in.read(magic, 8) || std::memcmp(magic, cache_magic, 8) != 0 ||
-        !in.read(reinterpret_cast<char*>(header), sizeof header) || header[0] != key ||
-        header[1] < sizeof(dtMeshHeader) || header[1] > (1u << 30) ||
-        header[1] != file_size - sizeof magic - sizeof header) {
-        // The size is checked against the file before anything that large is allocated.
+    auto mesh = decode_nav_cache(*bytes, key, error);
+    if (!mesh) {
+        engine_.log().error("Navigation cache " + path.string() + " is damaged (" + error +
+                            "); building the mesh again and replacing it");
         return false;
     }
-    const int size = static_cast<int>(header[1]);
+    const int size = static_cast<int>(mesh->size());
     auto* data = static_cast<unsigned char*>(dtAlloc(size, DT_ALLOC_PERM));
     if (!data) {
         return false;
     }
-    if (!in.read(reinterpret_cast<char*>(data), size) || fnv(data, header[1]) != header[2]) {
-        dtFree(data);
+    std::memcpy(data, mesh->data(), mesh->size());
+    if (!dt_->open(data, size)) {
+        engine_.log().error("Navigation cache " + path.string() +
+                            " is refused by Detour; building the mesh again and replacing it");
         return false;
     }
-    return dt_->open(data, size);
+    return true;
 }
 
 void NavWorld::write_cache(std::uint64_t key, const unsigned char* data, int size) {
@@ -418,12 +418,10 @@ void NavWorld::write_cache(std::uint64_t key, const unsigned char* data, int siz
     auto tmp = final_path;
     tmp += ".tmp" + std::to_string(::getpid());
     {
+        const std::string bytes =
+            encode_nav_cache(key, data, static_cast<std::size_t>(std::max(size, 0)));
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        const std::uint64_t header[3] = {key, static_cast<std::uint64_t>(size),
-                                         fnv(data, static_cast<std::size_t>(size))};
-        out.write(cache_magic, 8);
-        out.write(reinterpret_cast<const char*>(header), sizeof header);
-        out.write(reinterpret_cast<const char*>(data), size);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!out.flush()) {
             out.close();
             std::filesystem::remove(tmp, ec);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
 
@@ -292,6 +293,74 @@ TEST(NavMeshTest, CacheThatDetourRefusesIsRebuiltWithoutLeaking) {
         }
     }
     dtAllocSetCustom(nullptr, nullptr);
+}
+
+// Reads and writes a part of the mesh data in place.
+template <class T>
+T* at(std::string& data, std::size_t offset) {
+    return reinterpret_cast<T*>(data.data() + offset);
+}
+dtMeshHeader* tile_header(std::string& data) {
+    return at<dtMeshHeader>(data, 0);
+}
+constexpr std::size_t align4(std::size_t x) {
+    return (x + 3) & ~std::size_t{3};
+}
+dtPoly* first_poly(std::string& data) {
+    const auto* h = tile_header(data);
+    return at<dtPoly>(data, align4(sizeof(dtMeshHeader)) +
+                                align4(sizeof(float) * 3 * static_cast<std::size_t>(h->vertCount)));
+}
+
+// Crafted tiles under a valid checksum: Detour would trust their counts and indices and read or
+// write outside the data. Each is reported once, rebuilt from the level and replaced.
+TEST(NavMeshTest, CraftedCacheTilesAreCheckedReportedAndReplaced) {
+    Level level;
+    LogCapture capture(level.engine.log());
+    const NavSettings settings{0.5f, 2.0f, 0.4f, 45.0f};
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> edit;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"many more polygons", [](std::string& d) { tile_header(d)->polyCount += 1000; },
+         "counts add up to"},
+        {"negative vertex count", [](std::string& d) { tile_header(d)->vertCount = -4; },
+         "negative count"},
+        {"vertex index past the vertices", [](std::string& d) { first_poly(d)->verts[1] = 60000; },
+         "uses vertex 60000"},
+        {"neighbour past the polygons",
+         [](std::string& d) {
+             first_poly(d)->neis[0] = static_cast<unsigned short>(tile_header(d)->polyCount + 7);
+         },
+         "borders polygon"},
+        {"too many corners", [](std::string& d) { first_poly(d)->vertCount = 40; }, "corners"},
+        {"quantisation beyond 16 bits",
+         [](std::string& d) { tile_header(d)->bvQuantFactor = 1e30f; }, "quantisation"},
+        {"bounds at infinity",
+         [](std::string& d) { tile_header(d)->bmax[0] = std::numeric_limits<float>::infinity(); },
+         "finite"},
+        {"wrong magic", [](std::string& d) { tile_header(d)->magic = 0; }, "not a Detour tile"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rewrite_cache(level.nav->cache_dir(), c.edit);
+        capture.clear();
+        ASSERT_TRUE(level.nav->build(settings));
+        EXPECT_FALSE(level.nav->loaded_from_cache());
+        ASSERT_EQ(capture.errors(), 1);
+        EXPECT_NE(capture.lines().back().text.find("Navigation cache"), std::string::npos);
+        EXPECT_NE(capture.lines().back().text.find(c.reason), std::string::npos)
+            << capture.lines().back().text;
+        // The rebuilt mesh replaced the bad file.
+        capture.clear();
+        ASSERT_TRUE(level.nav->build(settings));
+        EXPECT_TRUE(level.nav->loaded_from_cache());
+        EXPECT_EQ(capture.errors(), 0);
+        NavMeshAgent& a = level.agent({0, 0, -8});
+        EXPECT_TRUE(a.set_destination({0, 0, 8}));
+    }
 }
 
 }  // namespace
