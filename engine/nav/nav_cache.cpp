@@ -14,6 +14,9 @@ constexpr char cache_magic[8] = {'V', 'Z', 'N', 'A', 'V', 'M', 'S', '1'};
 constexpr std::size_t frame_size = sizeof cache_magic + 3 * sizeof(std::uint64_t);
 // Far above any level of the game; keeps a crafted header from asking for gigabytes.
 constexpr std::size_t max_mesh_bytes = std::size_t{256} << 20;
+// Kilometres beyond any level, and small enough that squared distances stay finite.
+constexpr float max_coordinate = 1e7f;
+constexpr float bounds_margin = 1.0f;
 
 std::size_t align4(std::size_t x) {
     return (x + 3) & ~std::size_t{3};
@@ -131,6 +134,10 @@ bool check_nav_tile(const unsigned char* data, std::size_t size, std::string& er
         return bad(error, "a bound or size in the tile header is not a finite number");
     }
     for (int a = 0; a < 3; ++a) {
+        // Squared distances between points of the tile must stay finite.
+        if (std::abs(h->bmin[a]) > max_coordinate || std::abs(h->bmax[a]) > max_coordinate) {
+            return bad(error, "the tile's bounds are beyond any level");
+        }
         // Queries quantise points inside the bounds to 16 bits.
         const double span = (static_cast<double>(h->bmax[a]) - h->bmin[a]) * h->bvQuantFactor;
         if (!(span >= 0 && span <= 65535.0)) {
@@ -144,8 +151,27 @@ bool check_nav_tile(const unsigned char* data, std::size_t size, std::string& er
     const auto* dtris = data + dtris_at;
     const auto* nodes = reinterpret_cast<const dtBVNode*>(data + bv_at);
     const auto* cons = reinterpret_cast<const dtOffMeshConnection*>(data + cons_at);
-    if (!finite(verts, 3 * n(h->vertCount)) || !finite(dverts, 3 * n(h->detailVertCount))) {
-        return bad(error, "a vertex is not a finite number");
+    // Links are Detour's run-time state, built when the tile is added; the builder leaves them
+    // zero, and Detour does not clear all of them, so anything else there is refused.
+    for (std::size_t i = links_at; i < details_at; ++i) {
+        if (data[i] != 0) {
+            return bad(error, "the tile's link section is not empty");
+        }
+    }
+    // Every vertex lies in the tile's bounds (the detail mesh may stand a little off them).
+    const auto inside = [h](const float* v, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            for (int a = 0; a < 3; ++a) {
+                const float c = v[3 * i + static_cast<std::size_t>(a)];
+                if (!(c >= h->bmin[a] - bounds_margin && c <= h->bmax[a] + bounds_margin)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    if (!inside(verts, n(h->vertCount)) || !inside(dverts, n(h->detailVertCount))) {
+        return bad(error, "a vertex lies outside the tile's bounds");
     }
     if (n(h->offMeshBase) + n(h->offMeshConCount) > n(h->polyCount) ||
         (h->offMeshConCount > 0 && h->offMeshBase < h->polyCount - h->offMeshConCount)) {
@@ -155,6 +181,9 @@ bool check_nav_tile(const unsigned char* data, std::size_t size, std::string& er
         const dtPoly& poly = polys[p];
         const std::string which = "polygon " + std::to_string(p);
         const bool offmesh = poly.getType() == DT_POLYTYPE_OFFMESH_CONNECTION;
+        if (poly.firstLink != 0) {
+            return bad(error, which + " carries links");
+        }
         if (poly.getType() != DT_POLYTYPE_GROUND && !offmesh) {
             return bad(error, which + " has an unknown type");
         }
@@ -186,12 +215,21 @@ bool check_nav_tile(const unsigned char* data, std::size_t size, std::string& er
             std::size_t{d.triBase} + d.triCount > n(h->detailTriCount)) {
             return bad(error, which + "'s detail mesh runs past the detail data");
         }
+        // Detour finds the nearest point on a polygon along the detail triangles' edges that
+        // are marked as the polygon's boundary, and assumes there is one.
+        constexpr int any_boundary_edge = DT_DETAIL_EDGE_BOUNDARY | (DT_DETAIL_EDGE_BOUNDARY << 2) |
+                                          (DT_DETAIL_EDGE_BOUNDARY << 4);
+        bool boundary = false;
         for (std::size_t t = d.triBase; t < std::size_t{d.triBase} + d.triCount; ++t) {
             for (int k = 0; k < 3; ++k) {
                 if (dtris[4 * t + k] >= poly.vertCount + d.vertCount) {
                     return bad(error, which + "'s detail triangle uses a missing corner");
                 }
             }
+            boundary = boundary || (dtris[4 * t + 3] & any_boundary_edge) != 0;
+        }
+        if (!boundary) {
+            return bad(error, which + "'s detail mesh has no boundary edge");
         }
     }
     for (int i = 0; i < h->bvNodeCount; ++i) {

@@ -36,7 +36,8 @@ std::optional<std::vector<unsigned char>> decode_nav_cache(std::string_view byte
 // Whether `data` is a Detour tile that Detour can open and query without reading or writing
 // outside it: the header's magic and version, every count (none negative, the sections adding up
 // to exactly `size`), every polygon's vertex and neighbour indices, the detail meshes' vertex
-// and triangle ranges, the bounding-volume tree's indices, the off-mesh connections, and that
+// and triangle ranges, the bounding-volume tree's indices, the off-mesh connections, that the
+// link section Detour fills in itself is empty as the builder leaves it, and that
 // every coordinate is finite and the tile's quantised bounds fit their 16 bits. `data` must be
 // aligned as malloc aligns. False with `error` set when anything is off.
 bool check_nav_tile(const unsigned char* data, std::size_t size, std::string& error);

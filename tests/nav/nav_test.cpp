@@ -342,6 +342,23 @@ TEST(NavMeshTest, CraftedCacheTilesAreCheckedReportedAndReplaced) {
          [](std::string& d) { tile_header(d)->bmax[0] = std::numeric_limits<float>::infinity(); },
          "finite"},
         {"wrong magic", [](std::string& d) { tile_header(d)->magic = 0; }, "not a Detour tile"},
+        // Found by the fuzzer: Detour keeps part of a stale link and follows it, and it assumes
+        // every polygon's detail mesh marks a boundary edge.
+        {"stale links",
+         [](std::string& d) { first_poly(d)[tile_header(d)->polyCount].firstLink = 7; },
+         "link section is not empty"},
+        {"no boundary edge",
+         [](std::string& d) {
+             const dtMeshHeader* h = tile_header(d);
+             const std::size_t n = static_cast<std::size_t>(h->detailTriCount);
+             unsigned char* tris =
+                 reinterpret_cast<unsigned char*>(d.data()) + d.size() - 4 * n -
+                 align4(sizeof(dtBVNode) * static_cast<std::size_t>(h->bvNodeCount));
+             for (std::size_t t = 0; t < n; ++t) {
+                 tris[4 * t + 3] = 0;
+             }
+         },
+         "no boundary edge"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
