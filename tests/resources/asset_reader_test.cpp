@@ -15,6 +15,7 @@
 #include "engine/core/engine.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/standard/standard_engine.h"
 #include "tests/support/temp_folder.h"
 
 namespace viza::test {
@@ -78,7 +79,7 @@ protected:
     }
 
     TempFolder folder_{"assets"};
-    std::optional<Engine> engine_;
+    std::optional<StandardEngine> engine_;
     std::optional<LogCapture> capture_;
 };
 
@@ -102,11 +103,11 @@ TEST_F(AssetReaders, ControllersSoundsTextsAndScenesRefuseWhatIsNotAPlainFileIns
         {"text", AssetKind::text, "resources/bad.txt",
          [](Engine& e, const std::string& p) {
              const std::string name = fs::path(p).stem().string();
-             EXPECT_FALSE(e.resources().load_text(name).has_value());
+             EXPECT_FALSE(Resources::of(e).load_text(name).has_value());
          }},
         {"scene", AssetKind::scene, "scenes/bad.json",
          [this](Engine& e, const std::string& p) {
-             EXPECT_FALSE(e.scenes().load_file_now(assets() / p));
+             EXPECT_FALSE(SceneManager::of(e).load_file_now(assets() / p));
          }},
     };
     int n = 0;
