@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/game_setup.h"
+#include "app/run_session.h"
 #include "engine/platform/application.h"
 #include "engine/prefs/preferences.h"
 #include "engine/scene/scene_manager.h"
@@ -158,10 +158,11 @@ std::string progress_summary(Engine& engine) {
 }
 
 int run_autoplay(const Options& options) {
-    auto engine = start_game(options);
-    if (!engine) {
+    RunSession session(options);
+    if (!session.start()) {
         return 1;
     }
+    Engine* engine = &session.engine();
     SceneManager& scenes = SceneManager::of(*engine);
     Autoplay bot(*engine);
     Autoplay::add_game_flow(bot);
@@ -171,7 +172,7 @@ int run_autoplay(const Options& options) {
     std::printf("%s; ended in scene \"%s\" after %.1f s of play; %s\n", report.c_str(),
                 scenes.active_scene_name().c_str(), engine->time().real_time(),
                 progress_summary(*engine).c_str());
-    return ok ? 0 : 1;
+    return session.finish() && ok ? 0 : 1;
 }
 
 }  // namespace viza

@@ -3,17 +3,18 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/game_setup.h"
+#include "app/run_session.h"
 #include "engine/platform/application.h"
 #include "engine/scene/scene_manager.h"
 
 namespace viza {
 
 int run_headless(const Options& options) {
-    auto engine = start_game(options);
-    if (!engine) {
+    RunSession session(options);
+    if (!session.start()) {
         return 1;
     }
+    Engine* engine = &session.engine();
     SceneManager& scenes = SceneManager::of(*engine);
     long frames = 0;
     if (options.frames) {
@@ -31,7 +32,7 @@ int run_headless(const Options& options) {
                 engine->time().real_time(), scenes.active_scene_name().c_str(),
                 scenes.active_scene_index(),
                 Application::of(*engine).quit_requested() ? ", quit" : "");
-    return 0;
+    return session.finish() ? 0 : 1;
 }
 
 }  // namespace viza

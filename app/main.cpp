@@ -6,6 +6,7 @@
 #include "app/autoplay.h"
 #include "app/headless_runner.h"
 #include "app/options.h"
+#include "app/replay_runner.h"
 #include "app/scenario_runner.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +24,9 @@ int main(int argc, char** argv) {
     if (!options->scenario.empty()) {
         viza::ScenarioRunner runner(*options, std::cout);
         return runner.run_file(options->scenario);
+    }
+    if (!options->replay.empty()) {
+        return viza::run_replay(*options);
     }
     if (!options->headless) {
         // The desktop window comes later; until then the game runs headless.

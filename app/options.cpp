@@ -13,7 +13,12 @@ const char* usage_text() {
            "  --frames N          stop after N frames\n"
            "  --seconds S         stop after S seconds of simulated time\n"
            "  --scene NAME        start in this scene of the build list\n"
-           "  --autoplay          a bot plays the whole game through touch input and sums it up\n"
+           "  --autoplay [caught] a bot plays the whole game through touch input and sums it up;\n"
+           "                      caught: it lets the teacher catch the player until game over\n"
+           "  --hash              print a hash of the run at the end (\"hash: \" and 16 hex "
+           "digits)\n"
+           "  --record FILE       write every touch of the run and its seed to FILE\n"
+           "  --replay FILE       play a recorded run back (no bot; implies --headless)\n"
            "  --scenario FILE     run a scenario file of steps and checks (implies --headless)\n"
            "  --profile DIR       keep the preferences in DIR (default $XDG_DATA_HOME/viza)\n"
            "  --seed N            seed of the game's random numbers (default 0)\n"
@@ -52,6 +57,11 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             o.headless = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
+            if (i + 1 < args.size() && args[i + 1] == "caught") {
+                o.autoplay_mode = args[++i];
+            }
+        } else if (a == "--hash") {
+            o.hash = true;
         } else if (a == "--verbose") {
             o.verbose = true;
         } else if (a == "--help" || a == "-h") {
@@ -94,7 +104,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
                 return std::nullopt;
             }
             (a == "--ad-answer" ? o.ad_answer : o.vendor) = *v;
-        } else if (a == "--scene" || a == "--profile" || a == "--assets" || a == "--scenario") {
+        } else if (a == "--scene" || a == "--profile" || a == "--assets" || a == "--scenario" ||
+                   a == "--record" || a == "--replay") {
             const std::string* v = value("a value");
             if (!v) {
                 return std::nullopt;
@@ -105,6 +116,11 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
                 o.profile = *v;
             } else if (a == "--assets") {
                 o.assets = *v;
+            } else if (a == "--record") {
+                o.record = *v;
+            } else if (a == "--replay") {
+                o.replay = *v;
+                o.headless = true;
             } else {
                 o.scenario = *v;
                 o.headless = true;
@@ -113,6 +129,14 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             error = "unknown option \"" + a + "\" (see --help)";
             return std::nullopt;
         }
+    }
+    if (!o.replay.empty() && (o.autoplay || !o.scenario.empty())) {
+        error = "--replay plays a recording by itself: not with --autoplay or --scenario";
+        return std::nullopt;
+    }
+    if (!o.record.empty() && !o.scenario.empty()) {
+        error = "--record records a played run: not a scenario";
+        return std::nullopt;
     }
     return o;
 }

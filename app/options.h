@@ -20,6 +20,11 @@ struct Options {
     std::filesystem::path profile;
     std::filesystem::path assets;
     std::filesystem::path scenario;
+    // `--autoplay caught`: the bot lets the teacher catch the player until the game is over.
+    std::string autoplay_mode;     // "" (the whole game) or "caught"
+    bool hash = false;             // print the run's hash at the end
+    std::filesystem::path record;  // write every touch (and the seed) to this replay file
+    std::filesystem::path replay;  // play this replay file back instead of a bot
     std::uint64_t seed = 0;
     // The desktop ad host: how it answers reward requests, and the phone vendor it reports.
     std::string ad_answer = "reward";  // reward | fail | none

@@ -47,9 +47,10 @@ WALL_THICKNESS = 0.4
 DOOR_WIDTH = 2.4
 DOOR_HEIGHT = 2.4
 
-# Emit a renderer component on every shape. Off until the engine's renderer registers it (a scene
-# file naming an unknown component does not load).
-RENDERER = None  # e.g. {"type": "MeshRenderer", "shape": "shape", "color": "color"}
+# Every shape is drawn by a renderer component beside its collider (the renderer does not read
+# colliders): "shape" box | capsule | sphere | plane, one "color", "size" as the collider's
+# extents (spheres by diameter, planes x by z facing up).
+RENDERER = "MeshRenderer"
 
 COLOURS = {
     "ground": [0.55, 0.6, 0.5],
@@ -92,19 +93,23 @@ def vec(*vs):
 def shape(obj, kind, size, colour):
     if RENDERER:
         obj.setdefault("components", []).append(
-            {"type": RENDERER["type"], RENDERER["shape"]: kind, RENDERER["color"]: colour})
+            {"type": RENDERER, "shape": kind, "color": colour, "size": size})
     return obj
 
 
-def box(name, centre, size, colour, walkable=False, solid=True):
+def box(name, centre, size, colour, walkable=False):
     """A static box of level geometry: floor when walkable, an obstacle otherwise."""
     comp = {"type": "BoxCollider", "static": True, "size": vec(*size)}
     if walkable:
         comp["walkable"] = True
-    obj = {"name": name, "position": vec(*centre)}
-    if solid:
-        obj["components"] = [comp]
+    obj = {"name": name, "position": vec(*centre), "components": [comp]}
     return shape(obj, "box", vec(*size), COLOURS[colour])
+
+
+def marking(name, centre, size_x, size_z, colour):
+    """A painted area on the floor: drawn only, no collider."""
+    obj = {"name": name, "position": vec(centre[0], 0.01, centre[1])}
+    return shape(obj, "plane", vec(size_x, 1, size_z), COLOURS[colour])
 
 
 def wall_segments(a, b, gaps):
@@ -215,9 +220,9 @@ def ground():
     ]
     # Painted areas (drawn only, no collider): where the teacher walks, the field, the pool.
     children += [
-        box("CentralHallMarking", (18.6, 0.005, 17), (43, 0.01, 10), "hall", solid=False),
-        box("SportsFieldMarking", (18, 0.005, 58), (24, 0.01, 20), "field", solid=False),
-        box("PoolWater", (18, 0.005, 80), (18, 0.01, 8), "water", solid=False),
+        marking("CentralHallMarking", (18.6, 17), 43, 10, "hall"),
+        marking("SportsFieldMarking", (18, 58), 24, 20, "field"),
+        marking("PoolWater", (18, 80), 18, 8, "water"),
     ]
     return {"name": "Ground", "children": children}
 
@@ -295,7 +300,7 @@ def pickups():
     return {"name": "Pickups", "children": [
         shape({"name": "Pickup%d" % (i + 1), "tag": "Quests", "position": vec(x, 0.6, z),
                "components": [{"type": "SphereCollider", "trigger": True, "radius": 0.5}]},
-              "sphere", [0.5], COLOURS["pickup"])
+              "sphere", [1, 1, 1], COLOURS["pickup"])
         for i, (x, z) in enumerate(PICKUPS)]}
 
 
@@ -319,7 +324,10 @@ def school():
     door_objects = doors()
     for d in door_objects:
         del d["_door"]
+    sun = {"name": "Sun", "position": [0, 30, 0], "rotation": [50, 30, 0],
+           "components": [{"type": "Light", "intensity": 1, "ambient": 0.4}]}
     return {"name": "School", "children": [
+        sun,
         ground(),
         {"name": "Buildings", "children": [room.objects() for room in ROOMS]},
         {"name": "Doors", "children": door_objects},

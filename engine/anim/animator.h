@@ -126,6 +126,16 @@ public:
     // when the layer has no such state.
     bool play(std::string_view state, int layer = 0, float time = 0);
 
+    // Calls fn(name, kind, float value, int value, bool value) for every parameter, in the
+    // controller's order then those only code declared (for run hashes and tools). A trigger
+    // reports whether it is set as its bool.
+    template <class F>
+    void visit_parameters(F&& fn) const {
+        for (const Param& p : params_) {
+            fn(std::string_view(p.name), p.kind, p.f, p.i, p.b);
+        }
+    }
+
     // Multiplies every state's speed; negative or non-finite values are refused (error line).
     void set_speed(float speed);
     float speed() const { return speed_; }

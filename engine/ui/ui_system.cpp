@@ -114,6 +114,9 @@ void UiSystem::deliver_queued() {
     std::vector<TouchEvent> batch;
     batch.swap(queue_);
     for (const TouchEvent& e : batch) {
+        if (observer_) {
+            observer_(e);
+        }
         handle(e);
     }
     delivering_queue_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -78,6 +79,11 @@ public:
     std::size_t queued() const { return queue_.size(); }
     // Delivers every queued event now, in order (the frame calls it).
     void deliver_queued();
+    // Sees every event as it is taken from the queue for delivery (a run recorder writes them
+    // down). One observer; an empty function removes it.
+    void set_delivery_observer(std::function<void(const TouchEvent&)> fn) {
+        observer_ = std::move(fn);
+    }
 
     // While an event is delivered: the touch, and the widget it pressed. nullptr otherwise.
     const UiTouch* current_touch() const { return delivering_touch_ ? &current_ : nullptr; }
@@ -119,6 +125,7 @@ private:
 
     Engine& engine_;
     std::vector<TouchEvent> queue_;
+    std::function<void(const TouchEvent&)> observer_;
     std::unordered_map<int, TouchState> touches_;
     bool delivering_queue_ = false;
     bool delivering_touch_ = false;
