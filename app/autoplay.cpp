@@ -165,7 +165,11 @@ int run_autoplay(const Options& options) {
     Engine* engine = &session.engine();
     SceneManager& scenes = SceneManager::of(*engine);
     Autoplay bot(*engine);
-    Autoplay::add_game_flow(bot);
+    if (options.autoplay_mode == "caught") {
+        Autoplay::add_caught_flow(bot);
+    } else {
+        Autoplay::add_game_flow(bot);
+    }
     std::string report;
     const bool ok = bot.play(report);
     engine->frame();  // the last frame saves what changed

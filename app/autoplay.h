@@ -42,6 +42,8 @@ public:
 
     // The steps of the newest whole flow of the game.
     static void add_game_flow(Autoplay& bot);
+    // `--autoplay caught`: a new game in which the teacher catches the player four times.
+    static void add_caught_flow(Autoplay& bot);
 
     // What a player's eyes and finger do, for actions.
     bool tap(const std::string& path, std::string& error);

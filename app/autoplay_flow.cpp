@@ -1,6 +1,7 @@
 #include <string>
 
 #include "app/autoplay.h"
+#include "app/autoplay_missions.h"
 #include "engine/core/engine.h"
 
 namespace viza {
@@ -142,6 +143,7 @@ void Autoplay::add_game_flow(Autoplay& bot) {
     bot.add({.name = "loading scene", .ready = in_scene(2)});
     // The loading scene holds a full bar for 2 s, fades for 1 s and waits 2 s more.
     bot.add({.name = "school scene", .ready = in_scene(1), .timeout_s = 20});
+    autoplay_missions::add_mission_steps(bot);
     bot.add({.name = "school: pause", .ready = visible(pause), .tap = pause});
     bot.add({.name = "paused",
              .ready = [](Engine& e) { return e.time().time_scale() == 0; },
@@ -156,6 +158,16 @@ void Autoplay::add_game_flow(Autoplay& bot) {
              .tap = to_main_menu});
     bot.add(
         {.name = "main menu again", .ready = in_scene_and_visible(0, new_game), .timeout_s = 10});
+}
+
+// Straight into the school, where the teacher catches the player until the game is over.
+void Autoplay::add_caught_flow(Autoplay& bot) {
+    bot.add({.name = "main menu: new game",
+             .ready = in_scene_and_visible(0, new_game),
+             .tap = new_game});
+    bot.add({.name = "loading scene", .ready = in_scene(2)});
+    bot.add({.name = "school scene", .ready = in_scene(1), .timeout_s = 20});
+    autoplay_missions::add_caught_steps(bot);
 }
 
 }  // namespace viza

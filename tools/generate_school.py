@@ -198,10 +198,8 @@ ROOMS = [
     Room("ComputerRoom", 6, -6, 30, 10, "computer",
          {"south": [(6, "ComputerRoomSouthDoor", "classroom"), (18, "ComputerRoomYardDoor", "classroom")],
           "north": [(12, "ComputerRoomHallDoor", "classroom")]}),
-    # The gym: the player enters through the sport club door only; students also use the
-    # students' door to the sports field.
-    Room("Gym", 6, 26, 30, 46, "gym",
-         {"south": [(12, "SportClubDoor", "sport")], "north": [(18, "GymFieldDoor", "npc")]}),
+    # The gym: the player enters through the sport club door only.
+    Room("Gym", 6, 26, 30, 46, "gym", {"south": [(12, "SportClubDoor", "sport")]}),
     # The pool hall of the bikini club, entered from the sports field.
     Room("PoolHall", 6, 70, 30, 86, "pool", {"south": [(12, "BikiniClubDoor", "bikini")]}),
 ]
@@ -227,14 +225,21 @@ def ground():
     return {"name": "Ground", "children": children}
 
 
+DOOR_SCRIPTS = {"classroom": "ClassRoomDoorScript", "npc": "DoorScript",
+                "sport": "SportClubDoorScript", "bikini": "BikiniClubDoorScript"}
+
+
 def doors():
+    """One door in each opening: the template's leaf spans the opening along x from its hinge, so
+    doors in walls that run along z are turned a quarter."""
     out = []
     for room in ROOMS:
         for name, kind, (x, y, z), side in room.door_spots():
-            along_x = side in ("north", "south")
-            zone = [DOOR_WIDTH, 2.5, 3.0] if along_x else [3.0, 2.5, DOOR_WIDTH]
-            out.append({"name": name, "position": vec(x, 0, z),
-                        "_door": {"kind": kind, "zone": zone, "along_x": along_x}})
+            door = {"name": name, "template": "SchoolDoor", "position": vec(x, 0, z),
+                    "components": [{"type": DOOR_SCRIPTS[kind]}]}
+            if side in ("east", "west"):
+                door["rotation"] = [0, 90, 0]
+            out.append(door)
     return out
 
 
@@ -281,15 +286,18 @@ def route_paths(club, index):
     return ["@School/Routes/%s/%s%d/P%d" % (club, club, index + 1, k + 1) for k in range(n)]
 
 
-# On the routes, so that defeated students walk into one.
-STATUS_BOXES = [(18, -16), (8, -20), (18, 30), (18, 52), (-1.5, 56), (18, 66), (18, 74), (38.7, 80)]
+# Each at a point of one or more routes: a defeated student's capsule is off until it is within
+# 5 m of its current route point, so a box elsewhere would never see it.
+STATUS_BOXES = [(10, -16), (18, -20), (10, 52), (10, 30), (-1.5, 64), (10, 74), (22, 66),
+                (38.7, 86)]
 
 
 def status_boxes():
     return {"name": "StatusBoxes", "children": [
-        shape({"name": "StatusBox%d" % (i + 1), "tag": "StatusBox", "position": vec(x, 1, z),
-               "components": [{"type": "BoxCollider", "trigger": True, "size": [3, 2, 3]}]},
-              "box", [3, 2, 3], COLOURS["status"])
+        shape({"name": "StatusBox%d" % (i + 1), "tag": "StatusBox", "position": vec(x, 0, z),
+               "components": [{"type": "BoxCollider", "trigger": True, "size": [3, 2, 3],
+                               "center": [0, 1, 0]}]},
+              "plane", [3, 1, 3], COLOURS["status"])
         for i, (x, z) in enumerate(STATUS_BOXES)]}
 
 
@@ -299,7 +307,8 @@ PICKUPS = [(-8, 16), (45, 16), (18, -23.5), (-8, 48), (45, 50), (34, 80)]
 def pickups():
     return {"name": "Pickups", "children": [
         shape({"name": "Pickup%d" % (i + 1), "tag": "Quests", "position": vec(x, 0.6, z),
-               "components": [{"type": "SphereCollider", "trigger": True, "radius": 0.5}]},
+               "components": [{"type": "SphereCollider", "trigger": True, "radius": 0.5},
+                              {"type": "QuestPickup"}]},
               "sphere", [1, 1, 1], COLOURS["pickup"])
         for i, (x, z) in enumerate(PICKUPS)]}
 
@@ -320,10 +329,127 @@ def spots():
     return {"name": "Spots", "children": children}
 
 
+# --- who is in the school -------------------------------------------------------------------
+
+CLUB_COLOURS = {"Nerd": [0.3, 0.5, 0.95], "Sport": [1.0, 0.55, 0.15], "Bikini": [1.0, 0.45, 0.7]}
+CLUB_SCRIPTS = {"Nerd": "NerdNPCScript", "Sport": "SportClubNPCScript",
+                "Bikini": "BikiniClubNPCScript"}
+CLUB_CONTROLLERS = {"Nerd": "animators/nerd_student.json", "Sport": "animators/sport_student.json",
+                    "Bikini": "animators/bikini_student.json"}
+
+
+def capsule_look(colour, radius=0.3, height=1.7):
+    return {"type": RENDERER, "shape": "capsule", "color": colour,
+            "size": [r(radius * 2), r(height), r(radius * 2)], "center": [0, r(height / 2), 0]}
+
+
+def student_template(club):
+    return {
+        "tag": "NPC",
+        "components": [
+            {"type": "NavMeshAgent", "speed": 2.5, "radius": 0.3, "acceleration": 100},
+            {"type": "CapsuleCollider", "center": [0, 0.85, 0], "radius": 0.3, "height": 1.7,
+             "trigger": True},
+            {"type": "Animator", "controller": CLUB_CONTROLLERS[club]},
+            {"type": CLUB_SCRIPTS[club], "effectToPlay": "@School/Effects/StudentSlash",
+             "instancePlace": "@./HitPoint"},
+            capsule_look(CLUB_COLOURS[club]),
+        ],
+        "children": [{"name": "HitPoint", "position": [0, 1.2, 0.4]}],
+    }
+
+
+def templates():
+    """The scene's templates this generator owns (every other template stays as it is)."""
+    out = {"%sStudent" % club: student_template(club) for club in ("Nerd", "Sport", "Bikini")}
+    out["SchoolTeacher"] = {
+        "tag": "Teacher",
+        "components": [
+            {"type": "NavMeshAgent", "speed": 2, "radius": 0.3, "acceleration": 100},
+            {"type": "SphereCollider", "radius": 4, "trigger": True},
+            {"type": "Animator", "controller": "animators/teacher.json"},
+            {"type": "SenseiScript", "blockingPanel": "@UI Root/GameOverPanel",
+             "WarningLabel": "@UI Root/UI/WarningLabel"},
+            capsule_look([0.45, 0.1, 0.15], 0.35, 1.85),
+        ],
+    }
+    out["SchoolGreeter"] = {
+        "components": [
+            {"type": "Animator", "controller": "animators/greeter.json"},
+            {"type": "SphereCollider", "radius": 2, "trigger": True},
+        ],
+    }
+    out["SchoolDoor"] = {
+        "components": [
+            {"type": "Animator", "controller": "animators/door.json"},
+            {"type": "BoxCollider", "size": [2.4, 2.5, 3], "center": [0, 1.25, 0], "trigger": True},
+        ],
+        # The leaf turns about its hinge at one side of the opening; its collider keeps the
+        # player out while it is shut (not level geometry: students walk through doorways).
+        "children": [{"name": "Leaf", "position": [-1.2, 0, 0], "components": [
+            {"type": "BoxCollider", "size": [2.4, 2.4, 0.1], "center": [1.2, 1.2, 0]},
+            {"type": RENDERER, "shape": "box", "color": COLOURS["door"], "size": [2.4, 2.4, 0.1],
+             "center": [1.2, 1.2, 0]}]}],
+    }
+    return out
+
+
+def effects():
+    """Templates of spawned effects, parked (inactive) in the scene; each copy removes itself."""
+    return {"name": "Effects", "children": [
+        {"name": "StudentSlash", "active": False, "components": [
+            {"type": "ParticleEffect", "duration": 0.5, "count": 12, "color": [1, 1, 0.85],
+             "size": 0.15, "speed": 3, "lifetime": 0.4},
+            {"type": "SelfRemovingEffect"}]}]}
+
+
+def students():
+    clubs = []
+    for club, loops, count in CLUBS:
+        members = []
+        for i in range(count):
+            loop = loops[i % len(loops)]
+            shift = (i // len(loops)) % len(loop)
+            x, z = (loop[shift:] + loop[:shift])[0]
+            members.append({"name": "%s%d" % (club, i + 1), "template": "%sStudent" % club,
+                            "position": vec(x, 0, z),
+                            "fields": {"%s.points" % CLUB_SCRIPTS[club]: route_paths(club, i)}})
+        clubs.append({"name": club, "children": members})
+    return {"name": "Students", "children": clubs}
+
+
+def teacher():
+    points = ["@School/Routes/Teacher/P%d" % (k + 1) for k in range(len(TEACHER_ROUTE))]
+    return {"name": "Sensei", "template": "SchoolTeacher", "position": [20, 0, 17],
+            "fields": {"SenseiScript.points": points}}
+
+
+# What each named character says when the player holds the action button beside her.
+LINES = {"AnkoSagara": "Anko:早上好!今天也要加油哦。",
+         "NagisaIbuki": "Nagisa:社团活动可别迟到了!",
+         "RiruvoUehara": "Riruvo:放学后一起去游泳池吗?"}
+CHARACTER_COLOURS = {"AnkoSagara": [0.95, 0.85, 0.3], "NagisaIbuki": [0.6, 0.9, 0.5],
+                     "RiruvoUehara": [0.7, 0.5, 0.95], "Vaduzo": [0.9, 0.4, 0.3]}
+
+
+def characters():
+    out = []
+    for name, (x, z), _ in CHARACTERS:
+        look = capsule_look(CHARACTER_COLOURS[name])
+        if name == "Vaduzo":
+            out.append({"name": name, "position": vec(x, 0, z), "components": [
+                {"type": "SphereCollider", "radius": 2, "trigger": True},
+                {"type": "VaduzoScript"}, look]})
+        else:
+            out.append({"name": name, "template": "SchoolGreeter", "position": vec(x, 0, z),
+                        "components": [{"type": name + "Script"},
+                                       {"type": "ConversationScript", "line": LINES[name]},
+                                       look]})
+    return {"name": "Characters", "children": out}
+
+
 def school():
     door_objects = doors()
-    for d in door_objects:
-        del d["_door"]
     sun = {"name": "Sun", "position": [0, 30, 0], "rotation": [50, 30, 0],
            "components": [{"type": "Light", "intensity": 1, "ambient": 0.4}]}
     return {"name": "School", "children": [
@@ -335,6 +461,10 @@ def school():
         status_boxes(),
         pickups(),
         spots(),
+        effects(),
+        students(),
+        teacher(),
+        characters(),
     ]}
 
 
@@ -417,7 +547,7 @@ class Scan:
         return out
 
 
-def splice(text, school_text, navigation_text):
+def splice(text, school_text, navigation_text, owned_templates):
     json.loads(text)  # a broken file is reported by the parser, not half-rewritten
     scan = Scan(text)
     root = scan.ws(0)
@@ -443,6 +573,23 @@ def splice(text, school_text, navigation_text):
         _, vs, ve = top.get("scene", (None, root + 1, root + 1))
         sep = "," if "scene" in top else ""
         edits.append((ve, ve, sep + '\n  "navigation": ' + navigation_text + ("" if sep else ",")))
+    if owned_templates:
+        if "templates" not in top:
+            raise SystemExit("the scene file has no \"templates\" section")
+        _, ts, te = top["templates"]
+        members = {k: (ks, vs, ve) for k, ks, vs, ve in scan.members(ts)}
+        added = []
+        for name, value in owned_templates.items():
+            one = json.dumps(value, ensure_ascii=False)
+            if name in members:
+                _, vs, ve = members[name]
+                edits.append((vs, ve, one))
+            else:
+                added.append("    %s: %s" % (json.dumps(name), one))
+        if added:
+            body_end = scan.ws(ts + 1) if not members else max(ve for _, _, ve in members.values())
+            sep = ",\n" if members else "\n"
+            edits.append((body_end, body_end, sep + ",\n".join(added) + ("" if members else "\n  ")))
     for s, e, rep in sorted(edits, reverse=True):
         text = text[:s] + rep + text[e:]
     json.loads(text)
@@ -456,7 +603,7 @@ def main():
     args = ap.parse_args()
     with open(args.scene, encoding="utf-8") as f:
         old = f.read()
-    new = splice(old, dump(school(), 4), json.dumps(NAVIGATION))
+    new = splice(old, dump(school(), 4), json.dumps(NAVIGATION), templates())
     if args.check:
         if new != old:
             print("%s is not what tools/generate_school.py writes; run it" % args.scene)

@@ -493,6 +493,48 @@ bool NavWorld::warp(NavMeshAgent& a, Vec3 position) {
     return true;
 }
 
+std::vector<Vec3> NavWorld::find_path(Vec3 from, Vec3 to) const {
+    std::vector<Vec3> out;
+    if (!has_mesh() || !finite(from) || !finite(to)) {
+        return out;
+    }
+    const Detour& d = *dt_;
+    const Vec3 ext{2.0f, settings_.agent_height * 2, 2.0f};
+    Vec3 start_pt, goal_pt;
+    const dtPolyRef start = d.nearest(from, ext, start_pt);
+    const dtPolyRef goal = d.nearest(to, ext, goal_pt);
+    if (!start || !goal) {
+        return out;
+    }
+    std::vector<dtPolyRef> polys(max_path_polys);
+    std::vector<float> straight(3 * max_corners);
+    int npolys = 0;
+    if (dtStatusFailed(d.query->findPath(start, goal, &start_pt.x, &goal_pt.x, &d.filter,
+                                         polys.data(), &npolys, max_path_polys)) ||
+        npolys == 0) {
+        return out;
+    }
+    Vec3 end = goal_pt;
+    if (polys[static_cast<std::size_t>(npolys - 1)] != goal) {
+        d.query->closestPointOnPoly(polys[static_cast<std::size_t>(npolys - 1)], &goal_pt.x, &end.x,
+                                    nullptr);
+    }
+    int ncorners = 0;
+    if (dtStatusFailed(d.query->findStraightPath(&start_pt.x, &end.x, polys.data(), npolys,
+                                                 straight.data(), nullptr, nullptr, &ncorners,
+                                                 max_corners))) {
+        return out;
+    }
+    for (int i = 1; i < ncorners; ++i) {
+        const float* p = &straight[static_cast<std::size_t>(3 * i)];
+        out.emplace_back(p[0], p[1], p[2]);
+    }
+    if (out.empty()) {
+        out.push_back(end);
+    }
+    return out;
+}
+
 bool NavWorld::plan(NavMeshAgent& a, Vec3 goal) {
     a.reset_path();
     if (!has_mesh() || !finite(goal)) {

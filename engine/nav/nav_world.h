@@ -62,6 +62,10 @@ public:
     const NavSettings& settings() const { return settings_; }
     // The nearest mesh point to `p` within `half_extents` (metres each way), if any.
     std::optional<Vec3> nearest_point(Vec3 p, Vec3 half_extents) const;
+    // The corners of the shortest path over the mesh from the mesh point nearest `from` to the
+    // one nearest `to` (or the nearest reachable point), `to`'s end last; empty when either is off
+    // the mesh. A query only: no agent and nothing of the scene changes (tools, the autoplay bot).
+    std::vector<Vec3> find_path(Vec3 from, Vec3 to) const;
     // The folder cached meshes go to; set it before building (tests, tools).
     void set_cache_dir(std::filesystem::path dir) { cache_dir_ = std::move(dir); }
     const std::filesystem::path& cache_dir() const { return cache_dir_; }

@@ -129,7 +129,7 @@ TEST_F(SchoolSceneTest, DoorwaysZonesAndPickupsStandOnWalkableGround) {
         // A static collider takes part in no trigger pair: the box must be a plain trigger.
         EXPECT_TRUE(volume->trigger && !volume->is_static) << box->name();
     }
-    EXPECT_EQ(children("School/Doors").size(), 12u);
+    EXPECT_EQ(children("School/Doors").size(), 11u);
 }
 
 // Reached the way a game reaches it (from the main menu, with the progress store), the school
