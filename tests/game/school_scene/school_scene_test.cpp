@@ -4,12 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/animator.h"
 #include "engine/core/type_registry.h"
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/nav/nav_world.h"
 #include "engine/physics/collider.h"
 #include "engine/scene/scene_manager.h"
 #include "game/game_types.h"
+#include "game/player/viza_controller.h"
+#include "game/progress/points_script.h"
 #include "tests/core/recorder.h"
 
 namespace viza::test {
@@ -151,5 +154,94 @@ TEST(SchoolSceneLoadTest, FromTheMainMenuWithoutErrorLines) {
     }
 }
 
+// The school as the game reaches it (from the main menu, so the progress store is there), with
+// the player moved by hand and the missions' operations called as the HUD would.
+class SchoolPlayTest : public ::testing::Test {
+protected:
+    static EngineConfig config() {
+        register_game_types(TypeRegistry::global());
+        EngineConfig c;
+        c.assets_dir = std::filesystem::path(VIZA_SOURCE_DIR) / "assets";
+        return c;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(SceneManager::of(t.engine).load_now("MainMenuScene"));
+        t.engine.frame();
+        ASSERT_TRUE(SceneManager::of(t.engine).load_now("MainScene"));
+        t.engine.run_frames(30);
+        GameObject* p = t.engine.find("Player");
+        ASSERT_NE(p, nullptr);
+        player = p->get_component<VizaController>();
+        ASSERT_NE(player, nullptr);
+    }
+    void put_player(Vec3 at, int frames = 10) {
+        t.engine.find("Player")->transform().set_position(at);
+        t.engine.run_frames(frames);
+    }
+    GameObject& at(const std::string& path) {
+        GameObject* go = t.engine.find_path(path);
+        EXPECT_NE(go, nullptr) << path;
+        return *go;
+    }
+
+    TestEngine t{config()};
+    VizaController* player = nullptr;
+};
+
+// The first two clubs' first defeat with the weapon of its mission: three hits, one respect, ten
+// coins (the bikini club's is played by the autoplay, which defeats all fifteen).
+TEST_F(SchoolPlayTest, EachClubFallsToTheWeaponOfItsMission) {
+    const struct {
+        const char* student;
+        int weapon;
+        double VizaController::*respect;
+    } clubs[] = {{"School/Students/Nerd/Nerd1", 0, &VizaController::nerdRespect},
+                 {"School/Students/Sport/Sport1", 1, &VizaController::sportClubRespect}};
+    for (const auto& c : clubs) {
+        SCOPED_TRACE(c.student);
+        player->currenhtWeapon = c.weapon;
+        player->PressSheathing();
+        const Vec3 spot = at(c.student).transform().position();
+        ASSERT_TRUE(at(c.student).get_component<NavMeshAgent>()->warp(spot));
+        const int coins = PointsScript::instance->coinsCount;
+        for (int hit = 0; hit < 3; ++hit) {
+            put_player(at(c.student).transform().position(), 1);
+            player->PressAttack();
+            t.engine.run_frames(50);
+        }
+        EXPECT_EQ(player->*c.respect, 1);
+        EXPECT_EQ(PointsScript::instance->coinsCount, coins + 10);
+    }
+}
+
+TEST_F(SchoolPlayTest, SportClubDoorOpensAtTwoRespectOnEntry) {
+    Animator& door = *at("School/Doors/SportClubDoor").get_component<Animator>();
+    const Vec3 outside{18, 0, 21}, inside{18, 0, 25.5f};
+    put_player(outside);
+    player->sportClubRespect = 1;
+    put_player(inside);
+    EXPECT_FALSE(door.get_bool("Open"));
+    put_player(outside);
+    player->sportClubRespect = 2;
+    put_player(inside);
+    EXPECT_TRUE(door.get_bool("Open"));
+    put_player(outside);
+    EXPECT_FALSE(door.get_bool("Open"));
+}
+
+TEST_F(SchoolPlayTest, NamedCharactersGreetOnEntry) {
+    for (const char* who : {"AnkoSagara", "NagisaIbuki", "RiruvoUehara"}) {
+        SCOPED_TRACE(who);
+        GameObject& c = at(std::string("School/Characters/") + who);
+        Animator& anim = *c.get_component<Animator>();
+        const Vec3 home = c.transform().position();
+        put_player(home + Vec3(6, 0, 0));
+        EXPECT_FALSE(anim.get_bool("Hello"));
+        put_player(home + Vec3(1, 0, 0));
+        EXPECT_TRUE(anim.get_bool("Hello"));
+        put_player(home + Vec3(6, 0, 0));
+        EXPECT_FALSE(anim.get_bool("Hello"));
+    }
+}
 }  // namespace
 }  // namespace viza::test
