@@ -188,24 +188,25 @@ protected:
     VizaController* player = nullptr;
 };
 
-// The first two clubs' first defeat with the weapon of its mission: three hits, one respect, ten
-// coins (the bikini club's is played by the autoplay, which defeats all fifteen).
+// Each club's first defeat with the weapon of its mission: three hits, one respect, ten coins.
 TEST_F(SchoolPlayTest, EachClubFallsToTheWeaponOfItsMission) {
     const struct {
         const char* student;
         int weapon;
         double VizaController::*respect;
     } clubs[] = {{"School/Students/Nerd/Nerd1", 0, &VizaController::nerdRespect},
-                 {"School/Students/Sport/Sport1", 1, &VizaController::sportClubRespect}};
+                 {"School/Students/Sport/Sport1", 1, &VizaController::sportClubRespect},
+                 {"School/Students/Bikini/Bikini1", 2, &VizaController::bikiniClubRespect}};
     for (const auto& c : clubs) {
         SCOPED_TRACE(c.student);
         player->currenhtWeapon = c.weapon;
         player->PressSheathing();
+        t.engine.run_frames(60);  // the drawing stance ends
         const Vec3 spot = at(c.student).transform().position();
         ASSERT_TRUE(at(c.student).get_component<NavMeshAgent>()->warp(spot));
         const int coins = PointsScript::instance->coinsCount;
         for (int hit = 0; hit < 3; ++hit) {
-            put_player(at(c.student).transform().position(), 1);
+            put_player(at(c.student).transform().position() + Vec3(0, 0, -0.3f), 1);
             player->PressAttack();
             t.engine.run_frames(50);
         }
