@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -22,8 +23,13 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!options->scenario.empty()) {
-        viza::ScenarioRunner runner(*options, std::cout);
-        return runner.run_file(options->scenario);
+        try {
+            viza::ScenarioRunner runner(*options, std::cout);
+            return runner.run_file(options->scenario);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "viza: %s\n", e.what());
+            return 1;
+        }
     }
     if (!options->replay.empty()) {
         return viza::run_replay(*options);

@@ -1,7 +1,9 @@
 #include "app/scenario_runner.h"
 
+#include <stdlib.h>
+
+#include <cerrno>
 #include <cmath>
-#include <ctime>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -62,12 +64,15 @@ bool split_scenario_line(const std::string& line, ScenarioRunner::Args& words) {
 ScenarioRunner::ScenarioRunner(Options options, std::ostream& out)
     : options_(std::move(options)), out_(out) {
     if (options_.profile.empty()) {
-        // A scenario starts from an empty profile of its own, kept across `restart`.
-        profile_ = std::filesystem::temp_directory_path() /
-                   ("viza-scenario-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) +
-                    "-" + std::to_string(std::time(nullptr)));
-        std::filesystem::remove_all(profile_);
-        std::filesystem::create_directories(profile_);
+        // A scenario starts from an empty profile of its own, kept across `restart`: a fresh
+        // folder that nobody else can have made or linked, since mkdtemp creates it.
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "viza-scenario-XXXXXX").string();
+        if (::mkdtemp(tmpl.data()) == nullptr) {
+            throw std::system_error(errno, std::generic_category(),
+                                    "cannot make a scenario profile folder like " + tmpl);
+        }
+        profile_ = tmpl;
         own_profile_ = true;
     } else {
         profile_ = options_.profile;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -230,6 +231,31 @@ TEST(ScenarioRunner, UntilStopsOnTheFirstFrameTheCheckHolds) {
             "until scene == 1\nuntil scene == 1 max 0\n");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("5 passed, 0 failed"), std::string::npos) << r.out;
+}
+
+// Each runner gets a fresh profile folder of its own and takes it away at the end; without a
+// temporary folder to make it in, constructing one says so instead of using some other folder.
+TEST(ScenarioRunner, OwnProfileFoldersAreFreshAndRemoved) {
+    std::filesystem::path first, second;
+    {
+        std::ostringstream out;
+        ScenarioRunner a(Options{}, out), b(Options{}, out);
+        first = a.profile();
+        second = b.profile();
+        EXPECT_NE(first, second);
+        EXPECT_TRUE(std::filesystem::is_directory(first));
+        EXPECT_TRUE(std::filesystem::is_empty(first));
+    }
+    EXPECT_FALSE(std::filesystem::exists(first));
+    EXPECT_FALSE(std::filesystem::exists(second));
+
+    test::TempFolder dir("scenario_tmp");
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    ::setenv("TMPDIR", (dir.path() / "missing").c_str(), 1);
+    std::ostringstream out;
+    EXPECT_ANY_THROW(ScenarioRunner(Options{}, out));
+    old ? ::setenv("TMPDIR", saved.c_str(), 1) : ::unsetenv("TMPDIR");
 }
 
 TEST(ScenarioSplit, QuotesAndComments) {
