@@ -9,6 +9,7 @@
 #include "app/options.h"
 #include "app/replay_runner.h"
 #include "app/scenario_runner.h"
+#include "app/window/window_app.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -34,9 +35,18 @@ int main(int argc, char** argv) {
     if (!options->replay.empty()) {
         return viza::run_replay(*options);
     }
-    if (!options->headless) {
-        // The desktop window comes later; until then the game runs headless.
-        std::fprintf(stderr, "viza: no desktop front-end yet, running headless\n");
+    // Runs that check or record something stay headless.
+    if (!options->headless && !options->autoplay && !options->hash && options->record.empty()) {
+        std::string why;
+        if (options->window || viza::display_available(why)) {
+            return viza::run_window(*options);
+        }
+        if (!options->frames && !options->seconds) {
+            std::fprintf(stderr, "viza: no display (%s), playing the headless autoplay\n",
+                         why.c_str());
+            return viza::run_autoplay(*options);
+        }
+        std::fprintf(stderr, "viza: no display (%s), running headless\n", why.c_str());
     }
     if (options->autoplay) {
         return viza::run_autoplay(*options);

@@ -9,7 +9,10 @@ namespace viza {
 
 const char* usage_text() {
     return "usage: viza [options]\n"
+           "  --window            play in a window (the default when a display is available)\n"
            "  --headless          run without a window on a simulated clock, as fast as possible\n"
+           "  --screenshot FILE   draw --frames N frames (default 120) in a window on a simulated\n"
+           "                      clock, write the last one to FILE as a PNG, and stop\n"
            "  --frames N          stop after N frames\n"
            "  --seconds S         stop after S seconds of simulated time\n"
            "  --scene NAME        start in this scene of the build list\n"
@@ -55,6 +58,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         };
         if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--window") {
+            o.window = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
             if (i + 1 < args.size() && args[i + 1] == "caught") {
@@ -105,7 +110,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             }
             (a == "--ad-answer" ? o.ad_answer : o.vendor) = *v;
         } else if (a == "--scene" || a == "--profile" || a == "--assets" || a == "--scenario" ||
-                   a == "--record" || a == "--replay") {
+                   a == "--record" || a == "--replay" || a == "--screenshot") {
             const std::string* v = value("a value");
             if (!v) {
                 return std::nullopt;
@@ -121,6 +126,9 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             } else if (a == "--replay") {
                 o.replay = *v;
                 o.headless = true;
+            } else if (a == "--screenshot") {
+                o.screenshot = *v;
+                o.window = true;
             } else {
                 o.scenario = *v;
                 o.headless = true;
@@ -136,6 +144,12 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     }
     if (!o.record.empty() && !o.scenario.empty()) {
         error = "--record records a played run: not a scenario";
+        return std::nullopt;
+    }
+    if (o.window && (o.headless || o.autoplay || o.hash || !o.record.empty())) {
+        error =
+            "--window and --screenshot play in a window; --headless, --autoplay, --scenario, "
+            "--replay, --hash and --record do not";
         return std::nullopt;
     }
     return o;

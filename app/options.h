@@ -11,6 +11,7 @@ namespace viza {
 // The command line of `viza`.
 struct Options {
     bool headless = false;
+    bool window = false;  // asked for a window (--window, --screenshot)
     bool autoplay = false;
     bool verbose = false;
     bool help = false;
@@ -21,10 +22,11 @@ struct Options {
     std::filesystem::path assets;
     std::filesystem::path scenario;
     // `--autoplay caught`: the bot lets the teacher catch the player until the game is over.
-    std::string autoplay_mode;     // "" (the whole game) or "caught"
-    bool hash = false;             // print the run's hash at the end
-    std::filesystem::path record;  // write every touch (and the seed) to this replay file
-    std::filesystem::path replay;  // play this replay file back instead of a bot
+    std::string autoplay_mode;         // "" (the whole game) or "caught"
+    bool hash = false;                 // print the run's hash at the end
+    std::filesystem::path record;      // write every touch (and the seed) to this replay file
+    std::filesystem::path replay;      // play this replay file back instead of a bot
+    std::filesystem::path screenshot;  // --screenshot: the PNG to write
     std::uint64_t seed = 0;
     // The desktop ad host: how it answers reward requests, and the phone vendor it reports.
     std::string ad_answer = "reward";  // reward | fail | none

@@ -1,0 +1,85 @@
+#include "app/window/window_app.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/game_setup.h"
+#include "app/window/game_window.h"
+#include "app/window/png_writer.h"
+#include "engine/audio/audio_system.h"
+#include "engine/core/engine.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/time/clock.h"
+
+namespace viza {
+
+bool display_available(std::string& why) {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!x11 || !*x11) && (!wayland || !*wayland)) {
+        why = "DISPLAY is not set";
+        return false;
+    }
+    return true;
+}
+
+int run_window(const Options& options) {
+    const bool screenshot = !options.screenshot.empty();
+    EngineConfig config = game_config(options);
+    if (screenshot) {
+        config.clock = std::make_unique<SimulatedClock>();
+    } else {
+        config.clock = std::make_unique<SystemClock>();
+        config.threaded_loading = true;
+    }
+    auto engine = make_game_engine(std::move(config), options);
+    WindowSettings settings;
+    if (const char* profile = std::getenv("VIZA_GL")) {
+        const std::string p = profile;
+        settings.profile = p == "core"   ? WindowSettings::Profile::core
+                           : p == "gles" ? WindowSettings::Profile::gles
+                                         : WindowSettings::Profile::automatic;
+    }
+    settings.vsync = !screenshot;
+    std::string error;
+    auto window = GameWindow::open(*engine, settings, error);
+    if (!window) {
+        std::fprintf(stderr, "viza: %s\n", error.c_str());
+        return 1;
+    }
+    engine->log().info("window: " + window->gl_version());
+    AudioSystem::of(*engine).use_sdl();
+
+    SceneManager& scenes = engine->scenes();
+    const std::string first = options.scene.empty() ? scenes.scene_name(0) : options.scene;
+    if (!scenes.load_now(first)) {
+        std::fprintf(stderr, "viza: cannot start in scene \"%s\"\n", first.c_str());
+        return 1;
+    }
+
+    const long frames = options.frames.value_or(screenshot ? 120 : -1);
+    const Uint64 start = SDL_GetTicks64();
+    for (long ran = 0; frames < 0 || ran < frames; ++ran) {
+        const bool last = screenshot && ran == frames - 1;
+        if (!window->step(last)) {
+            break;
+        }
+        if (options.seconds &&
+            static_cast<double>(SDL_GetTicks64() - start) / 1000.0 >= *options.seconds) {
+            break;
+        }
+    }
+    if (screenshot) {
+        if (!write_png(options.screenshot, window->pixel_width(), window->pixel_height(),
+                       window->pixels(), error)) {
+            std::fprintf(stderr, "viza: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("viza: wrote %s (%d x %d, %ld frames, %s)\n", options.screenshot.c_str(),
+                    window->pixel_width(), window->pixel_height(), window->frames_drawn(),
+                    window->gl_version().c_str());
+    }
+    return 0;
+}
+
+}  // namespace viza

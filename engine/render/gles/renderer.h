@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/render/frame.h"
+#include "engine/render/gles/gl_api.h"
+#include "engine/render/gles/glyph_atlas.h"
+#include "engine/render/gles/text_layout.h"
+
+namespace viza::gles {
+
+// Which shading language the context speaks. The shaders are the same; only their first line
+// differs.
+enum class Dialect {
+    gles300,  // an OpenGL ES 3.0 context (Android, the desktop window)
+    gl330,    // a desktop OpenGL 3.3 core context
+};
+
+// How HUD items are painted, for renderers and for tests that check pixels.
+struct HudStyle {
+    // A button that is switched off: its colour at half brightness.
+    static Color disabled(Color c) { return {c.r * 0.5f, c.g * 0.5f, c.b * 0.5f, c.a}; }
+    // The empty part of a progress bar, and a scrollbar's track: the colour at a quarter
+    // brightness.
+    static Color track(Color c) { return {c.r * 0.25f, c.g * 0.25f, c.b * 0.25f, c.a}; }
+};
+
+// Draws a Frame with OpenGL ES 3.0. Shapes are lit by the frame's light (Lambert with an ambient
+// share), see-through shapes and particles are blended after the solid ones, and the HUD is drawn
+// last over everything, back to front, in straight alpha. Text comes from a GlyphAtlas (one
+// texture, uploaded when it changed); a glyph the font lacks is drawn as an outlined box.
+//
+// One renderer per context, used on the thread whose context is current; init() before the
+// first draw, and destroy it (or release()) while the context is still current.
+class GlesRenderer {
+public:
+    GlesRenderer(const GlApi& gl, Dialect dialect);
+    ~GlesRenderer();
+    GlesRenderer(const GlesRenderer&) = delete;
+    GlesRenderer& operator=(const GlesRenderer&) = delete;
+
+    // Compiles the shaders and uploads the shapes. False with the reason in `error`.
+    bool init(std::string& error);
+    void release();
+
+    // The text font; without one every character draws as a box.
+    bool load_font(const std::filesystem::path& file, std::string& error) {
+        return atlas_.load_font(file, error);
+    }
+    GlyphAtlas& atlas() { return atlas_; }
+
+    // Draws `frame` into the current framebuffer, which is frame.width x frame.height pixels.
+    // A frame without size draws nothing.
+    void draw(const Frame& frame);
+
+    // The framebuffer's pixels, RGBA, bottom row first.
+    std::vector<std::uint8_t> read_pixels(int width, int height);
+
+    // The first line of every shader for `dialect`.
+    static const char* version_line(Dialect dialect);
+
+private:
+    struct Mesh {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei count = 0;
+    };
+    struct SpriteVertex {
+        float x, y, z, u, v, r, g, b, a;
+    };
+    bool build_programs(std::string& error);
+    GLuint compile(const char* vertex, const char* fragment, std::string& error);
+    Mesh upload(const struct MeshData& data);
+    void draw_shapes(const Frame& frame, bool see_through);
+    void draw_mesh(const Mesh& mesh, const glm::mat4& view_projection, const glm::mat4& model,
+                   Color color);
+    void draw_particles(const Frame& frame);
+    void draw_hud(const Frame& frame);
+    void quad(Vec2 min, Vec2 max, Color c);
+    void quad_uv(Vec2 min, Vec2 max, Vec2 uv_min, Vec2 uv_max, Color c);
+    void outline(Vec2 min, Vec2 max, float thickness, Color c);
+    void text(const HudItem& item);
+    void flush_sprites(const glm::mat4& mvp);
+    void upload_atlas();
+
+    const GlApi& gl_;
+    Dialect dialect_;
+    bool ready_ = false;
+    GLuint lit_ = 0, sprite_ = 0;
+    GLint lit_mvp_ = -1, lit_normal_ = -1, lit_color_ = -1, lit_light_dir_ = -1,
+          lit_light_color_ = -1, lit_ambient_ = -1;
+    GLint sprite_mvp_ = -1, sprite_tex_ = -1;
+    Mesh box_, sphere_, cylinder_, plane_;
+    GLuint sprite_vao_ = 0, sprite_vbo_ = 0;
+    GLuint atlas_texture_ = 0;
+    int atlas_texture_size_ = 0;
+    GlyphAtlas atlas_;
+    std::vector<SpriteVertex> sprites_;
+    std::vector<PlacedGlyph> glyphs_;
+    std::vector<const FrameShape*> see_through_;
+};
+
+}  // namespace viza::gles

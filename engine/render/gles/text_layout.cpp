@@ -1,0 +1,147 @@
+#include "engine/render/gles/text_layout.h"
+
+#include <cmath>
+
+namespace viza::gles {
+
+std::u32string decode_utf8(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        int extra = 0;
+        char32_t cp = 0;
+        char32_t min = 0;
+        if (b < 0x80) {
+            cp = b;
+        } else if ((b & 0xE0) == 0xC0) {
+            extra = 1, cp = b & 0x1F, min = 0x80;
+        } else if ((b & 0xF0) == 0xE0) {
+            extra = 2, cp = b & 0x0F, min = 0x800;
+        } else if ((b & 0xF8) == 0xF0) {
+            extra = 3, cp = b & 0x07, min = 0x10000;
+        } else {
+            out.push_back(U'\uFFFD');
+            ++i;
+            continue;
+        }
+        bool ok = i + static_cast<std::size_t>(extra) < text.size();
+        for (int k = 1; ok && k <= extra; ++k) {
+            const auto c = static_cast<unsigned char>(text[i + k]);
+            if ((c & 0xC0) != 0x80) {
+                ok = false;
+            } else {
+                cp = (cp << 6) | (c & 0x3F);
+            }
+        }
+        if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            out.push_back(U'\uFFFD');
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return out;
+}
+
+namespace {
+
+struct Line {
+    std::size_t begin = 0, end = 0;  // code points [begin, end)
+    float width = 0;
+};
+
+}  // namespace
+
+void layout_text(GlyphAtlas& atlas, std::string_view text, const UiRect& rect, float font_pixels,
+                 std::vector<PlacedGlyph>& out) {
+    out.clear();
+    if (!(font_pixels > 0) || !std::isfinite(font_pixels)) {
+        return;
+    }
+    const int px = GlyphAtlas::clamp_size(static_cast<int>(std::lround(font_pixels)));
+    const std::u32string cps = decode_utf8(text);
+    std::vector<float> advance(cps.size());
+    for (std::size_t i = 0; i < cps.size(); ++i) {
+        advance[i] = cps[i] == U'\n' ? 0.0f : atlas.glyph(cps[i], px).advance;
+    }
+
+    const float max_width = rect.size().x;
+    std::vector<Line> lines;
+    Line line;
+    std::size_t last_space = std::string::npos;
+    for (std::size_t i = 0; i < cps.size(); ++i) {
+        if (cps[i] == U'\n') {
+            line.end = i;
+            lines.push_back(line);
+            line = {i + 1, i + 1, 0};
+            last_space = std::string::npos;
+            continue;
+        }
+        if (line.width + advance[i] > max_width && i > line.begin) {
+            if (last_space != std::string::npos && last_space > line.begin) {
+                // Break at the space: it ends this line and the word moves down.
+                line.end = last_space;
+                lines.push_back(line);
+                line = {last_space + 1, last_space + 1, 0};
+                for (std::size_t k = line.begin; k < i; ++k) {
+                    line.width += advance[k];
+                }
+            } else {
+                line.end = i;
+                lines.push_back(line);
+                line = {i, i, 0};
+            }
+            last_space = std::string::npos;
+        }
+        if (cps[i] == U' ') {
+            last_space = i;
+        }
+        line.width += advance[i];
+    }
+    line.end = cps.size();
+    lines.push_back(line);
+    for (Line& l : lines) {
+        l.width = 0;
+        for (std::size_t k = l.begin; k < l.end; ++k) {
+            l.width += advance[k];
+        }
+    }
+
+    const GlyphAtlas::Metrics m = atlas.metrics(px);
+    const bool single = lines.size() == 1;
+    // Whole pixels, so glyph bitmaps land on pixels unfiltered.
+    float baseline = std::round(single ? rect.center().y + m.line_height * 0.5f - m.ascender
+                                       : rect.max.y - m.ascender);
+    for (const Line& l : lines) {
+        if (!single && baseline + m.ascender - m.line_height < rect.min.y - 0.5f) {
+            break;  // this line would start below the rectangle
+        }
+        float pen = single ? rect.center().x - l.width * 0.5f : rect.min.x;
+        for (std::size_t k = l.begin; k < l.end; ++k) {
+            const GlyphAtlas::Glyph& g = atlas.glyph(cps[k], px);
+            if (g.missing) {
+                PlacedGlyph p;
+                p.missing = true;
+                p.min = {pen + g.advance * 0.1f, baseline};
+                p.max = {pen + g.advance * 0.9f, baseline + px * 0.7f};
+                out.push_back(p);
+            } else if (g.width > 0 && g.height > 0) {
+                PlacedGlyph p;
+                p.min = {std::round(pen) + g.bearing_x, baseline + g.bearing_y - g.height};
+                p.max = {p.min.x + g.width, baseline + g.bearing_y};
+                p.atlas_x = g.x;
+                p.atlas_y = g.y;
+                p.width = g.width;
+                p.height = g.height;
+                out.push_back(p);
+            }
+            pen += g.advance;
+        }
+        baseline -= m.line_height;
+    }
+}
+
+}  // namespace viza::gles
