@@ -9,6 +9,8 @@ VIZA_PACKAGES=(
   nlohmann-json3-dev libglm-dev
   libbullet-dev librecast-dev
   libsdl2-dev
+  libgles-dev libegl-dev libfreetype-dev libpng-dev fonts-wqy-microhei
+  xvfb xauth libgl1-mesa-dri libegl-mesa0
   openjdk-17-jdk-headless
 )
 

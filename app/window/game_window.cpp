@@ -49,9 +49,9 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowSetting
         if (w->window_) {
             SDL_DestroyWindow(w->window_);
         }
-        w->window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                      SDL_WINDOWPOS_CENTERED, std::max(settings.width, 1),
-                                      std::max(settings.height, 1), flags);
+        w->window_ =
+            SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             std::max(settings.width, 1), std::max(settings.height, 1), flags);
         if (!w->window_) {
             error = std::string("cannot open a window: ") + SDL_GetError();
             continue;

@@ -136,8 +136,8 @@ void InputMapper::handle(const SDL_Event& e) {
                 break;
             }
             const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-            const Vec2 at = window_to_pixels(static_cast<float>(e.button.x),
-                                             static_cast<float>(e.button.y));
+            const Vec2 at =
+                window_to_pixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
             if (e.button.button == SDL_BUTTON_LEFT) {
                 down ? ui().touch_down(mouse_finger, at) : ui().touch_up(mouse_finger, at);
             } else if (e.button.button == SDL_BUTTON_RIGHT) {

@@ -9,7 +9,7 @@
 namespace viza::gles {
 
 namespace {
-constexpr int padding = 1;  // empty pixels around each glyph, so filtering never bleeds
+constexpr int padding = 1;   // empty pixels around each glyph, so filtering never bleeds
 constexpr int reserved = 2;  // the full block in the corner
 
 FT_Library lib(void* p) {
@@ -82,8 +82,8 @@ GlyphAtlas::Metrics GlyphAtlas::metrics(int pixel_size) {
 
 const GlyphAtlas::Glyph& GlyphAtlas::glyph(char32_t codepoint, int pixel_size) {
     pixel_size = clamp_size(pixel_size);
-    const std::uint64_t key = (static_cast<std::uint64_t>(codepoint) << 9) |
-                              static_cast<std::uint64_t>(pixel_size);
+    const std::uint64_t key =
+        (static_cast<std::uint64_t>(codepoint) << 9) | static_cast<std::uint64_t>(pixel_size);
     if (auto it = glyphs_.find(key); it != glyphs_.end()) {
         return it->second;
     }

@@ -22,12 +22,12 @@ namespace viza::gles {
 class GlyphAtlas {
 public:
     struct Glyph {
-        int x = 0, y = 0;                // top-left corner in the image, pixels
-        int width = 0, height = 0;       // of the bitmap, pixels
-        int bearing_x = 0;               // pen to the bitmap's left edge
-        int bearing_y = 0;               // baseline up to the bitmap's top edge
-        float advance = 0;               // pen movement, pixels
-        bool missing = false;            // not in the font: draw a box of `advance` by the em
+        int x = 0, y = 0;           // top-left corner in the image, pixels
+        int width = 0, height = 0;  // of the bitmap, pixels
+        int bearing_x = 0;          // pen to the bitmap's left edge
+        int bearing_y = 0;          // baseline up to the bitmap's top edge
+        float advance = 0;          // pen movement, pixels
+        bool missing = false;       // not in the font: draw a box of `advance` by the em
     };
     struct Metrics {
         float ascender = 0;     // baseline up to the top of the tallest glyphs, pixels

@@ -335,8 +335,8 @@ void GlesRenderer::draw_particles(const Frame& frame) {
                                  p.position - r + u};
         for (int i : {0, 1, 2, 0, 2, 3}) {
             const Vec3 c = corners[i];
-            sprites_.push_back({c.x, c.y, c.z, white.x, white.y, p.color.r, p.color.g, p.color.b,
-                                p.color.a});
+            sprites_.push_back(
+                {c.x, c.y, c.z, white.x, white.y, p.color.r, p.color.g, p.color.b, p.color.a});
         }
     }
     upload_atlas();
@@ -388,9 +388,9 @@ void GlesRenderer::draw_hud(const Frame& frame) {
             const UiRect& r = item.rect;
             switch (item.kind) {
                 case HudItem::Kind::panel:
-                    quad(r.min, r.max,
-                         item.button && !item.enabled ? HudStyle::disabled(item.color)
-                                                      : item.color);
+                    quad(
+                        r.min, r.max,
+                        item.button && !item.enabled ? HudStyle::disabled(item.color) : item.color);
                     break;
                 case HudItem::Kind::label:
                     text(item);

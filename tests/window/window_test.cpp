@@ -1,0 +1,408 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "app/game_setup.h"
+#include "app/window/game_window.h"
+#include "engine/core/engine.h"
+#include "engine/core/transform.h"
+#include "engine/platform/application.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/render_system.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/time/clock.h"
+#include "engine/ui/ui_system.h"
+#include "engine/ui/widget.h"
+#include "engine/ui/widgets.h"
+#include "tests/window/xvfb.h"
+
+namespace viza::test {
+namespace {
+
+struct Rgb {
+    float r, g, b;  // 0..255
+};
+
+// The game's engine on the source tree's assets, a simulated clock and a throwaway profile.
+std::unique_ptr<Engine> game_engine() {
+    EngineConfig config;
+    config.assets_dir = VIZA_SOURCE_DIR "/assets";
+    config.clock = std::make_unique<SimulatedClock>();
+    return make_game_engine(std::move(config), Options{});
+}
+
+class WindowTest : public DisplayTest {
+protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        engine = game_engine();
+    }
+    void open(WindowSettings::Profile profile = WindowSettings::Profile::automatic) {
+        WindowSettings s;
+        s.vsync = false;
+        s.profile = profile;
+        std::string error;
+        window = GameWindow::open(*engine, s, error);
+        ASSERT_NE(window, nullptr) << error;
+    }
+    void TearDown() override {
+        window.reset();
+        engine.reset();
+    }
+    // Runs `n` frames and keeps the last one's pixels.
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            ASSERT_TRUE(window->step(i == n - 1));
+        }
+    }
+    Rgb pixel(Vec2 at) const {
+        const int x = std::clamp(static_cast<int>(at.x), 0, window->pixel_width() - 1);
+        const int y = std::clamp(static_cast<int>(at.y), 0, window->pixel_height() - 1);
+        const auto& p = window->pixels();
+        const std::size_t i = (static_cast<std::size_t>(y) * window->pixel_width() + x) * 4;
+        return {static_cast<float>(p[i]), static_cast<float>(p[i + 1]),
+                static_cast<float>(p[i + 2])};
+    }
+    const Frame& frame() { return RenderSystem::of(*engine).last_frame(); }
+    void push(SDL_Event e) {
+        e.common.timestamp = SDL_GetTicks();
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+    void key(SDL_Keycode k, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = k;
+        push(e);
+    }
+    // A left click at a point in engine pixels (origin bottom-left).
+    void click(Vec2 pixels) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = static_cast<int>(pixels.x);
+        e.button.y = window->pixel_height() - static_cast<int>(pixels.y);
+        push(e);
+        e.type = SDL_MOUSEBUTTONUP;
+        push(e);
+    }
+    Vec2 centre_of(const char* path) {
+        GameObject* go = engine->find(path);
+        Widget* w = go ? go->get_component<Widget>() : nullptr;
+        EXPECT_NE(w, nullptr) << path;
+        return w ? w->screen_rect().center() : Vec2(0, 0);
+    }
+    static void expect_near(Rgb got, Color want, float steps, const std::string& what) {
+        EXPECT_NEAR(got.r, want.r * 255, steps) << what;
+        EXPECT_NEAR(got.g, want.g * 255, steps) << what;
+        EXPECT_NEAR(got.b, want.b * 255, steps) << what;
+    }
+
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<GameWindow> window;
+};
+
+// The colour the HUD's panels, bars and buttons leave at a point, composited in drawing order
+// over the frame's background (labels excluded: sample away from text).
+Color composite_at(const Frame& f, Vec2 at) {
+    Color c = f.clear_color;
+    auto over = [&](Color top) {
+        c = {top.r * top.a + c.r * (1 - top.a), top.g * top.a + c.g * (1 - top.a),
+             top.b * top.a + c.b * (1 - top.a), 1};
+    };
+    for (const HudItem& item : f.hud) {
+        if (!item.rect.contains(at) || item.kind == HudItem::Kind::label) {
+            continue;
+        }
+        if (item.kind == HudItem::Kind::panel) {
+            over(item.button && !item.enabled ? gles::HudStyle::disabled(item.color) : item.color);
+        } else if (item.kind == HudItem::Kind::bar) {
+            const float edge = item.rect.min.x + item.rect.size().x * item.value;
+            over(at.x < edge ? item.color : gles::HudStyle::track(item.color));
+        }
+    }
+    return c;
+}
+
+TEST_F(WindowTest, MainMenuButtonsShowTheirColours) {
+    open();
+    ASSERT_TRUE(engine->scenes().load_now("MainMenuScene"));
+    frames(3);
+    int buttons = 0;
+    for (const HudItem& item : frame().hud) {
+        if (!item.button) {
+            continue;
+        }
+        // Inside the lower-left corner: a button's label sits in its middle.
+        const Vec2 at = item.rect.min + Vec2(4, 4);
+        expect_near(pixel(at), composite_at(frame(), at), 3,
+                    "button at " + std::to_string(at.x) + "," + std::to_string(at.y));
+        ++buttons;
+    }
+    EXPECT_GE(buttons, 8);  // new game, wardrobe, mute, three pages, quit, privacy, free coins
+}
+
+// A scene in code: one HUD with a bar, a label and a missing character, seen without a camera.
+class HudPictureTest : public WindowTest {
+protected:
+    template <class W>
+    W& widget(const char* name, Vec2 hud_position, Vec2 size) {
+        if (!root_) {
+            root_ = &engine->create_object("UI Root");
+            root_->add_component<UIRoot>();
+        }
+        GameObject& go = engine->create_object(name, &root_->transform());
+        go.transform().set_local_position({hud_position, 0});
+        W& w = go.add_component<W>();
+        w.set_size(size);
+        return w;
+    }
+    GameObject* root_ = nullptr;
+};
+
+TEST_F(HudPictureTest, ProgressBarFillEndsAtItsValue) {
+    open();
+    for (float value : {0.37f, 0.8f}) {
+        auto& bar = widget<UIProgressBar>("Bar", {0, -300}, {1200, 60});
+        bar.set_color({0.2f, 0.9f, 0.3f, 1});
+        bar.set_value(value);
+        frames(2);
+        const UiRect r = bar.screen_rect();
+        const float y = r.center().y;
+        float edge = r.min.x;
+        for (float x = r.min.x; x < r.max.x; x += 1) {
+            if (pixel({x, y}).g > 0.9f * 255 - 20) {
+                edge = x + 1;
+            }
+        }
+        EXPECT_NEAR(edge, r.min.x + r.size().x * value, 2.0f) << value;
+        engine->destroy(&bar.game_object());
+    }
+}
+
+TEST_F(HudPictureTest, LabelInkMatchesFreeTypeCoverageAndMissingCharactersShowAsBoxes) {
+    open();
+    const std::string caught = "被老师抓住了,下次小心!";
+    auto& label = widget<UILabel>("Caught", {0, 200}, {1400, 160});
+    label.set_text(caught);
+    label.set_font_size(90);
+    label.set_color({1, 1, 1, 1});
+    auto& odd = widget<UILabel>("Odd", {0, -200}, {400, 160});
+    odd.set_text("\xF4\x8F\xBF\xBD");  // U+10FFFD, a private-use character no font has
+    odd.set_font_size(90);
+    frames(2);
+
+    const Frame& f = frame();
+    ASSERT_EQ(f.hud.size(), 2u);
+    const HudItem& item = f.hud[0];
+    // What FreeType gives for the same text at the same size, laid out the same way.
+    gles::GlyphAtlas atlas;
+    std::string error;
+    ASSERT_TRUE(atlas.load_font(default_font_file, error)) << error;
+    std::vector<gles::PlacedGlyph> glyphs;
+    gles::layout_text(atlas, item.text, item.rect, item.font_pixels, glyphs);
+    double expected = 0;
+    for (const gles::PlacedGlyph& g : glyphs) {
+        ASSERT_FALSE(g.missing);
+        for (int row = 0; row < g.height; ++row) {
+            for (int col = 0; col < g.width; ++col) {
+                expected +=
+                    atlas.pixels()[static_cast<std::size_t>(g.atlas_y + row) * atlas.size() +
+                                   g.atlas_x + col] /
+                    255.0;
+            }
+        }
+    }
+    auto ink_in = [&](const UiRect& r) {
+        const float bg = f.clear_color.g * 255;
+        double ink = 0;
+        for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.max.y); ++y) {
+            for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.max.x); ++x) {
+                ink +=
+                    std::max(0.0f, pixel({static_cast<float>(x), static_cast<float>(y)}).g - bg) /
+                    (255 - bg);
+            }
+        }
+        return ink;
+    };
+    EXPECT_GT(expected, 1000.0);
+    EXPECT_NEAR(ink_in(item.rect), expected, expected * 0.03);
+
+    // The missing character: an outlined box with ink on its edges and none in its middle.
+    gles::layout_text(atlas, f.hud[1].text, f.hud[1].rect, f.hud[1].font_pixels, glyphs);
+    ASSERT_EQ(glyphs.size(), 1u);
+    ASSERT_TRUE(glyphs[0].missing);
+    const UiRect box{glyphs[0].min, glyphs[0].max};
+    EXPECT_GT(ink_in({box.min, {box.max.x, box.min.y + 2}}), 0.8 * 2 * box.size().x);
+    EXPECT_LT(ink_in({box.center() - Vec2(5, 5), box.center() + Vec2(5, 5)}), 1.0);
+}
+
+// One box straight ahead of the camera, lit at 60 degrees: its face shows
+// colour * (ambient + (1 - ambient) * cos 60), on GLES 3.0 and on GL 3.3 core alike.
+class LitBoxTest : public WindowTest,
+                   public ::testing::WithParamInterface<WindowSettings::Profile> {};
+
+TEST_P(LitBoxTest, OneBoxFacingTheCameraInItsLitColour) {
+    open(GetParam());
+    EXPECT_EQ(window->dialect(), GetParam() == WindowSettings::Profile::core
+                                     ? gles::Dialect::gl330
+                                     : gles::Dialect::gles300);
+    auto& camera = engine->create_object("Camera").add_component<Camera>();
+    camera.background = {0.1f, 0.2f, 0.3f, 1};
+    GameObject& sun = engine->create_object("Sun");
+    sun.transform().set_euler_angles({0, 60, 0});
+    Light& light = sun.add_component<Light>();
+    light.ambient = 0.3f;
+    GameObject& box_go = engine->create_object("Box");
+    box_go.transform().set_position({0, 0, 6});
+    auto& box = box_go.add_component<MeshRenderer>();
+    box.color = {0.8f, 0.5f, 0.2f, 1};
+    box.size = {2, 2, 2};
+    frames(2);
+
+    const Vec2 centre(window->pixel_width() / 2.0f, window->pixel_height() / 2.0f);
+    const float lit = 0.3f + 0.7f * 0.5f;
+    expect_near(pixel(centre), {0.8f * lit, 0.5f * lit, 0.2f * lit, 1}, 2, "box face");
+    expect_near(pixel({10, 10}), camera.background, 1, "background");
+    // The box's edge lands where the camera projects it.
+    const ScreenPoint edge = camera.world_to_screen({1, 0, 5});
+    ASSERT_TRUE(edge.ok());
+    expect_near(pixel(edge.pixels - Vec2(2, 0)), {0.8f * lit, 0.5f * lit, 0.2f * lit, 1}, 2,
+                "inside the edge");
+    expect_near(pixel(edge.pixels + Vec2(2, 0)), camera.background, 1, "outside the edge");
+}
+
+INSTANTIATE_TEST_SUITE_P(Contexts, LitBoxTest,
+                         ::testing::Values(WindowSettings::Profile::gles,
+                                           WindowSettings::Profile::core),
+                         [](const auto& info) {
+                             return info.param == WindowSettings::Profile::gles ? "gles3"
+                                                                                : "gl33core";
+                         });
+
+// The school: keys move the player through the stick, Escape pauses, a mouse click resumes and
+// a finger on the pause button pauses again.
+TEST_F(WindowTest, KeysMouseAndTouchReachTheGameAsTouches) {
+    open();
+    ASSERT_TRUE(engine->scenes().load_now("MainScene"));
+    frames(30);
+    GameObject* player = engine->find("Player");
+    ASSERT_NE(player, nullptr);
+    const Vec3 start = player->transform().position();
+
+    key(SDLK_w, true);
+    frames(40);
+    EXPECT_EQ(UiSystem::of(*engine).pressed_by(InputMapper::stick_finger),
+              engine->find("UI Root/UI/Joystick")->get_component<Widget>());
+    key(SDLK_w, false);
+    frames(2);
+    EXPECT_GT(glm::distance(player->transform().position(), start), 0.5f);
+    EXPECT_EQ(UiSystem::of(*engine).touch_count(), 0);
+
+    key(SDLK_ESCAPE, true);
+    key(SDLK_ESCAPE, false);
+    frames(2);
+    EXPECT_FLOAT_EQ(engine->time().time_scale(), 0.0f);
+    ASSERT_NE(engine->find("UI Root/MainMenu"), nullptr);
+
+    click(centre_of("UI Root/MainMenu/ResumeButton"));
+    frames(2);
+    EXPECT_FLOAT_EQ(engine->time().time_scale(), 1.0f);
+    EXPECT_EQ(engine->find("UI Root/MainMenu"), nullptr);
+
+    const Vec2 pause = centre_of("UI Root/PauseMenu");
+    SDL_Event f{};
+    f.type = SDL_FINGERDOWN;
+    f.tfinger.fingerId = 777;
+    f.tfinger.x = pause.x / window->pixel_width();
+    f.tfinger.y = 1.0f - pause.y / window->pixel_height();
+    push(f);
+    frames(1);
+    EXPECT_EQ(UiSystem::of(*engine).pressed_by(1),
+              engine->find("UI Root/PauseMenu")->get_component<Widget>());  // finger 777 is 1
+    f.type = SDL_FINGERUP;
+    push(f);
+    frames(2);
+    EXPECT_FLOAT_EQ(engine->time().time_scale(), 0.0f);
+}
+
+TEST_F(WindowTest, VirtualGameControllerDrivesTheStickAndTheAttackButton) {
+    open();
+    ASSERT_TRUE(engine->scenes().load_now("MainScene"));
+    const int device = SDL_JoystickAttachVirtual(
+        SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    SDL_Joystick* joystick = SDL_JoystickOpen(device);
+    ASSERT_NE(joystick, nullptr) << SDL_GetError();
+    frames(30);
+    ASSERT_EQ(window->input().open_controllers(), 1);
+    GameObject* player = engine->find("Player");
+    const Vec3 start = player->transform().position();
+
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    frames(40);
+    EXPECT_GT(window->input().stick_direction().x, 0.9f);
+    EXPECT_GT(glm::distance(player->transform().position(), start), 0.5f);
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, 0);
+    frames(2);
+    EXPECT_EQ(window->input().stick_direction(), Vec2(0, 0));
+
+    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, 1);
+    frames(2);
+    EXPECT_EQ(UiSystem::of(*engine).pressed_by(InputMapper::attack_finger),
+              engine->find("UI Root/UI/AttackButton")->get_component<Widget>());
+    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, 0);
+    frames(2);
+    EXPECT_EQ(UiSystem::of(*engine).touch_count(), 0);
+
+    SDL_JoystickClose(joystick);
+    SDL_JoystickDetachVirtual(device);
+    frames(2);
+    EXPECT_EQ(window->input().open_controllers(), 0);
+}
+
+TEST_F(WindowTest, ResizeMinimiseAndClose) {
+    open();
+    ASSERT_TRUE(engine->scenes().load_now("MainScene"));
+    frames(2);
+    SDL_SetWindowSize(window->sdl_window(), 800, 600);
+    frames(3);
+    EXPECT_EQ(engine->app().screen_width(), 800);
+    EXPECT_EQ(engine->app().screen_height(), 600);
+    EXPECT_EQ(window->pixel_width(), 800);
+    EXPECT_EQ(static_cast<int>(window->pixels().size()), 800 * 600 * 4);
+    // The HUD keeps 1500 units to the screen height.
+    const Widget* pause = engine->find("UI Root/PauseMenu")->get_component<Widget>();
+    EXPECT_NEAR(pause->screen_rect().size().y, pause->size().y * 600 / 1500, 1e-3f);
+
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(window->sdl_window());
+    e.window.event = SDL_WINDOWEVENT_MINIMIZED;
+    push(e);
+    const long drawn = window->frames_drawn();
+    const auto game_frames = engine->time().frame_count();
+    frames(5);
+    EXPECT_TRUE(window->minimised());
+    EXPECT_EQ(window->frames_drawn(), drawn);
+    EXPECT_EQ(engine->time().frame_count(), game_frames + 5);  // the game goes on
+    e.window.event = SDL_WINDOWEVENT_RESTORED;
+    push(e);
+    frames(1);
+    EXPECT_EQ(window->frames_drawn(), drawn + 1);
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+    EXPECT_FALSE(window->step());
+    EXPECT_TRUE(window->closed());
+}
+
+}  // namespace
+}  // namespace viza::test
