@@ -1,6 +1,8 @@
 #include "tests/window/xvfb.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <glob.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -19,7 +21,22 @@ Xvfb& Xvfb::instance() {
     return xvfb;
 }
 
+namespace {
+// Mesa unloads its driver when the last context goes; a leak report after that shows the
+// driver's allocations without names. Holding the driver open keeps them named (and reachable).
+void keep_gl_driver_loaded() {
+    glob_t found{};
+    if (::glob("/usr/lib/*/dri/swrast_dri.so", 0, nullptr, &found) == 0) {
+        for (std::size_t i = 0; i < found.gl_pathc; ++i) {
+            ::dlopen(found.gl_pathv[i], RTLD_NOW | RTLD_NODELETE);
+        }
+    }
+    ::globfree(&found);
+}
+}  // namespace
+
 Xvfb::Xvfb() {
+    keep_gl_driver_loaded();
     int fds[2];
     if (::pipe(fds) != 0) {
         problem_ = "no pipe";

@@ -56,6 +56,9 @@ public:
     // A frame without size draws nothing.
     void draw(const Frame& frame);
 
+    // Waits until the GPU has drawn everything asked for (for timing).
+    void finish() { gl_.Finish(); }
+
     // The framebuffer's pixels, RGBA, bottom row first.
     std::vector<std::uint8_t> read_pixels(int width, int height);
 

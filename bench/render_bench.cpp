@@ -1,0 +1,73 @@
+// What filling the frame description costs for the school scene as it is, and for the school as
+// it will be drawn (the scene plus 300 boxes of level geometry and 32 capsule characters).
+#include <benchmark/benchmark.h>
+
+#include "engine/core/engine.h"
+#include "engine/core/transform.h"
+#include "engine/core/type_registry.h"
+#include "engine/platform/application.h"
+#include "engine/render/camera.h"
+#include "engine/render/frame.h"
+#include "engine/render/frame_builder.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/scene/scene_manager.h"
+#include "game/game_types.h"
+
+namespace viza {
+namespace {
+
+std::unique_ptr<Engine> school(bool with_shapes) {
+    register_game_types(TypeRegistry::global());
+    EngineConfig config;
+    config.assets_dir = VIZA_SOURCE_DIR "/assets";
+    config.screen_width = 1280;
+    config.screen_height = 720;
+    auto engine = std::make_unique<Engine>(std::move(config));
+    engine->log().set_enabled(false);
+    if (!engine->scenes().load_now("MainScene")) {
+        return nullptr;
+    }
+    for (int i = 0; i < 60; ++i) {
+        engine->frame();
+    }
+    if (!Camera::main(*engine)) {
+        GameObject& cam = engine->create_object("Bench Camera");
+        cam.transform().set_position({0, 3, -8});
+        cam.add_component<Camera>();
+    }
+    if (with_shapes) {
+        GameObject& level = engine->create_object("Bench Level");
+        for (int i = 0; i < 300; ++i) {
+            GameObject& box = engine->create_object("Box", &level.transform());
+            box.transform().set_position({(i % 20) * 3.0f, 1.5f, (i / 20) * 5.0f});
+            box.add_component<MeshRenderer>().size = {3, 3, 0.4f};
+        }
+        for (int i = 0; i < 32; ++i) {
+            GameObject& who = engine->create_object("Student", &level.transform());
+            who.transform().set_position({i * 1.5f, 0.85f, 10});
+            auto& m = who.add_component<MeshRenderer>();
+            m.shape = MeshShape::capsule;
+            m.size = {0.5f, 1.7f, 0.5f};
+        }
+    }
+    return engine;
+}
+
+void BM_FrameDescriptionSchool(benchmark::State& state) {
+    auto engine = school(state.range(0) != 0);
+    if (!engine) {
+        state.SkipWithError("the school scene does not load");
+        return;
+    }
+    Frame frame;
+    for (auto _ : state) {
+        build_frame(*engine, frame);
+        benchmark::DoNotOptimize(frame.shapes.data());
+    }
+    state.counters["shapes"] = static_cast<double>(frame.shapes.size());
+    state.counters["hud"] = static_cast<double>(frame.hud.size());
+}
+BENCHMARK(BM_FrameDescriptionSchool)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace viza

@@ -1,0 +1,51 @@
+// Frames per second of the school in a 1280 x 720 window: the engine's frame, the frame
+// description, drawing and presenting. Run it under Xvfb with Mesa's software renderer:
+//   xvfb-run -a -s "-screen 0 1280x720x24" build/release/bench/window_fps_bench
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "app/game_setup.h"
+#include "app/window/game_window.h"
+#include "engine/core/engine.h"
+#include "engine/core/transform.h"
+#include "engine/render/camera.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/time/clock.h"
+
+namespace viza {
+namespace {
+
+void BM_SchoolWindowFrame(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no display: run under xvfb-run");
+        return;
+    }
+    EngineConfig config;
+    config.assets_dir = VIZA_SOURCE_DIR "/assets";
+    config.clock = std::make_unique<SimulatedClock>();
+    auto engine = make_game_engine(std::move(config), Options{});
+    engine->log().set_enabled(false);
+    WindowSettings settings;
+    settings.vsync = false;
+    std::string error;
+    auto window = GameWindow::open(*engine, settings, error);
+    if (!window || !engine->scenes().load_now("MainScene")) {
+        state.SkipWithError(window ? "the school does not load" : error.c_str());
+        return;
+    }
+    for (int i = 0; i < 60; ++i) {
+        window->step();
+    }
+    for (auto _ : state) {
+        window->step();
+        window->renderer().finish();
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetLabel(window->gl_version());
+}
+BENCHMARK(BM_SchoolWindowFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace viza
