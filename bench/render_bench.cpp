@@ -1,7 +1,8 @@
 // What filling the frame description costs for the school scene as it is, and for the school as
-// it will be drawn (the scene plus 300 boxes of level geometry and 32 capsule characters).
+// it will be drawn (see school_stand_in.h).
 #include <benchmark/benchmark.h>
 
+#include "bench/school_stand_in.h"
 #include "engine/core/engine.h"
 #include "engine/core/transform.h"
 #include "engine/core/type_registry.h"
@@ -30,25 +31,8 @@ std::unique_ptr<Engine> school(bool with_shapes) {
     for (int i = 0; i < 60; ++i) {
         engine->frame();
     }
-    if (!Camera::main(*engine)) {
-        GameObject& cam = engine->create_object("Bench Camera");
-        cam.transform().set_position({0, 3, -8});
-        cam.add_component<Camera>();
-    }
     if (with_shapes) {
-        GameObject& level = engine->create_object("Bench Level");
-        for (int i = 0; i < 300; ++i) {
-            GameObject& box = engine->create_object("Box", &level.transform());
-            box.transform().set_position({(i % 20) * 3.0f, 1.5f, (i / 20) * 5.0f});
-            box.add_component<MeshRenderer>().size = {3, 3, 0.4f};
-        }
-        for (int i = 0; i < 32; ++i) {
-            GameObject& who = engine->create_object("Student", &level.transform());
-            who.transform().set_position({i * 1.5f, 0.85f, 10});
-            auto& m = who.add_component<MeshRenderer>();
-            m.shape = MeshShape::capsule;
-            m.size = {0.5f, 1.7f, 0.5f};
-        }
+        bench::add_school_stand_in(*engine);
     }
     return engine;
 }

@@ -1,5 +1,6 @@
-// Frames per second of the school in a 1280 x 720 window: the engine's frame, the frame
-// description, drawing and presenting. Run it under Xvfb with Mesa's software renderer:
+// Frames per second of the school (with the shapes of school_stand_in.h) in a 1280 x 720 window:
+// the engine's frame, the frame description, drawing and presenting. Run it under Xvfb with Mesa's
+// software renderer:
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/release/bench/window_fps_bench
 #include <benchmark/benchmark.h>
 
@@ -7,6 +8,8 @@
 
 #include "app/game_setup.h"
 #include "app/window/game_window.h"
+#include "app/window/png_writer.h"
+#include "bench/school_stand_in.h"
 #include "engine/core/engine.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
@@ -34,12 +37,18 @@ void BM_SchoolWindowFrame(benchmark::State& state) {
         state.SkipWithError(window ? "the school does not load" : error.c_str());
         return;
     }
+    bench::add_school_stand_in(*engine);
     for (int i = 0; i < 60; ++i) {
         window->step();
     }
     for (auto _ : state) {
         window->step();
         window->renderer().finish();
+    }
+    // VIZA_BENCH_PICTURE=FILE keeps a picture of what was measured.
+    if (const char* picture = std::getenv("VIZA_BENCH_PICTURE")) {
+        window->step(true);
+        write_png(picture, window->pixel_width(), window->pixel_height(), window->pixels(), error);
     }
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

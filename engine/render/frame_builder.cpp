@@ -16,6 +16,7 @@
 #include "engine/render/particle_effect.h"
 #include "engine/ui/standard_ui.h"
 #include "engine/ui/ui_system.h"
+#include "engine/ui/widget.h"
 #include "engine/ui/widgets.h"
 
 namespace viza {
@@ -32,15 +33,10 @@ void Frame::clear() {
 
 namespace {
 
+// A NaN or an infinity anywhere makes the sum NaN or infinite.
 bool finite(const glm::mat4& m) {
-    for (int c = 0; c < 4; ++c) {
-        for (int r = 0; r < 4; ++r) {
-            if (!std::isfinite(m[c][r])) {
-                return false;
-            }
-        }
-    }
-    return true;
+    const Vec4 sum = m[0] + m[1] + m[2] + m[3];
+    return std::isfinite(sum.x + sum.y + sum.z + sum.w);
 }
 
 bool finite(Vec3 v) {
@@ -59,11 +55,25 @@ class WorldCollector {
 public:
     WorldCollector(Frame& frame, bool with_camera) : frame_(frame), with_camera_(with_camera) {}
 
-    // Depth first in hierarchy order; an inactive object hides everything below it.
-    void visit(const GameObject& go) {
+    // Depth first in hierarchy order; an inactive object hides everything below it. World
+    // matrices are carried down the tree rather than computed from each object up to its root,
+    // which keeps a pass linear in the size of the scene.
+    void visit(const GameObject& go, const glm::mat4& parent_world) {
         if (!go.active_in_hierarchy() || go.is_destroying()) {
             return;
         }
+        const Transform& t = go.transform();
+        // Most objects of a level (route points, markers) draw nothing and have no children:
+        // they need no matrix.
+        glm::mat4 world;
+        bool have_world = false;
+        auto world_matrix = [&]() -> const glm::mat4& {
+            if (!have_world) {
+                world = parent_world * Widget::local_matrix(t);
+                have_world = true;
+            }
+            return world;
+        };
         for (const auto& c : go.components()) {
             const TypeInfoBase* info = c->type_info();
             if (!info ||
@@ -75,24 +85,24 @@ public:
                 continue;
             }
             if (info == types_.mesh) {
-                add_shape(static_cast<const MeshRenderer&>(b));
+                add_shape(static_cast<const MeshRenderer&>(b), world_matrix());
             } else if (info == types_.light) {
                 add_light(static_cast<const Light&>(b));
             } else {
                 add_particles(static_cast<const ParticleEffect&>(b));
             }
         }
-        for (const Transform* child : go.transform().children()) {
-            visit(child->game_object());
+        for (const Transform* child : t.children()) {
+            visit(child->game_object(), world_matrix());
         }
     }
 
 private:
-    void add_shape(const MeshRenderer& m) {
+    void add_shape(const MeshRenderer& m, const glm::mat4& world) {
         if (!with_camera_) {
             return;
         }
-        const glm::mat4 model = glm::translate(m.transform().local_to_world(), m.center);
+        const glm::mat4 model = glm::translate(world, m.center);
         const Vec3 size = glm::abs(m.size);
         if (!finite(model) || !finite(size)) {
             return;
@@ -203,7 +213,7 @@ void build_frame(Engine& engine, Frame& frame) {
     WorldCollector world(frame, frame.has_camera);
     for (Scene* scene : {&engine.active_scene(), &engine.persistent_scene()}) {
         for (const GameObject* root : scene->roots) {
-            world.visit(*root);
+            world.visit(*root, glm::mat4(1.0f));
         }
     }
     add_hud(engine, frame);

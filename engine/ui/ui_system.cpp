@@ -70,11 +70,15 @@ void UiSystem::visit(GameObject& go, const glm::mat4& parent, float parent_alpha
     }
     const auto& components = go.components();
     bool is_root = false;
+    bool has_widget = false;
     for (const auto& c : components) {
-        if (kind_of(*c) == Kind::root) {
-            is_root = true;
-            break;
-        }
+        const Kind k = kind_of(*c);
+        is_root = is_root || k == Kind::root;
+        has_widget = has_widget || k == Kind::widget;
+    }
+    // A leaf without widgets (most objects of a level) needs no matrix.
+    if (!has_widget && go.transform().children().empty()) {
+        return;
     }
     const glm::mat4 m = is_root ? glm::mat4(1.0f) : parent * Widget::local_matrix(go.transform());
     float group = parent_alpha;

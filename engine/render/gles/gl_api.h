@@ -38,6 +38,7 @@ namespace viza::gles {
     X(Disable, PFNGLDISABLEPROC)                                 \
     X(DrawArrays, PFNGLDRAWARRAYSPROC)                           \
     X(DrawElements, PFNGLDRAWELEMENTSPROC)                       \
+    X(DrawElementsInstanced, PFNGLDRAWELEMENTSINSTANCEDPROC)     \
     X(Enable, PFNGLENABLEPROC)                                   \
     X(EnableVertexAttribArray, PFNGLENABLEVERTEXATTRIBARRAYPROC) \
     X(Finish, PFNGLFINISHPROC)                                   \
@@ -67,6 +68,7 @@ namespace viza::gles {
     X(UniformMatrix3fv, PFNGLUNIFORMMATRIX3FVPROC)               \
     X(UniformMatrix4fv, PFNGLUNIFORMMATRIX4FVPROC)               \
     X(UseProgram, PFNGLUSEPROGRAMPROC)                           \
+    X(VertexAttribDivisor, PFNGLVERTEXATTRIBDIVISORPROC)         \
     X(VertexAttribPointer, PFNGLVERTEXATTRIBPOINTERPROC)         \
     X(Viewport, PFNGLVIEWPORTPROC)
 

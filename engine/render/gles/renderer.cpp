@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -13,21 +14,31 @@ namespace viza::gles {
 
 namespace {
 
-// Lambert light with an ambient share, in world space.
+// Lambert light with an ambient share, in world space; every shape an instance of its mesh.
 const char* lit_vertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
-uniform mat4 u_mvp;
-uniform mat3 u_normal;
+layout(location = 2) in vec4 i_model0;
+layout(location = 3) in vec4 i_model1;
+layout(location = 4) in vec4 i_model2;
+layout(location = 5) in vec4 i_model3;
+layout(location = 6) in vec3 i_normal0;
+layout(location = 7) in vec3 i_normal1;
+layout(location = 8) in vec3 i_normal2;
+layout(location = 9) in vec4 i_color;
+uniform mat4 u_view_projection;
 out vec3 v_normal;
+out vec4 v_color;
 void main() {
-    v_normal = u_normal * a_normal;
-    gl_Position = u_mvp * vec4(a_position, 1.0);
+    v_normal = mat3(i_normal0, i_normal1, i_normal2) * a_normal;
+    v_color = i_color;
+    mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
+    gl_Position = u_view_projection * model * vec4(a_position, 1.0);
 }
 )";
 const char* lit_fragment = R"(
 in vec3 v_normal;
-uniform vec4 u_color;
+in vec4 v_color;
 uniform vec3 u_light_dir;
 uniform vec3 u_light_color;
 uniform float u_ambient;
@@ -35,7 +46,7 @@ out vec4 frag_color;
 void main() {
     float lit = max(dot(normalize(v_normal), -u_light_dir), 0.0);
     vec3 light = vec3(u_ambient) + (1.0 - u_ambient) * lit * u_light_color;
-    frag_color = vec4(u_color.rgb * light, u_color.a);
+    frag_color = vec4(v_color.rgb * light, v_color.a);
 }
 )";
 // Coloured quads with the atlas' coverage as alpha: HUD panels, text and particles.
@@ -81,6 +92,7 @@ bool GlesRenderer::init(std::string& error) {
     if (!build_programs(error)) {
         return false;
     }
+    gl_.GenBuffers(1, &instance_vbo_);
     box_ = upload(unit_box());
     sphere_ = upload(unit_sphere());
     cylinder_ = upload(unit_cylinder());
@@ -128,6 +140,8 @@ void GlesRenderer::release() {
     }
     gl_.DeleteVertexArrays(1, &sprite_vao_);
     gl_.DeleteBuffers(1, &sprite_vbo_);
+    gl_.DeleteBuffers(1, &instance_vbo_);
+    instance_vbo_ = 0;
     gl_.DeleteTextures(1, &atlas_texture_);
     gl_.DeleteProgram(lit_);
     gl_.DeleteProgram(sprite_);
@@ -185,9 +199,7 @@ bool GlesRenderer::build_programs(std::string& error) {
     if (!lit_ || !sprite_) {
         return false;
     }
-    lit_mvp_ = gl_.GetUniformLocation(lit_, "u_mvp");
-    lit_normal_ = gl_.GetUniformLocation(lit_, "u_normal");
-    lit_color_ = gl_.GetUniformLocation(lit_, "u_color");
+    lit_view_projection_ = gl_.GetUniformLocation(lit_, "u_view_projection");
     lit_light_dir_ = gl_.GetUniformLocation(lit_, "u_light_dir");
     lit_light_color_ = gl_.GetUniformLocation(lit_, "u_light_color");
     lit_ambient_ = gl_.GetUniformLocation(lit_, "u_ambient");
@@ -216,6 +228,12 @@ GlesRenderer::Mesh GlesRenderer::upload(const MeshData& data) {
     gl_.EnableVertexAttribArray(1);
     gl_.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
                             reinterpret_cast<const void*>(sizeof(Vec3)));
+    // Locations 2 to 9 come from the instance buffer, pointed at per batch.
+    gl_.BindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
+    for (GLuint location = 2; location <= 9; ++location) {
+        gl_.EnableVertexAttribArray(location);
+        gl_.VertexAttribDivisor(location, 1);
+    }
     gl_.BindVertexArray(0);
     m.count = static_cast<GLsizei>(data.indices.size());
     return m;
@@ -237,12 +255,10 @@ void GlesRenderer::draw(const Frame& frame) {
         gl_.Enable(GL_CULL_FACE);
         gl_.CullFace(GL_BACK);
         gl_.FrontFace(GL_CW);
-        gl_.Disable(GL_BLEND);
-        draw_shapes(frame, false);
+        draw_shapes(frame);
+        gl_.Disable(GL_CULL_FACE);
         gl_.Enable(GL_BLEND);
         gl_.DepthMask(GL_FALSE);
-        draw_shapes(frame, true);
-        gl_.Disable(GL_CULL_FACE);
         draw_particles(frame);
         gl_.DepthMask(GL_TRUE);
     }
@@ -252,72 +268,136 @@ void GlesRenderer::draw(const Frame& frame) {
     draw_hud(frame);
 }
 
-void GlesRenderer::draw_shapes(const Frame& frame, bool see_through) {
-    const glm::mat4 view_projection = frame.camera.projection * frame.camera.view;
-    gl_.UseProgram(lit_);
-    gl_.Uniform3f(lit_light_dir_, frame.light.direction.x, frame.light.direction.y,
-                  frame.light.direction.z);
-    gl_.Uniform3f(lit_light_color_, frame.light.color.r, frame.light.color.g, frame.light.color.b);
-    gl_.Uniform1f(lit_ambient_, frame.light.ambient);
-
-    see_through_.clear();
-    for (const FrameShape& s : frame.shapes) {
-        if ((s.color.a < 1.0f) == see_through && s.color.a > 0.0f) {
-            see_through_.push_back(&s);
-        }
-    }
-    if (see_through) {
-        // Far to near, so nearer glass is blended over what lies behind it.
-        const Vec3 eye = frame.camera.position;
-        std::sort(see_through_.begin(), see_through_.end(),
-                  [&](const FrameShape* a, const FrameShape* b) {
-                      return glm::distance(Vec3(a->model[3]), eye) >
-                             glm::distance(Vec3(b->model[3]), eye);
-                  });
-    }
-    for (const FrameShape* s : see_through_) {
-        const Vec3 size = s->size;
-        switch (s->shape) {
-            case MeshShape::box:
-                draw_mesh(box_, view_projection, glm::scale(s->model, size), s->color);
-                break;
-            case MeshShape::sphere:
-                draw_mesh(sphere_, view_projection, glm::scale(s->model, size), s->color);
-                break;
-            case MeshShape::plane:
-                draw_mesh(plane_, view_projection, glm::scale(s->model, Vec3(size.x, 1, size.z)),
-                          s->color);
-                break;
-            case MeshShape::capsule: {
-                const float diameter = size.x;
-                const float side = std::max(size.y - diameter, 0.0f);
-                const glm::mat4 ball = glm::scale(glm::mat4(1.0f), Vec3(diameter));
-                if (side > 0) {
-                    draw_mesh(cylinder_, view_projection,
-                              glm::scale(s->model, Vec3(diameter, side, diameter)), s->color);
-                }
-                for (float end : {-0.5f, 0.5f}) {
-                    draw_mesh(sphere_, view_projection,
-                              glm::translate(s->model, Vec3(0, end * side, 0)) * ball, s->color);
-                    if (side <= 0) {
-                        break;
-                    }
-                }
-                break;
+template <class F>
+void GlesRenderer::expand(const FrameShape& s, F&& add) {
+    const Vec3 size = s.size;
+    switch (s.shape) {
+        case MeshShape::box:
+            add(box_, 0, glm::scale(s.model, size));
+            break;
+        case MeshShape::sphere:
+            add(sphere_, 1, glm::scale(s.model, size));
+            break;
+        case MeshShape::plane:
+            add(plane_, 3, glm::scale(s.model, Vec3(size.x, 1, size.z)));
+            break;
+        case MeshShape::capsule: {
+            const float diameter = size.x;
+            const float side = std::max(size.y - diameter, 0.0f);
+            const glm::mat4 ball = glm::scale(glm::mat4(1.0f), Vec3(diameter));
+            if (side > 0) {
+                add(cylinder_, 2, glm::scale(s.model, Vec3(diameter, side, diameter)));
+                add(sphere_, 1, glm::translate(s.model, Vec3(0, -0.5f * side, 0)) * ball);
+                add(sphere_, 1, glm::translate(s.model, Vec3(0, 0.5f * side, 0)) * ball);
+            } else {
+                add(sphere_, 1, s.model * ball);
             }
+            break;
         }
     }
 }
 
-void GlesRenderer::draw_mesh(const Mesh& mesh, const glm::mat4& view_projection,
-                             const glm::mat4& model, Color color) {
-    const glm::mat4 mvp = view_projection * model;
-    const glm::mat3 normal = glm::inverseTranspose(glm::mat3(model));
-    gl_.UniformMatrix4fv(lit_mvp_, 1, GL_FALSE, glm::value_ptr(mvp));
-    gl_.UniformMatrix3fv(lit_normal_, 1, GL_FALSE, glm::value_ptr(normal));
-    gl_.Uniform4f(lit_color_, color.r, color.g, color.b, color.a);
-    gl_.BindVertexArray(mesh.vao);
-    gl_.DrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_SHORT, nullptr);
+namespace {
+void fill_instance(float* model, float* normal, float* color, const glm::mat4& m, Color c) {
+    std::memcpy(model, glm::value_ptr(m), 16 * sizeof(float));
+    const glm::mat3 n = glm::inverseTranspose(glm::mat3(m));
+    std::memcpy(normal, glm::value_ptr(n), 9 * sizeof(float));
+    color[0] = c.r;
+    color[1] = c.g;
+    color[2] = c.b;
+    color[3] = c.a;
+}
+}  // namespace
+
+void GlesRenderer::draw_shapes(const Frame& frame) {
+    const Vec3 eye = frame.camera.position;
+    opaque_.clear();
+    see_through_.clear();
+    for (const FrameShape& s : frame.shapes) {
+        if (s.color.a >= 1.0f) {
+            opaque_.push_back(&s);
+        } else if (s.color.a > 0.0f) {
+            see_through_.push_back(&s);
+        }
+    }
+    auto distance = [&](const FrameShape* s) { return glm::distance(Vec3(s->model[3]), eye); };
+    // Solid shapes near to far, so hidden surfaces fail the depth test before they are shaded;
+    // see-through ones far to near, so nearer glass is blended over what lies behind it.
+    std::sort(opaque_.begin(), opaque_.end(),
+              [&](const FrameShape* a, const FrameShape* b) { return distance(a) < distance(b); });
+    std::sort(see_through_.begin(), see_through_.end(),
+              [&](const FrameShape* a, const FrameShape* b) { return distance(a) > distance(b); });
+
+    instances_.clear();
+    batches_.clear();
+    for (auto& list : by_mesh_) {
+        list.clear();
+    }
+    for (const FrameShape* s : opaque_) {
+        expand(*s, [&](const Mesh&, int slot, const glm::mat4& m) {
+            Instance& in = by_mesh_[slot].emplace_back();
+            fill_instance(in.model, in.normal, in.color, m, s->color);
+        });
+    }
+    const Mesh* meshes[4] = {&box_, &sphere_, &cylinder_, &plane_};
+    for (int slot = 0; slot < 4; ++slot) {
+        if (!by_mesh_[slot].empty()) {
+            batches_.push_back({meshes[slot], static_cast<GLsizei>(instances_.size()),
+                                static_cast<GLsizei>(by_mesh_[slot].size())});
+            instances_.insert(instances_.end(), by_mesh_[slot].begin(), by_mesh_[slot].end());
+        }
+    }
+    const std::size_t solid_batches = batches_.size();
+    for (const FrameShape* s : see_through_) {
+        expand(*s, [&](const Mesh& mesh, int, const glm::mat4& m) {
+            Instance& in = instances_.emplace_back();
+            fill_instance(in.model, in.normal, in.color, m, s->color);
+            batches_.push_back({&mesh, static_cast<GLsizei>(instances_.size() - 1), 1});
+        });
+    }
+    if (instances_.empty()) {
+        return;
+    }
+
+    gl_.UseProgram(lit_);
+    const glm::mat4 view_projection = frame.camera.projection * frame.camera.view;
+    gl_.UniformMatrix4fv(lit_view_projection_, 1, GL_FALSE, glm::value_ptr(view_projection));
+    gl_.Uniform3f(lit_light_dir_, frame.light.direction.x, frame.light.direction.y,
+                  frame.light.direction.z);
+    gl_.Uniform3f(lit_light_color_, frame.light.color.r, frame.light.color.g, frame.light.color.b);
+    gl_.Uniform1f(lit_ambient_, frame.light.ambient);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
+    gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)),
+                   instances_.data(), GL_STREAM_DRAW);
+    gl_.Disable(GL_BLEND);
+    draw_batches(0, solid_batches);
+    gl_.Enable(GL_BLEND);
+    gl_.DepthMask(GL_FALSE);
+    draw_batches(solid_batches, batches_.size());
+    gl_.DepthMask(GL_TRUE);
+    gl_.BindVertexArray(0);
+}
+
+void GlesRenderer::draw_batches(std::size_t begin, std::size_t end) {
+    const auto stride = static_cast<GLsizei>(sizeof(Instance));
+    for (std::size_t i = begin; i < end; ++i) {
+        const Batch& b = batches_[i];
+        gl_.BindVertexArray(b.mesh->vao);
+        gl_.BindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
+        const std::size_t base = static_cast<std::size_t>(b.first) * sizeof(Instance);
+        for (GLuint col = 0; col < 4; ++col) {
+            gl_.VertexAttribPointer(2 + col, 4, GL_FLOAT, GL_FALSE, stride,
+                                    reinterpret_cast<const void*>(base + col * 4 * sizeof(float)));
+        }
+        for (GLuint col = 0; col < 3; ++col) {
+            gl_.VertexAttribPointer(
+                6 + col, 3, GL_FLOAT, GL_FALSE, stride,
+                reinterpret_cast<const void*>(base + (16 + col * 3) * sizeof(float)));
+        }
+        gl_.VertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride,
+                                reinterpret_cast<const void*>(base + 25 * sizeof(float)));
+        gl_.DrawElementsInstanced(GL_TRIANGLES, b.mesh->count, GL_UNSIGNED_SHORT, nullptr, b.count);
+    }
 }
 
 void GlesRenderer::draw_particles(const Frame& frame) {

@@ -73,12 +73,26 @@ private:
     struct SpriteVertex {
         float x, y, z, u, v, r, g, b, a;
     };
+    // One drawn copy of a mesh: its model matrix, the matrix for its normals, its colour.
+    struct Instance {
+        float model[16];
+        float normal[9];
+        float color[4];
+    };
+    // A run of instances of one mesh, drawn with one call.
+    struct Batch {
+        const Mesh* mesh;
+        GLsizei first;
+        GLsizei count;
+    };
     bool build_programs(std::string& error);
     GLuint compile(const char* vertex, const char* fragment, std::string& error);
     Mesh upload(const struct MeshData& data);
-    void draw_shapes(const Frame& frame, bool see_through);
-    void draw_mesh(const Mesh& mesh, const glm::mat4& view_projection, const glm::mat4& model,
-                   Color color);
+    void draw_shapes(const Frame& frame);
+    // The meshes a shape is drawn with (a capsule: a cylinder and two balls).
+    template <class F>
+    void expand(const FrameShape& s, F&& add);
+    void draw_batches(std::size_t begin, std::size_t end);
     void draw_particles(const Frame& frame);
     void draw_hud(const Frame& frame);
     void quad(Vec2 min, Vec2 max, Color c);
@@ -92,8 +106,7 @@ private:
     Dialect dialect_;
     bool ready_ = false;
     GLuint lit_ = 0, sprite_ = 0;
-    GLint lit_mvp_ = -1, lit_normal_ = -1, lit_color_ = -1, lit_light_dir_ = -1,
-          lit_light_color_ = -1, lit_ambient_ = -1;
+    GLint lit_view_projection_ = -1, lit_light_dir_ = -1, lit_light_color_ = -1, lit_ambient_ = -1;
     GLint sprite_mvp_ = -1, sprite_tex_ = -1;
     Mesh box_, sphere_, cylinder_, plane_;
     GLuint sprite_vao_ = 0, sprite_vbo_ = 0;
@@ -102,7 +115,11 @@ private:
     GlyphAtlas atlas_;
     std::vector<SpriteVertex> sprites_;
     std::vector<PlacedGlyph> glyphs_;
-    std::vector<const FrameShape*> see_through_;
+    std::vector<const FrameShape*> opaque_, see_through_;
+    std::vector<Instance> instances_;
+    std::vector<Instance> by_mesh_[4];
+    std::vector<Batch> batches_;
+    GLuint instance_vbo_ = 0;
 };
 
 }  // namespace viza::gles
