@@ -12,6 +12,7 @@
 #include "engine/render/frame_builder.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/standard/standard_engine.h"
 #include "game/game_types.h"
 
 namespace viza {
@@ -23,9 +24,9 @@ std::unique_ptr<Engine> school(bool with_shapes) {
     config.assets_dir = VIZA_SOURCE_DIR "/assets";
     config.screen_width = 1280;
     config.screen_height = 720;
-    auto engine = std::make_unique<Engine>(std::move(config));
+    auto engine = std::make_unique<StandardEngine>(std::move(config));
     engine->log().set_enabled(false);
-    if (!engine->scenes().load_now("MainScene")) {
+    if (!SceneManager::of(*engine).load_now("MainScene")) {
         return nullptr;
     }
     for (int i = 0; i < 60; ++i) {

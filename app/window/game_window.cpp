@@ -121,7 +121,7 @@ void GameWindow::refresh_size() {
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
     SDL_GL_GetDrawableSize(window_, &pixel_w_, &pixel_h_);
-    engine_.app().set_screen_size(pixel_w_, pixel_h_);
+    Application::of(engine_).set_screen_size(pixel_w_, pixel_h_);
     input_->set_sizes(ww, wh, pixel_w_, pixel_h_);
 }
 
@@ -190,7 +190,7 @@ bool GameWindow::step(bool capture) {
     } else {
         SDL_GL_SwapWindow(window_);
     }
-    return !closed_ && !engine_.app().quit_requested();
+    return !closed_ && !engine_.quit_requested();
 }
 
 }  // namespace viza

@@ -50,7 +50,7 @@ int run_window(const Options& options) {
     engine->log().info("window: " + window->gl_version());
     AudioSystem::of(*engine).use_sdl();
 
-    SceneManager& scenes = engine->scenes();
+    SceneManager& scenes = SceneManager::of(*engine);
     const std::string first = options.scene.empty() ? scenes.scene_name(0) : options.scene;
     if (!scenes.load_now(first)) {
         std::fprintf(stderr, "viza: cannot start in scene \"%s\"\n", first.c_str());

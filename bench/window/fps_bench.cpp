@@ -33,7 +33,7 @@ void BM_SchoolWindowFrame(benchmark::State& state) {
     settings.vsync = false;
     std::string error;
     auto window = GameWindow::open(*engine, settings, error);
-    if (!window || !engine->scenes().load_now("MainScene")) {
+    if (!window || !SceneManager::of(*engine).load_now("MainScene")) {
         state.SkipWithError(window ? "the school does not load" : error.c_str());
         return;
     }

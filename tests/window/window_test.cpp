@@ -132,7 +132,7 @@ Color composite_at(const Frame& f, Vec2 at) {
 
 TEST_F(WindowTest, MainMenuButtonsShowTheirColours) {
     open();
-    ASSERT_TRUE(engine->scenes().load_now("MainMenuScene"));
+    ASSERT_TRUE(SceneManager::of(*engine).load_now("MainMenuScene"));
     frames(3);
     int buttons = 0;
     for (const HudItem& item : frame().hud) {
@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Contexts, LitBoxTest,
 // a finger on the pause button pauses again.
 TEST_F(WindowTest, KeysMouseAndTouchReachTheGameAsTouches) {
     open();
-    ASSERT_TRUE(engine->scenes().load_now("MainScene"));
+    ASSERT_TRUE(SceneManager::of(*engine).load_now("MainScene"));
     frames(30);
     GameObject* player = engine->find("Player");
     ASSERT_NE(player, nullptr);
@@ -334,7 +334,7 @@ TEST_F(WindowTest, KeysMouseAndTouchReachTheGameAsTouches) {
 
 TEST_F(WindowTest, VirtualGameControllerDrivesTheStickAndTheAttackButton) {
     open();
-    ASSERT_TRUE(engine->scenes().load_now("MainScene"));
+    ASSERT_TRUE(SceneManager::of(*engine).load_now("MainScene"));
     const int device = SDL_JoystickAttachVirtual(
         SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
     ASSERT_GE(device, 0) << SDL_GetError();
@@ -369,12 +369,12 @@ TEST_F(WindowTest, VirtualGameControllerDrivesTheStickAndTheAttackButton) {
 
 TEST_F(WindowTest, ResizeMinimiseAndClose) {
     open();
-    ASSERT_TRUE(engine->scenes().load_now("MainScene"));
+    ASSERT_TRUE(SceneManager::of(*engine).load_now("MainScene"));
     frames(2);
     SDL_SetWindowSize(window->sdl_window(), 800, 600);
     frames(3);
-    EXPECT_EQ(engine->app().screen_width(), 800);
-    EXPECT_EQ(engine->app().screen_height(), 600);
+    EXPECT_EQ(Application::of(*engine).screen_width(), 800);
+    EXPECT_EQ(Application::of(*engine).screen_height(), 600);
     EXPECT_EQ(window->pixel_width(), 800);
     EXPECT_EQ(static_cast<int>(window->pixels().size()), 800 * 600 * 4);
     // The HUD keeps 1500 units to the screen height.
