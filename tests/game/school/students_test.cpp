@@ -250,6 +250,12 @@ TEST(ClubStudents, RoutesEmptyOrOfOnePoint) {
     EXPECT_NEAR(run.at("Sport").transform().position().z, 0, 0.5f);
     run.seconds(2);
     EXPECT_NEAR(run.at("Sport").transform().position().z, 0, 0.5f);
+    // Respawned far away, it heads back to its one point.
+    run.get<SportClubNPCScript>("Sport").Health = 0;
+    run.agent("Sport").warp({-1.5f, 0, 40});
+    run.frames(3);
+    EXPECT_GT(std::abs(run.at("Sport").transform().position().z - 40), 10);
+    EXPECT_TRUE(math::approx(run.agent("Sport").destination(), {16, 0, 0}, 0.2f));
     EXPECT_EQ(run.errors(), 0);
 }
 
