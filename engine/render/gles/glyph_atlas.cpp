@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace viza::gles {
@@ -21,7 +22,8 @@ FT_Face face(void* p) {
 }  // namespace
 
 GlyphAtlas::GlyphAtlas(int initial_size, int max_size)
-    : size_(std::max(initial_size, 16)), max_size_(std::max(max_size, std::max(initial_size, 16))) {
+    : size_(std::max(initial_size, 256)),
+      max_size_(std::max(max_size, std::max(initial_size, 256))) {
     pixels_.assign(static_cast<std::size_t>(size_) * size_, 0);
     evict_all();
     generation_ = 0;
@@ -177,8 +179,21 @@ void GlyphAtlas::evict_all() {
             pixels_[static_cast<std::size_t>(row) * size_ + col] = 255;
         }
     }
-    // The first shelf starts right of the full block.
-    shelves_.assign(1, Shelf{0, reserved + padding, reserved + padding});
+    // A disc and a ring, edges smoothed over one pixel.
+    const float r = shape_size * 0.5f;
+    for (int y = 0; y < shape_size; ++y) {
+        for (int x = 0; x < shape_size; ++x) {
+            const float d = std::hypot(x + 0.5f - r, y + 0.5f - r);
+            const float outer = std::clamp(r - 0.5f - d + 0.5f, 0.0f, 1.0f);
+            const float inner = std::clamp(r * 0.72f - d + 0.5f, 0.0f, 1.0f);
+            const std::size_t row = static_cast<std::size_t>(y) * size_;
+            pixels_[row + shape_disc_x + x] = static_cast<std::uint8_t>(outer * 255.0f + 0.5f);
+            pixels_[row + shape_ring_x + x] =
+                static_cast<std::uint8_t>((outer - inner) * 255.0f + 0.5f);
+        }
+    }
+    // The first shelf is the band of the shapes, glyphs going right of them.
+    shelves_.assign(1, Shelf{0, shape_size + padding, shape_ring_x + shape_size + padding});
     ++generation_;
     dirty_ = true;
 }

@@ -18,7 +18,8 @@ namespace viza::gles {
 // it takes an advance of 0.6 em and no room in the image, and the renderer draws it as a box.
 //
 // The top-left 2 x 2 pixels are always full coverage, so solid rectangles can be drawn with the
-// same texture (white_pixel()).
+// same texture (white_pixel), and beside them lie a smooth disc and a ring (shape_disc_x,
+// shape_ring_x; shape_size pixels square, from the top row) for round HUD sprites.
 class GlyphAtlas {
 public:
     struct Glyph {
@@ -34,6 +35,7 @@ public:
         float line_height = 0;  // baseline to baseline
     };
 
+    // Sizes in pixels; at least 256.
     explicit GlyphAtlas(int initial_size = 512, int max_size = 2048);
     ~GlyphAtlas();
     GlyphAtlas(const GlyphAtlas&) = delete;
@@ -58,6 +60,9 @@ public:
     std::size_t glyph_count() const { return glyphs_.size(); }
     // The centre of the always-full block, in pixels.
     static constexpr float white_pixel = 1.0f;
+    static constexpr int shape_size = 64;
+    static constexpr int shape_disc_x = 4;
+    static constexpr int shape_ring_x = shape_disc_x + shape_size + 2;
 
     static int clamp_size(int pixel_size);
 

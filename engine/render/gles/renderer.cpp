@@ -75,6 +75,18 @@ void main() {
 
 constexpr const char* precision_line = "precision highp float;\n";
 
+// Where in the atlas a named sprite's round shape lies, or -1 for a plain rectangle.
+int sprite_shape(std::string_view name) {
+    auto has = [&](std::string_view part) { return name.find(part) != std::string_view::npos; };
+    if (has("ring")) {
+        return GlyphAtlas::shape_ring_x;
+    }
+    if (has("knob") || has("circle") || has("dot")) {
+        return GlyphAtlas::shape_disc_x;
+    }
+    return -1;
+}
+
 }  // namespace
 
 GlesRenderer::GlesRenderer(const GlApi& gl, Dialect dialect) : gl_(gl), dialect_(dialect) {}
@@ -115,8 +127,10 @@ bool GlesRenderer::init(std::string& error) {
 
     gl_.GenTextures(1, &atlas_texture_);
     gl_.BindTexture(GL_TEXTURE_2D, atlas_texture_);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    // Glyphs land 1:1 on whole pixels, where linear filtering reads each texel as it is; the
+    // round sprite shapes are scaled, and linear filtering keeps their edges smooth.
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     atlas_texture_size_ = 0;
@@ -467,11 +481,20 @@ void GlesRenderer::draw_hud(const Frame& frame) {
         for (const HudItem& item : frame.hud) {
             const UiRect& r = item.rect;
             switch (item.kind) {
-                case HudItem::Kind::panel:
-                    quad(
-                        r.min, r.max,
-                        item.button && !item.enabled ? HudStyle::disabled(item.color) : item.color);
+                case HudItem::Kind::panel: {
+                    const Color c =
+                        item.button && !item.enabled ? HudStyle::disabled(item.color) : item.color;
+                    const int shape = sprite_shape(item.sprite);
+                    if (shape < 0) {
+                        quad(r.min, r.max, c);
+                    } else {
+                        const float inv = 1.0f / static_cast<float>(atlas_.size());
+                        const Vec2 at(static_cast<float>(shape), 0.0f);
+                        quad_uv(r.min, r.max, at * inv, (at + Vec2(GlyphAtlas::shape_size)) * inv,
+                                c);
+                    }
                     break;
+                }
                 case HudItem::Kind::label:
                     text(item);
                     break;

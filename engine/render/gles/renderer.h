@@ -28,9 +28,11 @@ struct HudStyle {
     static Color track(Color c) { return {c.r * 0.25f, c.g * 0.25f, c.b * 0.25f, c.a}; }
 };
 
-// Draws a Frame with OpenGL ES 3.0. Shapes are lit by the frame's light (Lambert with an ambient
-// share), see-through shapes and particles are blended after the solid ones, and the HUD is drawn
-// last over everything, back to front, in straight alpha. Text comes from a GlyphAtlas (one
+// Draws a Frame with OpenGL ES 3.0. Sprites have no images yet: a sprite whose name contains
+// "ring" is drawn as a ring, one with "knob", "circle" or "dot" as a disc, any other as its
+// rectangle, all in the sprite's colour. Shapes are lit by the frame's light (Lambert with an
+// ambient share), see-through shapes and particles are blended after the solid ones, and the HUD is
+// drawn last over everything, back to front, in straight alpha. Text comes from a GlyphAtlas (one
 // texture, uploaded when it changed); a glyph the font lacks is drawn as an outlined box.
 //
 // One renderer per context, used on the thread whose context is current; init() before the
