@@ -167,6 +167,8 @@ int run_autoplay(const Options& options) {
     Autoplay bot(*engine);
     if (options.autoplay_mode == "caught") {
         Autoplay::add_caught_flow(bot);
+    } else if (options.seconds) {
+        Autoplay::add_soak_flow(bot, *options.seconds);
     } else {
         Autoplay::add_game_flow(bot);
     }

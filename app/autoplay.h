@@ -44,6 +44,9 @@ public:
     static void add_game_flow(Autoplay& bot);
     // `--autoplay caught`: a new game in which the teacher catches the player four times.
     static void add_caught_flow(Autoplay& bot);
+    // `--autoplay --seconds S`: a new game, then S seconds in the school (the missions, then
+    // walking about), checking that the school does not grow.
+    static void add_soak_flow(Autoplay& bot, double seconds);
 
     // What a player's eyes and finger do, for actions.
     bool tap(const std::string& path, std::string& error);

@@ -160,6 +160,16 @@ void Autoplay::add_game_flow(Autoplay& bot) {
         {.name = "main menu again", .ready = in_scene_and_visible(0, new_game), .timeout_s = 10});
 }
 
+// `--autoplay --seconds S`: a new game and a long stay in the school.
+void Autoplay::add_soak_flow(Autoplay& bot, double seconds) {
+    bot.add({.name = "main menu: new game",
+             .ready = in_scene_and_visible(0, new_game),
+             .tap = new_game});
+    bot.add({.name = "loading scene", .ready = in_scene(2)});
+    bot.add({.name = "school scene", .ready = in_scene(1), .timeout_s = 20});
+    autoplay_missions::add_soak_steps(bot, seconds);
+}
+
 // Straight into the school, where the teacher catches the player until the game is over.
 void Autoplay::add_caught_flow(Autoplay& bot) {
     bot.add({.name = "main menu: new game",

@@ -448,6 +448,60 @@ std::string get_caught(Autoplay& bot, int times) {
     return "";
 }
 
+namespace {
+int count_objects(Engine& e) {
+    int n = 0;
+    e.for_each_object([&](GameObject&) { ++n; });
+    return n;
+}
+}  // namespace
+
+std::string soak(Autoplay& bot, double seconds) {
+    SchoolBot s(bot);
+    Engine& e = bot.engine();
+    const double start = e.time().real_time();
+    bot.frames(60);
+    const int after_minute = count_objects(e);
+    std::string missions = play_missions(bot);
+    if (!missions.empty()) {
+        return missions;
+    }
+    // Then a stroll from route point to route point, weapon away, until the time is up.
+    std::vector<Vec3> points;
+    e.for_each_object([&](GameObject& go) {
+        Transform* parent = go.transform().parent();
+        if (parent && parent->parent() && parent->parent()->parent() &&
+            parent->parent()->parent()->game_object().name() == "Routes" && go.name() == "P1") {
+            points.push_back(go.transform().position());
+        }
+    });
+    std::size_t next = 0;
+    while (e.time().real_time() - start < seconds && !points.empty()) {
+        if (s.settle()) {
+            continue;
+        }
+        s.put_away();
+        const Vec3 goal = points[next % points.size()];
+        const double leg_until = e.time().real_time() + 60;
+        while (across(s.position(), goal) > 1.0f && e.time().real_time() < leg_until &&
+               e.time().real_time() - start < seconds) {
+            if (!s.settle()) {
+                s.walk_to(goal);
+            }
+        }
+        next += 7;  // a stride through the list, so the walks cross the school
+    }
+    s.release();
+    const int at_end = count_objects(e);
+    bot.note("objects after 1 min " + std::to_string(after_minute) + ", after " +
+             fmt("%.0f", (e.time().real_time() - start) / 60) + " min " + std::to_string(at_end));
+    if (at_end > after_minute) {
+        return "the school grew from " + std::to_string(after_minute) + " to " +
+               std::to_string(at_end) + " objects";
+    }
+    return "";
+}
+
 std::string summary(Autoplay& bot) {
     SchoolBot s(bot);
     VizaController* p = s.player();
@@ -471,6 +525,17 @@ void add_mission_steps(Autoplay& bot) {
              .timeout_s = 10,
              .act = [](Autoplay& b) {
                  std::string e = play_missions(b);
+                 b.note(summary(b));
+                 return e;
+             }});
+}
+
+void add_soak_steps(Autoplay& bot, double seconds) {
+    bot.add({.name = "school: missions, then walking for the rest of the time",
+             .ready = Autoplay::in_scene_and_visible(1, stick),
+             .timeout_s = 10,
+             .act = [seconds](Autoplay& b) {
+                 std::string e = soak(b, seconds);
                  b.note(summary(b));
                  return e;
              }});

@@ -18,12 +18,17 @@ std::string play_missions(Autoplay& bot);
 // Walks into the teacher's zone with the weapon drawn until she has caught the player `times`
 // times; after the fourth the game is over (panel, time scale 0, the continue offer).
 std::string get_caught(Autoplay& bot, int times);
+// A long stay: after a minute in the school the objects are counted; the missions are played,
+// then the bot walks from route point to route point until `seconds` of the school have passed;
+// fails when the school then holds more objects than after the first minute.
+std::string soak(Autoplay& bot, double seconds);
 // The summary of the school: missions, defeats per club, coins, warnings, simulated time.
 std::string summary(Autoplay& bot);
 
 // The steps of each mode, after the school scene has come up.
 void add_mission_steps(Autoplay& bot);
 void add_caught_steps(Autoplay& bot);
+void add_soak_steps(Autoplay& bot, double seconds);
 
 }  // namespace autoplay_missions
 }  // namespace viza
