@@ -104,6 +104,15 @@ bool Autoplay::can_press(const std::string& path) {
     return !button || button->is_enabled();
 }
 
+bool Autoplay::screen_rect_of(const std::string& path, UiRect& rect) {
+    Widget* w = target_at(engine_, path);
+    if (!w) {
+        return false;
+    }
+    rect = w->screen_rect();
+    return true;
+}
+
 bool Autoplay::play(std::string& report) {
     int done = 0;
     for (const Step& s : steps_) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "engine/ui/widget.h"
 
 namespace viza {
 
@@ -57,6 +58,8 @@ public:
     std::string text_at(const std::string& path);
     // Whether the button at `path` can be pressed (shown and enabled).
     bool can_press(const std::string& path);
+    // The screen rectangle (pixels) of the touchable widget at `path`; false when none is shown.
+    bool screen_rect_of(const std::string& path, UiRect& rect);
     Engine& engine() { return engine_; }
     // Notes the actions leave for the summary line.
     void note(std::string text) { notes_.push_back(std::move(text)); }

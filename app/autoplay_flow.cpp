@@ -2,6 +2,7 @@
 
 #include "app/autoplay.h"
 #include "app/autoplay_missions.h"
+#include "app/autoplay_school.h"
 #include "engine/core/engine.h"
 
 namespace viza {
@@ -143,6 +144,8 @@ void Autoplay::add_game_flow(Autoplay& bot) {
     bot.add({.name = "loading scene", .ready = in_scene(2)});
     // The loading scene holds a full bar for 2 s, fades for 1 s and waits 2 s more.
     bot.add({.name = "school scene", .ready = in_scene(1), .timeout_s = 20});
+    // First the controls one by one, as a newcomer tries them, then the missions.
+    autoplay_school::add_steps(bot);
     autoplay_missions::add_mission_steps(bot);
     bot.add({.name = "school: pause", .ready = visible(pause), .tap = pause});
     bot.add({.name = "paused",

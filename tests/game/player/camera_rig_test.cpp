@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/physics/collider.h"
 #include "engine/platform/application.h"
 #include "game/player/touch_camera.h"
 #include "tests/game/player/player_fixture.h"
@@ -122,6 +123,74 @@ TEST_F(CameraRigTest, TheRigLeavesItsParentAndSwitchesItsCameraOnLater) {
     EXPECT_FALSE(cam.enabled());
     run.seconds(0.1);
     EXPECT_TRUE(cam.enabled());
+}
+
+}  // namespace
+}  // namespace viza::test
+
+namespace viza::test {
+namespace {
+
+// The rig's camera in the fixture: the rig looks level along +z from 6 units behind the head, so
+// the camera's rest spot is (0, 1.6, -6) and the focus (0, 1.6, 0).
+class CameraCollisionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        run.equip(0, 0, 0);
+        run.load();
+    }
+    Transform& camera() { return run.at("Rig/Camera").transform(); }
+    void wall_at(float z) {
+        GameObject& wall = run.engine.create_object("Wall");
+        wall.transform().set_position({0, 1.6f, z});
+        wall.add_component<BoxCollider>().size = {4, 4, 0.2f};
+    }
+    PlayerRun run;
+};
+
+TEST_F(CameraCollisionTest, MarkersSitAtTheRestSpotAndTheFocusFacingTheCamera) {
+    GameObject& spot = run.at("Rig/CameraSpot");
+    GameObject& follow = run.at("Rig/CameraFollow");
+    EXPECT_NEAR(glm::distance(spot.transform().position(), Vec3(0, 1.6f, -6)), 0, 1e-3);
+    EXPECT_NEAR(glm::distance(follow.transform().position(), Vec3(0, 1.6f, 0)), 0, 1e-3);
+    EXPECT_NEAR(glm::distance(follow.transform().forward(), Vec3(0, 0, -1)), 0, 1e-4);
+}
+
+TEST_F(CameraCollisionTest, AClearLineDrawsTheCameraBackAtFiveUnitsASecond) {
+    camera().set_position({0, 1.6f, -3});
+    run.frames(1);
+    EXPECT_NEAR(camera().position().z, -3 - 5 / 60.0f, 1e-3);
+    run.seconds(1);
+    EXPECT_NEAR(camera().position().z, -6, 1e-3);  // arrived, never past the spot
+    EXPECT_FALSE(run.log.contains_part("CameraFollow"));
+}
+
+TEST_F(CameraCollisionTest, AnObstacleNearerThanTheCameraPutsItInFrontAtOnce) {
+    wall_at(-3);  // its near face at -2.9
+    run.frames(1);
+    EXPECT_NEAR(camera().position().z, -1.9f, 0.02);
+    EXPECT_NEAR(camera().position().y, 1.6f, 0.02);
+}
+
+TEST_F(CameraCollisionTest, AnObstacleBeyondTheCameraDrawsItInAtOneUnitASecond) {
+    camera().set_position({0, 1.6f, -1.5f});
+    wall_at(-3);
+    run.frames(1);
+    EXPECT_NEAR(camera().position().z, -1.5f - 1 / 60.0f, 1e-3);  // towards -1.9
+}
+
+TEST_F(CameraCollisionTest, WithinOneUnitOfTheFocusTheTargetIsTheFocus) {
+    camera().set_position({0, 1.6f, -0.8f});
+    wall_at(-3);
+    run.frames(1);
+    EXPECT_NEAR(camera().position().z, -0.8f + 1 / 60.0f, 1e-3);
+}
+
+TEST_F(CameraCollisionTest, LayerTwoIsNoObstacle) {
+    wall_at(-3);
+    run.engine.find("Wall")->set_layer(2);
+    run.frames(1);
+    EXPECT_NEAR(camera().position().z, -6, 1e-3);
 }
 
 }  // namespace
