@@ -1,6 +1,7 @@
 #include "game/player/control_collision.h"
 
 #include "engine/core/engine.h"
+#include "engine/render/camera.h"
 
 namespace viza {
 
@@ -10,7 +11,14 @@ void ControlCollision::describe(TypeInfo<ControlCollision>& t) {
 }
 
 void ControlCollision::start() {
-    // The near clip waits for the camera component of the render service.
+    // Pulled in front of walls, the camera comes close to the focus: a short near clip keeps the
+    // player's head from being cut open.
+    if (auto* camera = game_object().get_component<Camera>()) {
+        camera->near_clip = 0.01f;
+    } else {
+        engine().log().error("ControlCollision on \"" + game_object().name() +
+                             "\": no Camera on this object");
+    }
     Transform* parent = transform().parent();
     GameObject& spot = engine().create_object("CameraSpot", parent);
     spot.transform().set_position(transform().position());

@@ -13,9 +13,9 @@ class GameObject;
 class Transform;
 
 // Keeps a camera in front of whatever stands between it and `focusPoint`. On its first frame it
-// sets its camera's near clip to 0.01 and leaves two markers under the camera's parent (they move
-// with it from then on): "CameraSpot" at the camera's rest position and "CameraFollow" at the
-// focus point, facing the camera.
+// sets the near clip of the Camera on its object to 0.01 and leaves two markers under the camera's
+// parent (they move with it from then on): "CameraSpot" at the camera's rest position and
+// "CameraFollow" at the focus point, facing the camera.
 //
 // Every frame tick a sphere of `detectionRadius` is cast from CameraFollow towards CameraSpot
 // (every layer but 2). On a hit, the target is 1 unit short of the hit point towards the focus

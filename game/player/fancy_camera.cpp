@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/engine.h"
+#include "engine/render/camera.h"
 #include "game/common/actions.h"
 #include "game/player/touch_camera.h"
 

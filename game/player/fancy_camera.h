@@ -6,6 +6,7 @@
 
 namespace viza {
 
+class Camera;
 class Transform;
 class TouchCamera;
 
@@ -33,7 +34,7 @@ public:
 
     float MAX_DIST = 6;   // orbit distance, world units
     Ref<Transform> head;  // the anchor; its local y raises the orbit centre above the player
-    Ref<Behaviour> cam;   // the rig's camera, switched on 0.3 s after the first frame
+    Ref<Camera> cam;      // the rig's camera, switched on 0.3 s after the first frame
 
     // Detaches the rig from its parent, keeping its world position and rotation.
     void FixCameraPosAtStart();

@@ -2,6 +2,7 @@
 
 #include "engine/physics/collider.h"
 #include "engine/platform/application.h"
+#include "engine/render/camera.h"
 #include "game/player/touch_camera.h"
 #include "tests/game/player/player_fixture.h"
 
@@ -117,8 +118,10 @@ TEST_F(CameraRigTest, AtTimeScaleZeroTheRigStandsAndDragsDoNotAccumulate) {
 
 TEST_F(CameraRigTest, TheRigLeavesItsParentAndSwitchesItsCameraOnLater) {
     EXPECT_EQ(run.rig().parent(), nullptr);
-    auto& cam = *run.at("Rig").get_component<FancyCamera>()->cam;
-    cam.set_enabled(false);
+    Camera& cam = *run.at("Rig").get_component<FancyCamera>()->cam;
+    EXPECT_EQ(&cam, run.at("Rig/Camera").get_component<Camera>());
+    EXPECT_EQ(cam.near_clip, 0.01f);  // the obstacle test brings it close to her head
+    EXPECT_FALSE(cam.enabled());
     run.seconds(0.25);
     EXPECT_FALSE(cam.enabled());
     run.seconds(0.1);

@@ -289,11 +289,30 @@ TEST_F(ControllerTest, AttackClipsSpawnSlashesAndPlayTheirSounds) {
     VizaController& v = run.viza();
     v.PressSheathing();
     run.seconds(1);
+    // Copies of the slash templates standing in the scene now.
+    const auto slashes = [&] {
+        int n = 0;
+        for (GameObject* root : run.engine.active_scene().roots) {
+            if ((root->name() == "Slash1" || root->name() == "Slash2") && !root->is_destroying()) {
+                ++n;
+                EXPECT_TRUE(root->active_self());
+                EXPECT_NEAR(glm::distance(root->transform().position(),
+                                          run.at("Player/instancePlace").transform().position()),
+                            0, 1e-4);
+            }
+        }
+        return n;
+    };
     auto* audio = AudioSystem::of(run.engine).null_backend();
     ASSERT_NE(audio, nullptr);
     const std::size_t mark = audio->total();
     v.PressAttack();
-    run.seconds(1);
+    // The sword clip: swing at 0.14 s, slash at 0.245 s (it lives 0.5 s), hit at 0.315 s, end
+    // of the hit window at 0.63 s.
+    run.seconds(0.4);
+    EXPECT_EQ(slashes(), 1);
+    run.seconds(0.6);
+    EXPECT_EQ(slashes(), 0);  // the copy removed itself
     std::vector<std::string> clips;
     for (std::size_t i = mark - audio->first_position(); i < audio->record().size(); ++i) {
         clips.push_back(audio->record()[i].clip);
@@ -301,16 +320,6 @@ TEST_F(ControllerTest, AttackClipsSpawnSlashesAndPlayTheirSounds) {
     EXPECT_THAT(clips, ElementsAre("sounds/sword_swing.wav", "sounds/hit.wav"));
     EXPECT_TRUE(run.log.contains("SoundPlay"));
     EXPECT_FALSE(hit_volume_on());  // the clip's end switched it off
-    int slashes = 0;
-    for (GameObject* root : run.engine.active_scene().roots) {
-        if ((root->name() == "Slash1" || root->name() == "Slash2") && root->active_self()) {
-            ++slashes;
-            EXPECT_NEAR(glm::distance(root->transform().position(),
-                                      run.at("Player/instancePlace").transform().position()),
-                        0, 1e-4);
-        }
-    }
-    EXPECT_EQ(slashes, 1);
 
     v.WeaponCheck(3);
     const std::size_t mark3 = audio->total();
