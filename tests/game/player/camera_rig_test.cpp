@@ -80,6 +80,19 @@ TEST_F(CameraRigTest, ADragTurnsTheViewOnceAndIsReplacedNotAdded) {
     EXPECT_NEAR(math::delta_angle(yaw, run.rig().euler_angles().y), 105, 0.01);
 }
 
+TEST_F(CameraRigTest, ADragOnAScreenWithoutWidthIsIgnored) {
+    const Quat before = run.rig().rotation();
+    run.ui().touch_down(2, {1500, 500});
+    run.ui().deliver_queued();
+    run.engine.app().set_screen_size(0, 1080);  // minimised mid-drag
+    run.log.clear();
+    run.ui().touch_move(2, {1600, 500});
+    run.frames(1);
+    EXPECT_EQ(run.log.errors(), 1);
+    EXPECT_NEAR(math::angle(run.rig().rotation(), before), 0, 1e-3);
+    EXPECT_EQ(touch().Axis(), Vec2(0, 0));
+}
+
 TEST_F(CameraRigTest, ADragUpwardTiltsTheViewUp) {
     run.rig().set_euler_angles({30, 0, 0});
     drag({0, 96});  // 96 px of 1920: 10 degrees
