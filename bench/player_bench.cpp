@@ -11,6 +11,7 @@
 #include "engine/core/type_registry.h"
 #include "engine/platform/application.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/standard/standard_engine.h"
 #include "engine/ui/ui_system.h"
 #include "game/game_types.h"
 #include "game/player/control_collision.h"
@@ -29,8 +30,8 @@ struct PlayerScene {
     }
     explicit PlayerScene(bool with_player) : engine(config()), ui(UiSystem::of(engine)) {
         engine.log().set_enabled(false);
-        engine.scenes().load_file_now(std::filesystem::path(VIZA_SOURCE_DIR) /
-                                      "tests/fixtures/player/player.json");
+        SceneManager::of(engine).load_file_now(std::filesystem::path(VIZA_SOURCE_DIR) /
+                                               "tests/fixtures/player/player.json");
         engine.frame();
         // The thumb holds the stick pushed up and to the right; she runs in circles.
         ui.touch_down(1, stick_press);
@@ -50,7 +51,7 @@ struct PlayerScene {
         engine.frame();
     }
 
-    Engine engine;
+    StandardEngine engine;
     UiSystem& ui;
     Vec2 stick_press{300, 300};
     Vec2 drag_from{1500, 500};

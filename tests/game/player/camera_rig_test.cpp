@@ -84,7 +84,7 @@ TEST_F(CameraRigTest, ADragOnAScreenWithoutWidthIsIgnored) {
     const Quat before = run.rig().rotation();
     run.ui().touch_down(2, {1500, 500});
     run.ui().deliver_queued();
-    run.engine.app().set_screen_size(0, 1080);  // minimised mid-drag
+    Application::of(run.engine).set_screen_size(0, 1080);  // minimised mid-drag
     run.log.clear();
     run.ui().touch_move(2, {1600, 500});
     run.frames(1);

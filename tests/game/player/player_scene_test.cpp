@@ -18,9 +18,9 @@ namespace {
 class PlayerSceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(run.engine.scenes().load_now("MainMenuScene"));
+        ASSERT_TRUE(SceneManager::of(run.engine).load_now("MainMenuScene"));
         run.engine.frame();
-        ASSERT_TRUE(run.engine.scenes().load_now("MainScene"));
+        ASSERT_TRUE(SceneManager::of(run.engine).load_now("MainScene"));
         run.engine.frame();
     }
     std::vector<GameObject*> tagged_children(GameObject& skin, const char* tag) {
@@ -96,7 +96,8 @@ TEST_F(PlayerSceneTest, OneWeaponTaggedWeaponIsActiveWhileDrawn) {
 
 TEST_F(PlayerSceneTest, TheStickAndTheDragAreaShareTheScreenUnderTheButtons) {
     UiSystem& ui = run.ui();
-    const int w = run.engine.app().screen_width(), h = run.engine.app().screen_height();
+    const int w = Application::of(run.engine).screen_width(),
+              h = Application::of(run.engine).screen_height();
     EXPECT_EQ(ui.widget_at({w * 0.25f, h * 0.5f}),
               run.at("UI Root/UI/Joystick").get_component<Widget>());
     EXPECT_EQ(ui.widget_at({w * 0.6f, h * 0.5f}),
