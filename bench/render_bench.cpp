@@ -34,6 +34,8 @@ std::unique_ptr<Engine> school(bool with_shapes) {
     }
     if (with_shapes) {
         bench::add_school_stand_in(*engine);
+    } else {
+        bench::add_stand_in_camera(*engine);
     }
     return engine;
 }

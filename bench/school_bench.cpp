@@ -55,7 +55,7 @@ EngineConfig config() {
 void populate(Engine& engine, int students, bool behaviours) {
     engine.log().set_enabled(false);
     SceneManager::of(engine).load_file_now(std::filesystem::path(VIZA_SOURCE_DIR) /
-                                  "tests/fixtures/school/school.json");
+                                           "tests/fixtures/school/school.json");
     const char* originals[3] = {"Nerd", "Sport", "Bikini"};
     std::vector<GameObject*> all;
     for (const char* name : originals) {

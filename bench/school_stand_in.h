@@ -9,13 +9,18 @@
 
 namespace viza::bench {
 
-inline void add_school_stand_in(Engine& engine) {
+// A camera over the school's first yard where the scene has none enabled yet.
+inline void add_stand_in_camera(Engine& engine) {
     if (!Camera::main(engine)) {
         GameObject& cam = engine.create_object("Bench Camera");
         cam.transform().set_position({28, 6, -10});
         cam.transform().set_euler_angles({20, 0, 0});
         cam.add_component<Camera>();
     }
+}
+
+inline void add_school_stand_in(Engine& engine) {
+    add_stand_in_camera(engine);
     GameObject& level = engine.create_object("Bench Level");
     GameObject& floor = engine.create_object("Floor", &level.transform());
     floor.transform().set_position({28, -0.05f, 35});

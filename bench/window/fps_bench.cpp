@@ -1,4 +1,5 @@
-// Frames per second of the school (with the shapes of school_stand_in.h) in a 1280 x 720 window:
+// Frames per second of the school (seen by the stand-in camera of school_stand_in.h until the
+// scene has one) in a 1280 x 720 window:
 // the engine's frame, the frame description, drawing and presenting. Run it under Xvfb with Mesa's
 // software renderer:
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/release/bench/window_fps_bench
@@ -37,7 +38,7 @@ void BM_SchoolWindowFrame(benchmark::State& state) {
         state.SkipWithError(window ? "the school does not load" : error.c_str());
         return;
     }
-    bench::add_school_stand_in(*engine);
+    bench::add_stand_in_camera(*engine);
     for (int i = 0; i < 60; ++i) {
         window->step();
     }
