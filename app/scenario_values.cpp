@@ -76,12 +76,8 @@ MessageArg scenario_message_arg(const ScenarioWord& word) {
         return b;
     }
     const Json j = scenario_json(word);
-    if (j.is_number_integer() && j.get<long long>() >= INT32_MIN &&
-        j.get<long long>() <= INT32_MAX) {
-        return static_cast<int>(j.get<long long>());
-    }
     if (j.is_number()) {
-        return j.get<float>();
+        return field_detail::number_arg(j);  // 64-bit: an amount like 16777217 stays whole
     }
     return word.text;
 }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "engine/anim/animator.h"
+#include "engine/core/field_traits.h"
 #include "engine/resources/json_depth.h"
 
 namespace viza {
@@ -206,11 +207,8 @@ MessageArg read_argument(const Json& j, const std::string& where) {
     if (j.is_boolean()) {
         return j.get<bool>();
     }
-    if (j.is_number_integer()) {
-        return j.get<int>();
-    }
     if (j.is_number()) {
-        return j.get<float>();
+        return field_detail::number_arg(j);
     }
     throw Bad(where + ": an argument is a string, number or bool, got " + j.dump());
 }

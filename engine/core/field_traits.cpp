@@ -1,5 +1,6 @@
 #include "engine/core/field_traits.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace viza {
@@ -20,6 +21,20 @@ std::string object_path(const GameObject& go) {
 }
 
 namespace field_detail {
+
+MessageArg number_arg(const Json& j) {
+    if (j.is_number_unsigned()) {
+        const std::uint64_t u = j.get<std::uint64_t>();
+        if (u <= static_cast<std::uint64_t>(INT64_MAX)) {
+            return static_cast<std::int64_t>(u);
+        }
+        return static_cast<double>(u);
+    }
+    if (j.is_number_integer()) {
+        return j.get<std::int64_t>();
+    }
+    return j.get<double>();
+}
 
 GameObject* resolve_ref(const Json& j, GameObject& owner, RefResolver& refs) {
     if (j.is_null()) {

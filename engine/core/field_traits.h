@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/core/message.h"
 #include "engine/core/object.h"
 #include "engine/math/math.h"
 
@@ -72,6 +73,30 @@ struct FieldTraits<int> {
     }
     static Json write(const int& v) { return v; }
     static void copy(const int& s, int& d, const CloneMap&) { d = s; }
+};
+
+// 64-bit whole numbers (counters and amounts that must not round): a JSON integer within the range,
+// or a number that is whole and within it.
+template <>
+struct FieldTraits<std::int64_t> {
+    static constexpr const char* kind = "int64";
+    static void read(const Json& j, std::int64_t& v, GameObject&, RefResolver&) {
+        if (j.is_number_unsigned() && j.get<std::uint64_t>() <= std::uint64_t(INT64_MAX)) {
+            v = static_cast<std::int64_t>(j.get<std::uint64_t>());
+            return;
+        }
+        if (j.is_number_integer() && !j.is_number_unsigned()) {
+            v = j.get<std::int64_t>();
+            return;
+        }
+        const double d = field_detail::number(j);
+        if (d != std::floor(d) || !(std::fabs(d) < 9223372036854775808.0)) {
+            throw FieldError("expected a whole number in the 64-bit range, got " + j.dump());
+        }
+        v = static_cast<std::int64_t>(d);
+    }
+    static Json write(const std::int64_t& v) { return v; }
+    static void copy(const std::int64_t& s, std::int64_t& d, const CloneMap&) { d = s; }
 };
 
 template <>
@@ -181,6 +206,9 @@ struct FieldTraits<Color> {
 };
 
 namespace field_detail {
+// A JSON number as a message argument (scene bindings, animation events): a whole number within
+// the 64-bit range as an integer, any other number as a 64-bit float.
+MessageArg number_arg(const Json& j);
 GameObject* resolve_ref(const Json& j, GameObject& owner, RefResolver& refs);
 template <class T>
 T* remap(T* original, const CloneMap& map) {

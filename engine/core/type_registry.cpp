@@ -1,6 +1,7 @@
 #include "engine/core/type_registry.h"
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace viza {
@@ -98,25 +99,51 @@ std::string convert<std::string>(const MessageArg& arg) {
 }
 
 template <>
+double convert<double>(const MessageArg& arg) {
+    if (auto* d = std::get_if<double>(&arg)) {
+        return *d;
+    }
+    if (auto* i = std::get_if<std::int64_t>(&arg)) {
+        return static_cast<double>(*i);
+    }
+    mismatch("number", arg);
+}
+
+template <>
 float convert<float>(const MessageArg& arg) {
-    if (auto* f = std::get_if<float>(&arg)) {
-        return *f;
+    const double d = convert<double>(arg);
+    // Beyond the float range the conversion is undefined; infinities and NaN pass as they are.
+    if (std::isfinite(d) && std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) {
+        mismatch("number within the float range", arg);
     }
-    if (auto* i = std::get_if<int>(&arg)) {
-        return static_cast<float>(*i);
+    return static_cast<float>(d);
+}
+
+template <>
+std::int64_t convert<std::int64_t>(const MessageArg& arg) {
+    if (auto* i = std::get_if<std::int64_t>(&arg)) {
+        return *i;
     }
-    mismatch("float", arg);
+    // 2^63 itself is out of range; every double below it in size converts exactly.
+    if (auto* d = std::get_if<double>(&arg);
+        d && std::floor(*d) == *d && std::fabs(*d) < 9223372036854775808.0) {
+        return static_cast<std::int64_t>(*d);
+    }
+    mismatch("whole number", arg);
 }
 
 template <>
 int convert<int>(const MessageArg& arg) {
-    if (auto* i = std::get_if<int>(&arg)) {
-        return *i;
+    std::int64_t i = 0;
+    try {
+        i = convert<std::int64_t>(arg);
+    } catch (const std::invalid_argument&) {
+        mismatch("32-bit whole number", arg);
     }
-    if (auto* f = std::get_if<float>(&arg); f && std::floor(*f) == *f && std::abs(*f) < 2e9f) {
-        return static_cast<int>(*f);
+    if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) {
+        mismatch("32-bit whole number", arg);
     }
-    mismatch("int", arg);
+    return static_cast<int>(i);
 }
 
 template <>

@@ -111,6 +111,14 @@ public:
                 (static_cast<T&>(c).*method)();
             });
     }
+    // An operation with one argument. What a message may hand it:
+    //   std::string       a string
+    //   double            a number, or a whole number (exact up to 2^53)
+    //   float             a number within the float range (rounded to float), or a whole number
+    //   std::int64_t      a whole number, or a number that is whole and within the range
+    //   int               the same within the 32-bit range
+    //   bool              true or false
+    // Anything else is refused: an error line naming the operation, and the call does not run.
     template <class U, class R, class A>
     TypeInfo& operation(std::string op_name, R (U::*method)(A)) {
         using Plain = std::remove_cvref_t<A>;
@@ -176,8 +184,16 @@ constexpr ArgKind kind_for<std::string>() {
     return ArgKind::string;
 }
 template <>
+constexpr ArgKind kind_for<double>() {
+    return ArgKind::floating;
+}
+template <>
 constexpr ArgKind kind_for<float>() {
     return ArgKind::floating;
+}
+template <>
+constexpr ArgKind kind_for<std::int64_t>() {
+    return ArgKind::integer;
 }
 template <>
 constexpr ArgKind kind_for<int>() {
@@ -190,7 +206,11 @@ constexpr ArgKind kind_for<bool>() {
 template <>
 std::string convert<std::string>(const MessageArg& arg);
 template <>
+double convert<double>(const MessageArg& arg);
+template <>
 float convert<float>(const MessageArg& arg);
+template <>
+std::int64_t convert<std::int64_t>(const MessageArg& arg);
 template <>
 int convert<int>(const MessageArg& arg);
 template <>

@@ -51,12 +51,8 @@ void FieldTraits<UiBinding>::read(const Json& j, UiBinding& v, GameObject& owner
                 out.arg = value.get<std::string>();
             } else if (value.is_boolean()) {
                 out.arg = value.get<bool>();
-            } else if (value.is_number_integer() &&
-                       value.get<long long>() >= std::numeric_limits<int>::min() &&
-                       value.get<long long>() <= std::numeric_limits<int>::max()) {
-                out.arg = static_cast<int>(value.get<long long>());
             } else if (value.is_number()) {
-                out.arg = value.get<float>();
+                out.arg = field_detail::number_arg(value);
             } else if (!value.is_null()) {
                 throw FieldError("a binding's \"arg\" must be a string, number or bool, got " +
                                  value.dump());

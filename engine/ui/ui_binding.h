@@ -17,8 +17,8 @@ namespace viza {
 //   "onClick": [{"operation": "OpenShowInfoPanel", "arg": "btnInfoList"}]
 //
 // "target" is an object reference (see RefResolver); without it the binding calls the widget's
-// own object. "arg" is optional: a string, a whole number (int), another number (float) or
-// true/false, handed to the operation as its argument.
+// own object. "arg" is optional: a string, a whole number (64-bit), another number (64-bit float)
+// or true/false, handed to the operation as its argument.
 struct UiBinding {
     Ref<GameObject> target;
     std::string operation;

@@ -12,7 +12,7 @@ namespace viza {
 void CreditsManager::describe(TypeInfo<CreditsManager>& t) {
     t.field("credits", &CreditsManager::credits)
         .field("creditsText", &CreditsManager::creditsText)
-        .operation("AddCredits", &CreditsManager::AddCreditsMessage);
+        .operation("AddCredits", &CreditsManager::AddCredits);
 }
 
 void CreditsManager::AddCredits(double amount) {

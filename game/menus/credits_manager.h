@@ -24,11 +24,6 @@ public:
     // range, changes nothing and is an error line. An unset `creditsText` is an error line; the
     // count still changes.
     void AddCredits(double amount);
-
-private:
-    // Messages by name carry a float (an int argument arrives converted); a whole number beyond
-    // 2^24 sent that way is rounded to the nearest float first.
-    void AddCreditsMessage(float amount) { AddCredits(amount); }
 };
 
 }  // namespace viza

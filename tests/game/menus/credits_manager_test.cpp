@@ -71,12 +71,18 @@ TEST_F(CreditsTest, AmountsThatAreNotNumbersOrLeaveTheRangeChangeNothing) {
     EXPECT_EQ(t.log.errors(), 1);
 }
 
-TEST_F(CreditsTest, MessagesByNameCarryFloatsAndInts) {
+TEST_F(CreditsTest, MessagesByNameCarryNumbersAndWholeNumbers) {
     GameObject& go = credits->game_object();
     EXPECT_EQ(t.engine.send_message(go, "AddCredits", 2.9f), 1);
     EXPECT_EQ(t.engine.send_message(go, "AddCredits", 3), 1);
     EXPECT_EQ(credits->credits, 5);
     EXPECT_EQ(text->text(), "Credits: 5");
+    // The amount is a 64-bit float all the way: beyond 2^24 nothing is rounded off.
+    credits->credits = 0;
+    EXPECT_EQ(t.engine.send_message(go, "AddCredits", std::int64_t{16777217}), 1);
+    EXPECT_EQ(credits->credits, 16777217);
+    EXPECT_EQ(t.engine.send_message(go, "AddCredits", 16777217.9), 1);
+    EXPECT_EQ(credits->credits, 33554434);
 }
 
 TEST_F(CreditsTest, WithoutATextTheCountStillChanges) {
