@@ -24,14 +24,26 @@ GameObject* match(GameObject& go, std::string_view path) {
     return nullptr;
 }
 
+constexpr std::string_view prefab_prefix = "prefab:";
+
 class SceneRefs : public RefResolver {
 public:
-    SceneRefs(Engine& engine, const std::vector<GameObject*>& roots)
-        : engine_(engine), roots_(roots) {}
+    SceneRefs(Engine& engine, const std::vector<GameObject*>& roots,
+              const std::vector<GameObject*>& prefabs)
+        : engine_(engine), roots_(roots), prefabs_(prefabs) {}
 
     GameObject* resolve(std::string_view path, GameObject& owner) override {
         if (path == "." || path.starts_with("./") || path.starts_with("../") || path == "..") {
             return relative(path, owner);
+        }
+        if (path.starts_with(prefab_prefix)) {
+            path.remove_prefix(prefab_prefix.size());
+            for (GameObject* p : prefabs_) {
+                if (GameObject* found = match(*p, path)) {
+                    return found;
+                }
+            }
+            return nullptr;
         }
         for (GameObject* r : roots_) {
             if (GameObject* found = match(*r, path)) {
@@ -77,6 +89,7 @@ private:
 
     Engine& engine_;
     const std::vector<GameObject*>& roots_;
+    const std::vector<GameObject*>& prefabs_;
 };
 
 struct Pending {
@@ -109,13 +122,23 @@ GameObject* create(Engine& engine, const ObjectDesc& d, GameObject* parent, cons
 
 }  // namespace
 
-std::vector<GameObject*> build_scene(Engine& engine, const SceneDesc& desc) {
+std::vector<GameObject*> build_scene(Engine& engine, const SceneDesc& desc,
+                                     std::vector<GameObject*>* prefabs_out) {
     std::vector<GameObject*> roots;
+    std::vector<GameObject*> prefabs;
     std::vector<Pending> pending;
     for (const ObjectDesc& d : desc.objects) {
         roots.push_back(create(engine, d, nullptr, d.name, pending));
     }
-    SceneRefs refs(engine, roots);
+    for (const ObjectDesc& d : desc.prefabs) {
+        prefabs.push_back(create(engine, d, nullptr, std::string(prefab_prefix) + d.name, pending));
+    }
+    const auto discard = [&engine](const std::vector<GameObject*>& list) {
+        for (GameObject* r : list) {
+            engine.discard_detached(*r);
+        }
+    };
+    SceneRefs refs(engine, roots, prefabs);
     try {
         for (const Pending& p : pending) {
             const TypeInfoBase& type = *p.desc->type;
@@ -131,10 +154,14 @@ std::vector<GameObject*> build_scene(Engine& engine, const SceneDesc& desc) {
             }
         }
     } catch (...) {
-        for (GameObject* r : roots) {
-            engine.discard_detached(*r);
-        }
+        discard(roots);
+        discard(prefabs);
         throw;
+    }
+    if (prefabs_out) {
+        *prefabs_out = std::move(prefabs);
+    } else {
+        discard(prefabs);
     }
     return roots;
 }

@@ -285,6 +285,34 @@ private:
     std::size_t objects_ = 0;
 };
 
+// One entry of the "prefabs" section. A prefab is named by its key; a "name" inside that says
+// otherwise, or an "active": false that its copies would never honour, is a mistake.
+ObjectDesc prefab(Parser& parser, const std::string& file, const std::string& name, const Json& j) {
+    const std::string where = file + ": prefab \"" + name + "\": ";
+    if (name.empty() || name.find('/') != std::string::npos) {
+        throw SceneError(where + "a prefab's name is not empty and holds no '/'");
+    }
+    if (!j.is_object()) {
+        throw SceneError(where + "expected an object, got " + std::string(j.type_name()));
+    }
+    if (auto n = j.find("name"); n != j.end() && *n != name) {
+        throw SceneError(where + "it is named " + n->dump() + " inside; leave the name out");
+    }
+    if (auto a = j.find("active"); a != j.end() && *a != true) {
+        throw SceneError(where + "copies of a prefab are always active; leave \"active\" out");
+    }
+    Json object = j;
+    object["name"] = name;
+    std::vector<std::string> chain;
+    try {
+        ObjectDesc desc = parser.object(object, "", chain, 0);
+        desc.active = true;  // also when a template it uses is parked
+        return desc;
+    } catch (const SceneError& e) {
+        throw SceneError(std::string(e.what()) + " (in the prefabs section)");
+    }
+}
+
 }  // namespace
 
 SceneDesc parse_scene(std::string_view text, const std::string& file,
@@ -319,6 +347,7 @@ SceneDesc parse_scene(std::string_view text, const std::string& file,
     scene.file = file;
     static const Json no_templates = Json::object();
     const Json* templates = &no_templates;
+    const Json* prefabs = nullptr;
     for (auto it = root.begin(); it != root.end(); ++it) {
         const std::string& key = it.key();
         if (key == "scene") {
@@ -331,6 +360,11 @@ SceneDesc parse_scene(std::string_view text, const std::string& file,
                 throw SceneError(file + ": field \"templates\": expected an object of templates");
             }
             templates = &*it;
+        } else if (key == "prefabs") {
+            if (!it->is_object()) {
+                throw SceneError(file + ": field \"prefabs\": expected an object of prefabs");
+            }
+            prefabs = &*it;
         } else if (key != "objects") {
             scene.extra[key] = *it;
         }
@@ -343,6 +377,11 @@ SceneDesc parse_scene(std::string_view text, const std::string& file,
         for (const Json& o : *objects) {
             std::vector<std::string> chain;
             scene.objects.push_back(parser.object(o, "", chain, 0));
+        }
+    }
+    if (prefabs) {
+        for (auto it = prefabs->begin(); it != prefabs->end(); ++it) {
+            scene.prefabs.push_back(prefab(parser, file, it.key(), *it));
         }
     }
     return scene;

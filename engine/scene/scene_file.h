@@ -42,6 +42,9 @@ struct SceneDesc {
     std::string file;  // for messages
     std::string name;
     std::vector<ObjectDesc> objects;
+    // Runtime templates (the "prefabs" section): built with the scene but never part of it. Each
+    // root's name is its key in the section; roots are always active.
+    std::vector<ObjectDesc> prefabs;
     Json extra = Json::object();  // top-level sections other services read (navigation, ...)
 };
 

@@ -163,17 +163,34 @@ std::optional<SceneDesc> SceneManager::read(const std::filesystem::path& file) c
 
 bool SceneManager::activate(const SceneDesc& desc, std::string name, int index) {
     std::vector<GameObject*> roots;
+    std::vector<GameObject*> prefabs;
     try {
-        roots = build_scene(engine_, desc);
+        roots = build_scene(engine_, desc, &prefabs);
     } catch (const SceneError& e) {
         engine_.log().error(std::string("Scene load failed: ") + e.what());
         return false;
     }
     Scene& scene = engine_.replace_active_scene(std::move(name), index);
+    // The old scene's prefabs go with it, after its objects' on_destroy could still see them.
+    for (const Ref<GameObject>& p : prefabs_) {
+        if (GameObject* go = p.get()) {
+            engine_.discard_detached(*go);
+        }
+    }
+    prefabs_.assign(prefabs.begin(), prefabs.end());
     engine_.place_all(roots, scene);
     engine_.scene_opened(scene, desc.extra);
     engine_.raise_scene_loaded(index);
     return true;
+}
+
+GameObject* SceneManager::prefab(std::string_view name) const {
+    for (const Ref<GameObject>& p : prefabs_) {
+        if (GameObject* go = p.get(); go && go->name() == name) {
+            return go;
+        }
+    }
+    return nullptr;
 }
 
 bool SceneManager::load_now(std::string_view name) {

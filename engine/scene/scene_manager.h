@@ -72,6 +72,22 @@ private:
 // the old scene is closed (persistent objects stay), the new one created (awake, on_enable), the
 // scene-loaded event raised with its index, and its behaviours start on the next frame.
 // Scene names are looked up in the build list only, by exact name, never as file paths.
+//
+// Prefabs: the "prefabs" section of a scene file holds runtime templates, objects that exist
+// while their scene is loaded but are never part of it:
+//
+//   "prefabs": {"Slash": {"components": [{"type": "ParticleEffect", "duration": 0.4},
+//                                        {"type": "SelfRemovingEffect"}]}},
+//   "objects": [{"name": "Player", "components": [
+//       {"type": "VizaController", "effectToPlay_1": "@prefab:Slash"}]}]
+//
+// They are built with the scene, detached: never placed, never awake, never started, found by no
+// find, reached by no message, taking no part in physics or the HUD. Fields reach them as
+// "@prefab:Name" (or "@prefab:Name/Child"); an unknown name fails the scene's load with the file,
+// object and field. Engine::instantiate of a prefab gives an active copy in the active scene,
+// which gets awake, on_enable and start like any new object (a copy of a parked scene object
+// keeps that object's active flag instead). Prefabs go with their scene: when the next scene
+// replaces it they are discarded, and references to them read null.
 class SceneManager : public Service {
 public:
     SceneManager(Engine& engine, std::filesystem::path scenes_dir,
@@ -100,6 +116,10 @@ public:
     // A scene file outside the build list (tests and tools), loaded at once with `build_index`.
     bool load_file_now(const std::filesystem::path& file, int build_index = -1);
 
+    // The active scene's prefab called `name`, or nullptr.
+    GameObject* prefab(std::string_view name) const;
+    int prefab_count() const { return static_cast<int>(prefabs_.size()); }
+
     // Starts a background load; nullptr (error line) for a name outside the build list.
     std::shared_ptr<AsyncLoad> load_async(std::string_view name);
     LoadPriority background_priority() const { return priority_; }
@@ -121,6 +141,7 @@ private:
     std::optional<int> requested_;
     std::vector<std::shared_ptr<AsyncLoad>> loads_;
     LoadPriority priority_ = LoadPriority::normal;
+    std::vector<Ref<GameObject>> prefabs_;  // the active scene's
 };
 
 }  // namespace viza
