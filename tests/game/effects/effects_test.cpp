@@ -8,6 +8,7 @@
 #include "engine/core/engine.h"
 #include "engine/physics/collider.h"
 #include "engine/render/particle_effect.h"
+#include "engine/scene/scene_manager.h"
 #include "engine/standard/standard_engine.h"
 #include "engine/ui/tween.h"
 #include "game/effects/activation_trigger.h"
@@ -16,6 +17,7 @@
 #include "game/effects/self_removing_effect.h"
 #include "game/effects/tween_duration_setter.h"
 #include "game/game_types.h"
+#include "tests/support/temp_folder.h"
 
 namespace viza {
 namespace {
@@ -92,30 +94,38 @@ TEST(SelfRemovingEffect, AnUnusableDurationGoesAfterOneFrameWithAnError) {
     }
 }
 
-TEST(SelfRemovingEffect, AThousandCopiesAllGoAgain) {
+TEST(SelfRemovingEffect, AThousandCopiesOfAPrefabAllGoAgain) {
     EffectsEngine t;
-    GameObject& original = t.engine.create_object("Hit");
-    original.add_component<ParticleEffect>().duration = 0.25f;
-    original.add_component<SelfRemovingEffect>();
-    original.set_active(false);  // parked: it never ages itself
+    test::TempFolder dir{"effects"};
+    dir.write("yard.json", R"({"prefabs": {"Hit": {
+        "components": [{"type": "ParticleEffect", "duration": 0.25}, {"type": "SelfRemovingEffect"}],
+        "children": [{"name": "Glow", "components": [{"type": "ParticleEffect", "duration": 5}]}]}},
+      "objects": [{"name": "Ground"}]})");
+    ASSERT_TRUE(t.engine.scenes().load_file_now(dir.path() / "yard.json"));
+    GameObject* prefab = t.engine.scenes().prefab("Hit");
+    ASSERT_TRUE(prefab);
     std::vector<Ref<GameObject>> copies;
     for (int i = 0; i < 1000; ++i) {
-        GameObject* copy = t.engine.instantiate(original, {float(i), 0, 0}, math::identity());
+        GameObject* copy = t.engine.instantiate(*prefab, {float(i), 0, 0}, math::identity());
         ASSERT_TRUE(copy);
-        copy->set_active(true);
         copies.emplace_back(copy);
         if (i % 10 == 9) {
             t.engine.frame();  // spawned over a hundred frames
         }
     }
-    t.engine.destroy(&original);
+    const auto objects = [&t] {
+        int n = 0;
+        t.engine.for_each_object([&n](GameObject&) { ++n; });
+        return n;
+    };
+    EXPECT_GT(objects(), 200);  // the last quarter second of copies, two objects each
     t.engine.run_frames(16);  // the last ones spawned live a quarter second
     for (const auto& c : copies) {
         EXPECT_FALSE(c);
     }
-    int left = 0;
-    t.engine.for_each_object([&](GameObject&) { ++left; });
-    EXPECT_EQ(left, 0);
+    EXPECT_EQ(objects(), 1);  // the ground; the prefab was never in the scene
+    EXPECT_EQ(t.engine.scenes().prefab("Hit"), prefab);
+    EXPECT_EQ(t.log.errors(), 0);
 }
 
 // --- look-at ---------------------------------------------------------------------------------
