@@ -57,12 +57,12 @@ void BM_InstantiatePrefab20(benchmark::State& state) {
               {"name": "Trail", "components": [{"type": "ParticleEffect"}]},
               {"name": "Flash", "components": [{"type": "ParticleEffect"}]}]}},
            "objects": []})";
-    Engine engine(quiet_config());
-    if (!engine.scenes().load_file_now(dir / "bench.json")) {
+    StandardEngine engine(quiet_config());
+    if (!SceneManager::of(engine).load_file_now(dir / "bench.json")) {
         state.SkipWithError("the prefab scene did not load");
         return;
     }
-    GameObject& prefab = *engine.scenes().prefab("Slash");
+    GameObject& prefab = *SceneManager::of(engine).prefab("Slash");
     int objects = 0;
     std::vector<GameObject*> stack{&prefab};
     while (!stack.empty()) {

@@ -37,7 +37,7 @@ protected:
         dir.write("yard.json", slash_scene);
     }
     bool load(const std::string& file = "yard.json") {
-        return t.engine.scenes().load_file_now(dir.path() / file);
+        return SceneManager::of(t.engine).load_file_now(dir.path() / file);
     }
     TestEngine t;
     TempFolder dir{"prefabs"};
@@ -46,9 +46,9 @@ protected:
 TEST_F(Prefabs, AreBuiltButNeverPartOfTheScene) {
     ASSERT_TRUE(load());
     t.engine.run_frames(3);
-    GameObject* slash = t.engine.scenes().prefab("Slash");
+    GameObject* slash = SceneManager::of(t.engine).prefab("Slash");
     ASSERT_TRUE(slash);
-    EXPECT_EQ(t.engine.scenes().prefab_count(), 1);
+    EXPECT_EQ(SceneManager::of(t.engine).prefab_count(), 1);
     // The player's field reaches it; nothing else does.
     EXPECT_EQ(t.engine.find("Player")->get_component<Door>()->target.get(), slash);
     EXPECT_EQ(t.engine.find("Slash"), nullptr);
@@ -65,7 +65,7 @@ TEST_F(Prefabs, AreBuiltButNeverPartOfTheScene) {
 
 TEST_F(Prefabs, ACopyIsActiveAndLivesLikeAnyNewObject) {
     ASSERT_TRUE(load());
-    GameObject& slash = *t.engine.scenes().prefab("Slash");
+    GameObject& slash = *SceneManager::of(t.engine).prefab("Slash");
     GameObject* copy = t.engine.instantiate(slash, {5, 0, 2}, math::euler(0, 90, 0));
     ASSERT_TRUE(copy);
     EXPECT_TRUE(copy->active_in_hierarchy());
@@ -94,21 +94,21 @@ TEST_F(Prefabs, ACopyIsActiveAndLivesLikeAnyNewObject) {
 
 TEST_F(Prefabs, GoWithTheirScene) {
     ASSERT_TRUE(load());
-    const Ref<GameObject> slash = t.engine.scenes().prefab("Slash");
+    const Ref<GameObject> slash = SceneManager::of(t.engine).prefab("Slash");
     GameObject* copy = t.engine.instantiate(*slash.get());
     const Ref<GameObject> copy_ref = copy;
     dir.write("empty.json", R"({"objects": []})");
     ASSERT_TRUE(load("empty.json"));
     EXPECT_FALSE(slash);
     EXPECT_FALSE(copy_ref);
-    EXPECT_EQ(t.engine.scenes().prefab("Slash"), nullptr);
-    EXPECT_EQ(t.engine.scenes().prefab_count(), 0);
+    EXPECT_EQ(SceneManager::of(t.engine).prefab("Slash"), nullptr);
+    EXPECT_EQ(SceneManager::of(t.engine).prefab_count(), 0);
     // A scene that fails to load keeps the current one's prefabs.
     ASSERT_TRUE(load());
     dir.write("broken.json", R"({"prefabs": {"A": {}}, "objects": [
         {"name": "P", "components": [{"type": "TestDoor", "target": "@prefab:B"}]}]})");
     EXPECT_FALSE(load("broken.json"));
-    EXPECT_NE(t.engine.scenes().prefab("Slash"), nullptr);
+    EXPECT_NE(SceneManager::of(t.engine).prefab("Slash"), nullptr);
 }
 
 TEST_F(Prefabs, MistakesFailTheLoadNamingFileObjectAndField) {

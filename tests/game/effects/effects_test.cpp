@@ -101,8 +101,8 @@ TEST(SelfRemovingEffect, AThousandCopiesOfAPrefabAllGoAgain) {
         "components": [{"type": "ParticleEffect", "duration": 0.25}, {"type": "SelfRemovingEffect"}],
         "children": [{"name": "Glow", "components": [{"type": "ParticleEffect", "duration": 5}]}]}},
       "objects": [{"name": "Ground"}]})");
-    ASSERT_TRUE(t.engine.scenes().load_file_now(dir.path() / "yard.json"));
-    GameObject* prefab = t.engine.scenes().prefab("Hit");
+    ASSERT_TRUE(SceneManager::of(t.engine).load_file_now(dir.path() / "yard.json"));
+    GameObject* prefab = SceneManager::of(t.engine).prefab("Hit");
     ASSERT_TRUE(prefab);
     std::vector<Ref<GameObject>> copies;
     for (int i = 0; i < 1000; ++i) {
@@ -124,7 +124,7 @@ TEST(SelfRemovingEffect, AThousandCopiesOfAPrefabAllGoAgain) {
         EXPECT_FALSE(c);
     }
     EXPECT_EQ(objects(), 1);  // the ground; the prefab was never in the scene
-    EXPECT_EQ(t.engine.scenes().prefab("Hit"), prefab);
+    EXPECT_EQ(SceneManager::of(t.engine).prefab("Hit"), prefab);
     EXPECT_EQ(t.log.errors(), 0);
 }
 
