@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -119,13 +120,46 @@ TEST(SelfRemovingEffect, AThousandCopiesOfAPrefabAllGoAgain) {
         return n;
     };
     EXPECT_GT(objects(), 200);  // the last quarter second of copies, two objects each
-    t.engine.run_frames(16);  // the last ones spawned live a quarter second
+    t.engine.run_frames(16);    // the last ones spawned live a quarter second
     for (const auto& c : copies) {
         EXPECT_FALSE(c);
     }
     EXPECT_EQ(objects(), 1);  // the ground; the prefab was never in the scene
     EXPECT_EQ(SceneManager::of(t.engine).prefab("Hit"), prefab);
     EXPECT_EQ(t.log.errors(), 0);
+}
+
+TEST(SelfRemovingEffect, EveryEffectTheShippedScenesSpawnRemovesItself) {
+    register_game_types(TypeRegistry::global());
+    EngineConfig config;
+    config.assets_dir = std::filesystem::path(VIZA_SOURCE_DIR) / "assets";
+    StandardEngine engine(std::move(config));
+    for (const char* scene : {"MainScene"}) {
+        SCOPED_TRACE(scene);
+        ASSERT_TRUE(SceneManager::of(engine).load_now(scene));
+        int effects = 0;
+        engine.for_each_object([&](GameObject& go) {
+            for (const auto& c : go.components()) {
+                const TypeInfoBase* info = c->type_info();
+                for (const FieldInfo& f : info ? info->fields : std::vector<FieldInfo>{}) {
+                    if (!f.name.starts_with("effectToPlay")) {
+                        continue;
+                    }
+                    const Json ref = f.write(*c);
+                    SCOPED_TRACE(object_path(go) + " " + f.name + " " + ref.dump());
+                    ASSERT_TRUE(ref.is_string());
+                    // A prefab, or a template parked in the scene.
+                    const std::string path = ref.get<std::string>();
+                    GameObject* effect = SceneManager::of(engine).prefab(path);
+                    effect = effect ? effect : engine.find_path(path);
+                    ASSERT_TRUE(effect);
+                    EXPECT_TRUE(effect->get_component<SelfRemovingEffect>());
+                    ++effects;
+                }
+            }
+        });
+        EXPECT_GT(effects, 0);
+    }
 }
 
 // --- look-at ---------------------------------------------------------------------------------
