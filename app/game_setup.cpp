@@ -35,7 +35,15 @@ std::unique_ptr<Engine> make_game_engine(EngineConfig config, const Options& opt
 }
 
 std::unique_ptr<Engine> start_game(const Options& options) {
-    auto engine = make_game_engine(game_config(options), options);
+    EngineConfig config = game_config(options);
+    // A profile that cannot be used at all ends the run before anything starts; one that can
+    // only be read runs, with the store's warning in the log.
+    std::string problem;
+    if (Preferences::probe_folder(config.profile_dir, problem) == Preferences::Access::none) {
+        std::fprintf(stderr, "viza: cannot use the profile: %s\n", problem.c_str());
+        return nullptr;
+    }
+    auto engine = make_game_engine(std::move(config), options);
     SceneManager& scenes = SceneManager::of(*engine);
     const std::string first = options.scene.empty() ? scenes.scene_name(0) : options.scene;
     if (!scenes.load_now(first)) {

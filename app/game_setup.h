@@ -15,7 +15,8 @@ EngineConfig game_config(const Options& options);
 std::unique_ptr<Engine> make_game_engine(EngineConfig config, const Options& options);
 
 // The game as a run starts it: an engine from `options`, in the first scene of the build list (or
-// --scene). nullptr, with the reason on stderr, when that scene cannot be loaded.
+// --scene). nullptr, with the reason on stderr in one line, when the profile folder cannot be
+// used at all (a file, a folder that cannot be created or read) or that scene cannot be loaded.
 std::unique_ptr<Engine> start_game(const Options& options);
 
 }  // namespace viza

@@ -118,6 +118,10 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             if (a == "--scene") {
                 o.scene = *v;
             } else if (a == "--profile") {
+                if (v->empty()) {
+                    error = "--profile needs a folder (an empty path would mean the current one)";
+                    return std::nullopt;
+                }
                 o.profile = *v;
             } else if (a == "--assets") {
                 o.assets = *v;

@@ -7,6 +7,9 @@ namespace viza {
 
 void Log::write(LogLevel level, std::string_view text) {
     if (sinks_.empty()) {
+        if (level == LogLevel::error && backlog_.size() < startup_backlog) {
+            backlog_.push_back({level, std::string(text)});
+        }
         return;
     }
     LogLine line{level, std::string(text)};
@@ -19,6 +22,11 @@ void Log::write(LogLevel level, std::string_view text) {
 }
 
 int Log::add_sink(SinkFn fn, Sink kind) {
+    if (kind == Sink::always || enabled_ || verbose_) {
+        for (const LogLine& line : backlog_) {
+            fn(line);
+        }
+    }
     sinks_.push_back({next_id_, kind, std::move(fn)});
     return next_id_++;
 }
@@ -27,9 +35,10 @@ void Log::remove_sink(int id) {
     std::erase_if(sinks_, [id](const Entry& e) { return e.id == id; });
 }
 
-LogCapture::LogCapture(Log& log)
-    : log_(log),
-      id_(log.add_sink([this](const LogLine& l) { lines_.push_back(l); }, Log::Sink::always)) {}
+LogCapture::LogCapture(Log& log) : log_(log), id_(0) {
+    // In the body, once lines_ exists: adding the sink may hand it the start-up lines at once.
+    id_ = log.add_sink([this](const LogLine& l) { lines_.push_back(l); }, Log::Sink::always);
+}
 
 LogCapture::~LogCapture() {
     log_.remove_sink(id_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -34,7 +35,12 @@ public:
     bool is_verbose() const { return verbose_; }
 
     // Returns an id for remove_sink. A sink must not add or remove sinks while it runs.
+    // Error lines written while the log had no sink at all (the engine's start-up, before the
+    // runner could attach its output: the preference store reads its file while the engine is
+    // built) are kept, the first startup_backlog of them, and handed to every sink as it is
+    // added, so that no start-up error goes unseen.
     int add_sink(SinkFn fn, Sink kind = Sink::ordinary);
+    static constexpr std::size_t startup_backlog = 256;
     void remove_sink(int id);
 
 private:
@@ -44,6 +50,7 @@ private:
         SinkFn fn;
     };
     std::vector<Entry> sinks_;
+    std::vector<LogLine> backlog_;  // lines written before the first sink
     int next_id_ = 1;
     bool enabled_ = true;
     bool verbose_ = false;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,11 +106,13 @@ Preferences::Preferences(std::filesystem::path folder, Log& log)
       temp_(folder_ / "prefs.bin.tmp"),
       now_(steady_seconds) {
     std::error_code ec;
-    std::filesystem::create_directories(folder_, ec);
-    if (ec) {
-        log_.error("prefs: cannot create folder " + folder_.string() + ": " + ec.message() +
-                   "; starting with empty preferences");
+    access_ = probe_folder(folder_, access_problem_);
+    if (access_ == Access::none) {
+        log_.error("prefs: " + access_problem_ + "; starting with empty preferences");
         return;
+    }
+    if (access_ == Access::read_only) {
+        log_.error("prefs: " + access_problem_ + ": progress will not be kept this run");
     }
     // A temporary file is only ever left by a save that was cut short; the real file is still
     // the last complete one, so the leftover carries nothing worth keeping.
@@ -119,6 +122,37 @@ Preferences::Preferences(std::filesystem::path folder, Log& log)
         log_.error("prefs: cannot remove unfinished save " + temp_.string() + ": " + ec.message());
     }
     load();
+}
+
+Preferences::Access Preferences::probe_folder(const std::filesystem::path& folder,
+                                              std::string& problem) {
+    const auto fail = [&](Access access, const std::string& why) {
+        problem = "the profile folder \"" + folder.string() + "\" " + why;
+        return access;
+    };
+    if (folder.empty()) {
+        return fail(Access::none, "is an empty path");
+    }
+    std::error_code ec;
+    if (std::filesystem::exists(folder, ec) && !std::filesystem::is_directory(folder, ec)) {
+        return fail(Access::none, "is not a folder");
+    }
+    std::filesystem::create_directories(folder, ec);
+    if (ec || !std::filesystem::is_directory(folder, ec)) {
+        return fail(Access::none, "cannot be created: " + (ec ? ec.message() : "not a folder"));
+    }
+    if (::access(folder.c_str(), R_OK | X_OK) != 0) {
+        return fail(Access::none, "cannot be read: " + errno_text(errno));
+    }
+    struct statvfs fs {};
+    if (::access(folder.c_str(), W_OK) != 0) {
+        return fail(Access::read_only, "cannot be written: " + errno_text(errno));
+    }
+    if (::statvfs(folder.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0) {
+        return fail(Access::read_only, "cannot be written: it is on a read-only file system");
+    }
+    problem.clear();
+    return Access::full;
 }
 
 std::filesystem::path Preferences::default_folder() {

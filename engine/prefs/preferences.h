@@ -38,8 +38,10 @@ class Engine;
 class Preferences : public Service {
 public:
     // Creates `folder` (and its parents) when missing, removes a temporary file left by a save
-    // that was cut short, and reads the file. A folder that cannot be created is logged; the
-    // store then starts empty and its saves fail until the folder exists.
+    // that was cut short, and reads the file. A folder that cannot be created, that is a file,
+    // or that may not be read is an error line and access() == none: the store then starts
+    // empty and its saves fail. One that can be read but not written is an error line warning
+    // that progress will not be kept, and access() == read_only.
     Preferences(std::filesystem::path folder, Log& log);
     Preferences(const Preferences&) = delete;
     // The engine's store; std::logic_error when the engine was built without one.
@@ -47,6 +49,15 @@ public:
     void frame_end() override { save_if_dirty(); }
     void engine_stopped() override { save_at_shutdown(); }
     Preferences& operator=(const Preferences&) = delete;
+
+    // What the profile folder allows, found when the store opened it.
+    enum class Access { full, read_only, none };
+    Access access() const { return access_; }
+    // Why access() is not full: one sentence naming the folder ("" when it is).
+    const std::string& access_problem() const { return access_problem_; }
+    // The same judgement of a folder before any store opens it (creating it when missing, as
+    // the store would); `problem` as access_problem().
+    static Access probe_folder(const std::filesystem::path& folder, std::string& problem);
 
     // $XDG_DATA_HOME/viza when that variable holds an absolute path, else $HOME/.local/share/viza
     // (the home folder from the user database when HOME is unset; a relative .local/share/viza
@@ -117,9 +128,11 @@ private:
     PrefEntries entries_;
     bool dirty_ = false;
     bool unreadable_kept_ = false;  // an unreadable file could not be moved aside yet
-    int failures_ = 0;              // failed saves in a row
-    double retry_at_ = 0;           // no try before this time (after a failure)
-    std::string last_error_;        // why the last try failed
+    Access access_ = Access::full;
+    std::string access_problem_;
+    int failures_ = 0;        // failed saves in a row
+    double retry_at_ = 0;     // no try before this time (after a failure)
+    std::string last_error_;  // why the last try failed
     std::function<double()> now_;
 };
 

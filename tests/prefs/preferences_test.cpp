@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "engine/prefs/prefs_codec.h"
+#include "engine/standard/standard_engine.h"
 #include "tests/prefs/temp_folder.h"
 
 namespace viza {
@@ -446,6 +447,46 @@ TEST_F(PreferencesTest, ShutdownSavesWhatFailedBeforeOrSaysOnStderrThatItIsLost)
         }
         fs::remove_all(blocker);
     }
+}
+
+// The store opens its file while the engine is built, before a runner can attach its output:
+// what it reports then must still reach every sink added afterwards.
+TEST_F(PreferencesTest, ErrorsWhileTheEngineIsBuiltReachTheSinksAddedLater) {
+    write_bytes(file(), "not a preference file");
+    EngineConfig config;
+    config.profile_dir = folder_.path();
+    StandardEngine engine(std::move(config));
+    LogCapture later(engine.log());
+    std::vector<std::string> ordinary;
+    engine.log().add_sink([&](const LogLine& l) { ordinary.push_back(l.text); });
+    EXPECT_TRUE(fs::exists(folder_.path() / "prefs.bin.corrupt-1"));
+    EXPECT_EQ(later.errors(), 1);
+    EXPECT_TRUE(later.contains_part("prefs: cannot read " + file().string()));
+    ASSERT_EQ(ordinary.size(), 1u);
+    EXPECT_EQ(ordinary.front(), later.lines().front().text);
+}
+
+TEST(PreferencesAccess, FoldersThatCannotBeUsedOrWritten) {
+    TempFolder folder;
+    write_bytes(folder.path() / "a_file", "x");
+    std::string problem;
+    EXPECT_EQ(Preferences::probe_folder(folder.path() / "new" / "profile", problem),
+              Preferences::Access::full);
+    EXPECT_TRUE(fs::is_directory(folder.path() / "new" / "profile"));
+    EXPECT_EQ(problem, "");
+    EXPECT_EQ(Preferences::probe_folder(folder.path() / "a_file", problem),
+              Preferences::Access::none);
+    EXPECT_NE(problem.find("is not a folder"), std::string::npos);
+    EXPECT_EQ(Preferences::probe_folder("", problem), Preferences::Access::none);
+
+    Log log;
+    LogCapture capture(log);
+    Preferences prefs(folder.path() / "a_file", log);
+    EXPECT_EQ(prefs.access(), Preferences::Access::none);
+    EXPECT_EQ(capture.errors(), 1);
+    EXPECT_TRUE(capture.contains_part("a_file\" is not a folder"));
+    prefs.set_int("coins", 1);
+    EXPECT_FALSE(prefs.save_if_dirty());
 }
 
 TEST(PreferencesDefaultFolder, FollowsTheDataHomeVariables) {
