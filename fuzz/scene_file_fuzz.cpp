@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/core/engine.h"
+#include "engine/core/scene_loading.h"
 #include "engine/core/type_registry.h"
 #include "engine/scene/scene_builder.h"
 #include "engine/scene/scene_file.h"
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         viza::SceneDesc desc = viza::parse_scene(text, "fuzz.json", viza::TypeRegistry::global());
         auto roots = viza::build_scene(*engine, desc);
         for (viza::GameObject* r : roots) {
-            engine->discard_detached(*r);
+            viza::SceneLoading(*engine).discard_detached(*r);
         }
     } catch (const viza::SceneError&) {
     }

@@ -191,7 +191,15 @@ public:
         return false;
     }
 
-    // --- used by the scene loader and the game object -----------------------------------
+private:
+    // The hooks below are for the core's own classes and, through SceneLoading
+    // (scene_loading.h), for the scene loader; game code never calls them.
+    friend class Behaviour;
+    friend class GameObject;
+    friend class RoutineScheduler;
+    friend class SceneLoading;
+    friend class Transform;
+
     // An object outside every scene, taking no part in the frame until placed. For building
     // hierarchies (scene files, copies) before any callback runs.
     GameObject* create_detached(std::string name, GameObject* parent);
@@ -210,10 +218,10 @@ public:
     void raise_scene_loaded(int build_index);
     // Destroys every object of every scene, persistent ones included, with their callbacks.
     void close_all_scenes();
-
     void scene_opened(Scene& scene, const nlohmann::json& sections) {
         each_service(&Service::scene_opened, scene, sections);
     }
+
     void component_attached(Component& component);
     void behaviour_enabled_changed(Behaviour& behaviour);
     // A frame hook the behaviour's type leaves to the empty base: the engine stops calling it.
@@ -226,7 +234,6 @@ public:
     void hierarchy_changed(GameObject& go, Transform* old_parent);
     void report_exception(const Component& c, const char* hook, const char* what);
 
-private:
     // Runs `hook` on every service in their order. By index: a hook may add a service.
     template <class... P, class... A>
     void each_service(void (Service::*hook)(P...), A&&... args) {

@@ -1,5 +1,7 @@
 #include "engine/core/transform.h"
 
+#include "engine/core/object_path.h"
+
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -94,25 +96,8 @@ void Transform::set_sibling_index(int index) {
 }
 
 Transform* Transform::find(std::string_view path) const {
-    if (path.empty()) {
-        return nullptr;
-    }
-    auto slash = path.find('/');
-    std::string_view head = path.substr(0, slash);
-    std::string_view rest =
-        slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-    for (Transform* c : children_) {
-        if (c->game_object().name() != head || c->game_object().is_destroying()) {
-            continue;
-        }
-        if (slash == std::string_view::npos) {
-            return c;
-        }
-        if (Transform* found = c->find(rest)) {
-            return found;
-        }
-    }
-    return nullptr;
+    GameObject* found = match_child_path(*this, path);
+    return found ? &found->transform() : nullptr;
 }
 
 glm::mat4 Transform::local_to_world() const {

@@ -1,28 +1,13 @@
 #include "engine/scene/scene_builder.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/object_path.h"
+#include "engine/core/scene_loading.h"
 #include "engine/core/type_registry.h"
 
 namespace viza {
 
 namespace {
-
-GameObject* match(GameObject& go, std::string_view path) {
-    auto slash = path.find('/');
-    std::string_view head = path.substr(0, slash);
-    if (go.name() != head || go.is_destroying()) {
-        return nullptr;
-    }
-    if (slash == std::string_view::npos) {
-        return &go;
-    }
-    for (Transform* c : go.transform().children()) {
-        if (GameObject* found = match(c->game_object(), path.substr(slash + 1))) {
-            return found;
-        }
-    }
-    return nullptr;
-}
 
 constexpr std::string_view prefab_prefix = "prefab:";
 
@@ -38,53 +23,30 @@ public:
         }
         if (path.starts_with(prefab_prefix)) {
             path.remove_prefix(prefab_prefix.size());
-            for (GameObject* p : prefabs_) {
-                if (GameObject* found = match(*p, path)) {
-                    return found;
-                }
-            }
-            return nullptr;
+            return match_object_path(prefabs_, path);
         }
-        for (GameObject* r : roots_) {
-            if (GameObject* found = match(*r, path)) {
-                return found;
-            }
+        if (GameObject* found = match_object_path(roots_, path)) {
+            return found;
         }
-        for (GameObject* r : engine_.persistent_scene().roots) {
-            if (GameObject* found = match(*r, path)) {
-                return found;
-            }
-        }
-        return nullptr;
+        return match_object_path(engine_.persistent_scene().roots, path);
     }
 
 private:
+    // "." and ".." steps from `owner`, then the rest of the path below where they lead.
     static GameObject* relative(std::string_view path, GameObject& owner) {
         Transform* at = &owner.transform();
-        while (!path.empty()) {
-            auto slash = path.find('/');
-            std::string_view step = path.substr(0, slash);
-            path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-            if (step == ".") {
-                continue;
+        while (at && !path.empty()) {
+            const auto slash = path.find('/');
+            const std::string_view step = path.substr(0, slash);
+            if (step != "." && step != "..") {
+                return match_child_path(*at, path);
             }
             if (step == "..") {
                 at = at->parent();
-            } else {
-                Transform* next = nullptr;
-                for (Transform* c : at->children()) {
-                    if (c->game_object().name() == step) {
-                        next = c;
-                        break;
-                    }
-                }
-                at = next;
             }
-            if (!at) {
-                return nullptr;
-            }
+            path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
         }
-        return &at->game_object();
+        return at ? &at->game_object() : nullptr;
     }
 
     Engine& engine_;
@@ -100,7 +62,7 @@ struct Pending {
 
 GameObject* create(Engine& engine, const ObjectDesc& d, GameObject* parent, const std::string& path,
                    std::vector<Pending>& pending) {
-    GameObject* go = engine.create_detached(d.name, parent);
+    GameObject* go = SceneLoading(engine).create_detached(d.name, parent);
     go->set_tag(d.tag);
     go->set_layer(d.layer);
     go->set_active(d.active);
@@ -135,7 +97,7 @@ std::vector<GameObject*> build_scene(Engine& engine, const SceneDesc& desc,
     }
     const auto discard = [&engine](const std::vector<GameObject*>& list) {
         for (GameObject* r : list) {
-            engine.discard_detached(*r);
+            SceneLoading(engine).discard_detached(*r);
         }
     };
     SceneRefs refs(engine, roots, prefabs);

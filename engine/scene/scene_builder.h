@@ -17,7 +17,7 @@ class GameObject;
 //
 // The prefabs are built too, detached like the rest but never to be placed: they are handed to
 // `prefabs` (their roots, in file order), and belong to the caller, who discards them with
-// Engine::discard_detached when their scene goes. Without `prefabs` they are discarded before
+// SceneLoading::discard_detached when their scene goes. Without `prefabs` they are discarded before
 // returning, and fields that referred to them read null.
 std::vector<GameObject*> build_scene(Engine& engine, const SceneDesc& desc,
                                      std::vector<GameObject*>* prefabs = nullptr);

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "engine/core/engine.h"
+#include "engine/core/scene_loading.h"
 #include "engine/core/type_registry.h"
 #include "engine/resources/asset_reader.h"
 #include "engine/scene/scene_builder.h"
@@ -170,17 +171,18 @@ bool SceneManager::activate(const SceneDesc& desc, std::string name, int index) 
         engine_.log().error(std::string("Scene load failed: ") + e.what());
         return false;
     }
-    Scene& scene = engine_.replace_active_scene(std::move(name), index);
+    SceneLoading loading(engine_);
+    Scene& scene = loading.replace_active_scene(std::move(name), index);
     // The old scene's prefabs go with it, after its objects' on_destroy could still see them.
     for (const Ref<GameObject>& p : prefabs_) {
         if (GameObject* go = p.get()) {
-            engine_.discard_detached(*go);
+            loading.discard_detached(*go);
         }
     }
     prefabs_.assign(prefabs.begin(), prefabs.end());
-    engine_.place_all(roots, scene);
-    engine_.scene_opened(scene, desc.extra);
-    engine_.raise_scene_loaded(index);
+    loading.place_all(roots, scene);
+    loading.scene_opened(scene, desc.extra);
+    loading.raise_scene_loaded(index);
     return true;
 }
 

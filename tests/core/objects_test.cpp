@@ -18,7 +18,7 @@ std::vector<std::string> names(const std::vector<GameObject*>& objects) {
 }
 
 // Root(Team) > [Hidden(inactive, Team) > [Deep(Team)], Shown(Team)], Twins > [Twin(inactive),
-// Twin], Solo(Other).
+// Twin > [Leaf]], Solo(Other).
 class Objects : public ::testing::Test {
 protected:
     Objects() {
@@ -34,12 +34,13 @@ protected:
         GameObject& twins = e.create_object("Twins");
         e.create_object("Twin", &twins.transform()).set_active(false);
         live_twin = &e.create_object("Twin", &twins.transform());
+        leaf = &e.create_object("Leaf", &live_twin->transform());
         e.create_object("Solo").set_tag("Other");
     }
     Transform& solo() { return t.engine.find("Solo")->transform(); }
 
     TestEngine t;
-    GameObject *root, *hidden, *deep, *shown, *live_twin;
+    GameObject *root, *hidden, *deep, *shown, *live_twin, *leaf;
 };
 
 TEST_F(Objects, FindsByNameAndTagSeeActiveObjectsOnlyAndPathsSeeAll) {
@@ -62,10 +63,17 @@ TEST_F(Objects, FindsByNameAndTagSeeActiveObjectsOnlyAndPathsSeeAll) {
         {"find_path leading slash", e.find_path("/Root/Shown"), shown},
         {"find_path is from a root", e.find_path("Shown"), nullptr},
         {"find_path empty", e.find_path(""), nullptr},
+        {"find_path empty step", e.find_path("Root//Shown"), nullptr},
+        {"find_path trailing slash", e.find_path("Root/"), nullptr},
+        {"find_path tries the next twin", e.find_path("Twins/Twin/Leaf"), leaf},
         {"find_with_tag first active", e.find_with_tag("Team"), root},
         {"find_with_tag none", e.find_with_tag("Ghost"), nullptr},
         {"transform find sees inactive", &root->transform().find("Hidden/Deep")->game_object(),
          deep},
+        {"transform find tries the next twin",
+         &live_twin->transform().parent()->find("Twin/Leaf")->game_object(), leaf},
+        {"transform find missing", root->transform().find("Hidden/Nobody") ? root : nullptr,
+         nullptr},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.found, c.expected) << c.what;

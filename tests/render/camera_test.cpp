@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/core/engine.h"
+#include "engine/core/scene_loading.h"
 #include "engine/core/type_registry.h"
 #include "engine/platform/application.h"
 #include "engine/render/camera.h"
@@ -244,7 +245,7 @@ TEST_F(CameraTest, SceneFilesPlaceCameras) {
     })";
     const SceneDesc desc = parse_scene(text, "cameras.json", TypeRegistry::global());
     const auto roots = build_scene(engine, desc);
-    engine.place_all(roots, engine.active_scene());
+    SceneLoading(engine).place_all(roots, engine.active_scene());
     Camera* cam = engine.find_path("Rig/Cam")->get_component<Camera>();
     ASSERT_NE(cam, nullptr);
     EXPECT_FLOAT_EQ(cam->field_of_view, 45.0f);

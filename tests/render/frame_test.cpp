@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/core/engine.h"
+#include "engine/core/scene_loading.h"
 #include "engine/core/transform.h"
 #include "engine/core/type_registry.h"
 #include "engine/platform/application.h"
@@ -254,7 +255,7 @@ TEST(MeshRendererScene, ShapesComeFromSceneFilesAndUnknownShapesAreLoadErrors) {
       {"name": "Ball", "components": [{"type": "MeshRenderer", "shape": "capsule"}]}
     ]})";
     const auto roots = build_scene(engine, parse_scene(good, "good.json", TypeRegistry::global()));
-    engine.place_all(roots, engine.active_scene());
+    SceneLoading(engine).place_all(roots, engine.active_scene());
     auto* wall = engine.find("Wall")->get_component<MeshRenderer>();
     ASSERT_NE(wall, nullptr);
     EXPECT_EQ(wall->shape, MeshShape::box);

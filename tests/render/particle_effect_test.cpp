@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "engine/core/scene_loading.h"
 #include "engine/core/type_registry.h"
 #include "engine/render/particle_effect.h"
 #include "engine/scene/scene_builder.h"
@@ -30,7 +31,7 @@ TEST(ParticleEffect, SceneDataDescribesTheBurst) {
     EXPECT_FLOAT_EQ(fx->size, 0.2f);
     EXPECT_FLOAT_EQ(fx->speed, 3.0f);
     EXPECT_FLOAT_EQ(fx->lifetime, 0.4f);
-    engine.discard_detached(*roots[0]);
+    SceneLoading(engine).discard_detached(*roots[0]);
 }
 
 TEST(ParticleEffect, BurstAgesInGameTimeAndLoops) {

@@ -1,0 +1,138 @@
+// The frame loop: fixed steps, starts, the frame callbacks of behaviours and the services' phases.
+#include "engine/core/engine.h"
+
+#include <algorithm>
+
+namespace viza {
+
+// --- frame ------------------------------------------------------------------------------
+
+void Engine::frame() {
+    double real = clock_->tick();
+    if (!(real >= 0) || real > 1e6) {
+        real = 0;
+    }
+    ++time_.frame_count_;
+    time_.unscaled_delta_ = static_cast<float>(real);
+    time_.real_time_ += real;
+    time_.delta_ = std::min(static_cast<float>(real), Time::max_delta) * time_.time_scale_;
+    time_.time_ += time_.delta_;
+
+    each_service(&Service::frame_start);
+    // Fixed steps catch up with scaled game time; none while the time scale is 0.
+    while (time_.fixed_time_ + Time::fixed_delta <= time_.time_ + 1e-9) {
+        fixed_step();
+    }
+    run_starts();
+    dispatch<&Behaviour::update, dispatch_skip_update>("update");
+    routines_.run_update();
+    each_service(&Service::update_phase, time_.delta_);
+    dispatch<&Behaviour::late_update, dispatch_skip_late>("late_update");
+    each_service(&Service::render);
+    routines_.run_end_of_frame();
+    flush_destroys();
+    each_service(&Service::frame_end);
+    compact_behaviours();
+}
+
+void Engine::run_frames(int count) {
+    for (int i = 0; i < count && !quit_requested_; ++i) {
+        frame();
+    }
+}
+
+void Engine::fixed_step() {
+    time_.fixed_time_ += Time::fixed_delta;
+    ++time_.fixed_steps_;
+    time_.in_fixed_step_ = true;
+    dispatch<&Behaviour::fixed_update, dispatch_skip_fixed>("fixed_update");
+    each_service(&Service::fixed_step, Time::fixed_delta);
+    routines_.run_fixed_step();
+    time_.in_fixed_step_ = false;
+}
+
+void Engine::run_starts() {
+    // Starts may enable or create behaviours that queue more starts; those run too.
+    for (std::size_t i = 0; i < start_queue_.size(); ++i) {
+        Behaviour* b = start_queue_[i].get();
+        if (!b) {
+            continue;
+        }
+        b->start_queued_ = false;
+        GameObject& go = b->game_object();
+        if (b->started_ || !b->enabled_ || !go.active_in_hierarchy_ || go.destroying_) {
+            continue;
+        }
+        b->started_ = true;
+        refresh_dispatch(*b);
+        guarded(*b, "start", [b] { b->start(); });
+    }
+    start_queue_.clear();
+}
+
+template <void (Behaviour::*Hook)(), std::uint8_t Skip>
+void Engine::dispatch(const char* hook_name) {
+    // Behaviours added during the pass wait for the next frame (they have not started anyway).
+    // The flags live apart from the behaviours so that the pass reads one byte per behaviour and
+    // touches only those it calls.
+    const std::size_t n = behaviours_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if ((dispatch_flags_[i] & (dispatch_runs | Skip)) != dispatch_runs) {
+            continue;
+        }
+        Behaviour* b = behaviours_[i];
+        try {
+            (b->*Hook)();
+        } catch (const std::exception& e) {
+            report_exception(*b, hook_name, e.what());
+        } catch (...) {
+            report_exception(*b, hook_name, "unknown exception");
+        }
+    }
+}
+
+void Engine::refresh_dispatch(Behaviour& b) {
+    if (b.dispatch_index_ == SIZE_MAX) {
+        return;
+    }
+    const GameObject& go = *b.game_object_;
+    std::uint8_t& flags = dispatch_flags_[b.dispatch_index_];
+    if (b.started_ && b.enabled_ && !b.destroyed_ && go.active_in_hierarchy_ && !go.destroying_) {
+        flags |= dispatch_runs;
+    } else {
+        flags &= static_cast<std::uint8_t>(~dispatch_runs);
+    }
+}
+
+void Engine::refresh_dispatch(GameObject& go) {
+    for (auto& c : go.components_) {
+        if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+            refresh_dispatch(*b);
+        }
+    }
+}
+
+void Engine::hook_left_to_base(Behaviour& b, std::uint8_t skip) {
+    if (b.dispatch_index_ != SIZE_MAX) {
+        dispatch_flags_[b.dispatch_index_] |= skip;
+    }
+}
+
+void Engine::compact_behaviours() {
+    if (!behaviours_dirty_) {
+        return;
+    }
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < behaviours_.size(); ++i) {
+        if (Behaviour* b = behaviours_[i]) {
+            b->dispatch_index_ = out;
+            dispatch_flags_[out] = dispatch_flags_[i];
+            behaviours_[out++] = b;
+        }
+    }
+    behaviours_.resize(out);
+    dispatch_flags_.resize(out);
+    behaviours_dirty_ = false;
+}
+
+}  // namespace viza

@@ -1,0 +1,78 @@
+// Calls by name and trigger reports to behaviours.
+#include "engine/core/engine.h"
+
+#include "engine/core/type_registry.h"
+
+namespace viza {
+
+// --- messages -------------------------------------------------------------------------------
+
+int Engine::send_message(GameObject& go, std::string_view operation, const MessageArg& arg) {
+    if (!go.active_in_hierarchy_ || go.destroying_) {
+        log_.error("Message \"" + std::string(operation) + "\" not delivered: \"" +
+                   object_path(go) + "\" is inactive");
+        return 0;
+    }
+    int received = 0;
+    // A receiver may add components; only those present when the message was sent get it.
+    std::vector<Ref<Component>> targets;
+    for (auto& c : go.components_) {
+        if (c->type_info_ && c->type_info_->operation(operation)) {
+            targets.emplace_back(c.get());
+        }
+    }
+    for (auto& ref : targets) {
+        Component* c = ref.get();
+        if (!c) {
+            continue;
+        }
+        if (auto* b = dynamic_cast<Behaviour*>(c); b && b->destroyed_) {
+            continue;
+        }
+        const OperationInfo* op = c->type_info_->operation(operation);
+        ++received;
+        guarded(*c, op->name.c_str(), [&] { op->call(*c, arg); });
+    }
+    if (received == 0) {
+        log_.error("Message \"" + std::string(operation) + "\" to \"" + object_path(go) +
+                   "\" has no receiver");
+    }
+    return received;
+}
+
+void Engine::notify_trigger(GameObject& go, TriggerPhase phase, Collider& other) {
+    if (!go.active_in_hierarchy_ || go.destroying_) {
+        return;
+    }
+    static constexpr const char* names[] = {"on_trigger_enter", "on_trigger_stay",
+                                            "on_trigger_exit"};
+    const char* hook = names[static_cast<int>(phase)];
+    // Disabled behaviours hear triggers too, so a trigger can switch a behaviour back on.
+    std::vector<Ref<Behaviour>> targets;
+    for (auto& c : go.components_) {
+        if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->awoken_ && !b->destroyed_) {
+            targets.emplace_back(b);
+        }
+    }
+    for (auto& ref : targets) {
+        Behaviour* b = ref.get();
+        if (!b || !go.active_in_hierarchy_ || go.destroying_) {
+            continue;
+        }
+        guarded(*b, hook, [&] {
+            switch (phase) {
+                case TriggerPhase::enter:
+                    b->on_trigger_enter(other);
+                    break;
+                case TriggerPhase::stay:
+                    b->on_trigger_stay(other);
+                    break;
+                case TriggerPhase::exit:
+                    b->on_trigger_exit(other);
+                    break;
+            }
+        });
+    }
+}
+
+}  // namespace viza
