@@ -45,6 +45,24 @@ void add_nav_steps(ScenarioRunner& runner) {
             return "the warp failed: no navigation mesh point near there";
         return "";
     });
+    runner.add_step("place", [&runner](const Args& a) -> std::string {
+        Vec3 p;
+        double yaw = 0;
+        if ((a.size() != 4 && a.size() != 5) || !read_point(a, 1, p) ||
+            (a.size() == 5 && !scenario_number(a[4].text, yaw)))
+            return "usage: place PATH X Y Z [YAW]";
+        if (std::string error = runner.need_engine(); !error.empty())
+            return error;
+        std::string error;
+        GameObject* go = runner.object_at(a[0].text, error);
+        if (!go)
+            return error;
+        // A rigid body follows: moving the transform from outside teleports it.
+        go->transform().set_position(p);
+        if (a.size() == 5)
+            go->transform().set_euler_angles(Vec3(0, static_cast<float>(yaw), 0));
+        return "";
+    });
     auto nearest = [&runner](const Args& a, Vec3& p, std::optional<Vec3>& at) -> std::string {
         if (std::string error = runner.need_engine(); !error.empty())
             return error;

@@ -48,6 +48,8 @@ namespace viza {
 //                                      one frame each
 //   drag ID X1 Y1 X2 Y2 FRAMES         touch down, FRAMES moves in a straight line, touch up
 //   warp PATH X Y Z                    put the NavMeshAgent on PATH at the mesh point there
+//   place PATH X Y Z [YAW]             put the object at that world position (a rigid body
+//                                      goes with it), turned to YAW degrees about the up axis
 //
 // Checks. Each counts as passed or failed; a failure prints the line and the actual value.
 //

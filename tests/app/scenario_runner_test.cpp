@@ -50,6 +50,9 @@ TEST(ScenarioRunner, StepsThatCannotRunFailTheScenario) {
         "start\nexpect field Floor Animator.x == 1\n",  // no such component (a failed check)
         "start\nload Nowhere\n",                        // outside the build list
         "start\nexpect log \"unterminated\n",           // broken quoting
+        "start\nplace \"No Object\" 0 0 0\n",           // nothing to put there
+        "start\nplace Floor 0 0\n",                     // a point needs three numbers
+        "start\nplace Floor 0 0 0 north\n",             // a yaw is a number
     };
     for (const char* text : cases) {
         Outcome r = run(text);
