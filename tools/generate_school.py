@@ -351,7 +351,7 @@ def student_template(club):
             {"type": "CapsuleCollider", "center": [0, 0.85, 0], "radius": 0.3, "height": 1.7,
              "trigger": True},
             {"type": "Animator", "controller": CLUB_CONTROLLERS[club]},
-            {"type": CLUB_SCRIPTS[club], "effectToPlay": "@School/Effects/StudentSlash",
+            {"type": CLUB_SCRIPTS[club], "effectToPlay": "@prefab:StudentSlash",
              "instancePlace": "@./HitPoint"},
             capsule_look(CLUB_COLOURS[club]),
         ],
@@ -392,15 +392,6 @@ def templates():
              "center": [1.2, 1.2, 0]}]}],
     }
     return out
-
-
-def effects():
-    """Templates of spawned effects, parked (inactive) in the scene; each copy removes itself."""
-    return {"name": "Effects", "children": [
-        {"name": "StudentSlash", "active": False, "components": [
-            {"type": "ParticleEffect", "duration": 0.5, "count": 12, "color": [1, 1, 0.85],
-             "size": 0.15, "speed": 3, "lifetime": 0.4},
-            {"type": "SelfRemovingEffect"}]}]}
 
 
 def students():
@@ -461,7 +452,6 @@ def school():
         status_boxes(),
         pickups(),
         spots(),
-        effects(),
         students(),
         teacher(),
         characters(),
