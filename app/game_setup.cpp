@@ -6,9 +6,9 @@
 
 #include "engine/core/type_registry.h"
 #include "engine/platform/android_bridge.h"
-#include "engine/platform/desktop_ad_host.h"
 #include "engine/prefs/preferences.h"
 #include "engine/standard/standard_engine.h"
+#include "game/ads/desktop_ad_host.h"
 #include "game/game_types.h"
 
 namespace viza {
@@ -30,7 +30,8 @@ std::unique_ptr<Engine> make_game_engine(EngineConfig config, const Options& opt
     DesktopAdHostConfig host;
     host.vendor = options.vendor;
     host.answer = parse_ad_answer(options.ad_answer).value_or(AdAnswer::reward);
-    engine->add_service(std::make_unique<AndroidBridge>(*engine, host));
+    AndroidBridge& android = AndroidBridge::of(*engine);
+    android.install(std::make_unique<DesktopAdHost>(*engine, android.answers(), host));
     return engine;
 }
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "engine/platform/desktop_ad_host.h"
+#include "game/ads/desktop_ad_host.h"
 
 namespace viza {
 

@@ -7,9 +7,10 @@
 namespace viza {
 
 // The running Android activity as the game sees it: static string fields of its class and void
-// methods called by name with no argument or one string. Two back ends: the JNI bridge on a device
-// (jni_activity_bridge.h) and the desktop ad host (desktop_ad_host.h); the game reaches whichever
-// runs through AndroidBridge (android_bridge.h).
+// methods called by name with no argument or one string. Back ends: the JNI bridge on a device
+// (jni_activity_bridge.h), NullActivity (null_activity.h), and whatever stand-in the app installs
+// on a desktop (the engine knows no activity's methods); the game reaches whichever runs through
+// AndroidBridge (android_bridge.h).
 //
 // Every call stands alone: it obtains what it needs on the other side, makes the call and releases
 // it all before it returns, so nothing is held between calls. Every failure (no activity, no such

@@ -2,20 +2,22 @@
 
 #include <utility>
 
+#include "engine/core/engine.h"
+#include "engine/platform/null_activity.h"
+
 namespace viza {
 
-AndroidBridge::AndroidBridge(Engine& engine, DesktopAdHostConfig host) : engine_(engine) {
-    auto desktop = std::make_unique<DesktopAdHost>(engine_, answers_, std::move(host));
-    desktop_host_ = desktop.get();
-    activity_ = std::move(desktop);
+AndroidBridge::AndroidBridge(Engine& engine)
+    : engine_(engine), activity_(std::make_unique<NullActivity>()) {}
+
+AndroidBridge& AndroidBridge::of(Engine& engine) {
+    return engine.required_service<AndroidBridge>("AndroidBridge");
 }
 
 void AndroidBridge::install(std::unique_ptr<ActivityBridge> activity) {
-    if (!activity) {
-        return;
+    if (activity) {
+        activity_ = std::move(activity);
     }
-    desktop_host_ = dynamic_cast<DesktopAdHost*>(activity.get());
-    activity_ = std::move(activity);
 }
 
 void AndroidBridge::frame_start() {

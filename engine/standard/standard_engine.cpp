@@ -7,6 +7,7 @@
 #include "engine/core/type_registry.h"
 #include "engine/nav/nav_world.h"
 #include "engine/physics/physics_world.h"
+#include "engine/platform/android_bridge.h"
 #include "engine/platform/application.h"
 #include "engine/prefs/preferences.h"
 #include "engine/render/render_system.h"
@@ -38,6 +39,7 @@ void add_standard_services(Engine& engine) {
     engine.add_service(std::make_unique<Preferences>(config.profile_dir, engine.log()));
     engine.add_service(std::make_unique<Resources>(config.assets_dir / "resources", engine.log()));
     engine.add_service(std::make_unique<Application>(engine));
+    engine.add_service(std::make_unique<AndroidBridge>(engine));
     engine.add_service(std::make_unique<UiSystem>(engine));
     engine.add_service(std::make_unique<PhysicsWorld>(engine));
     engine.add_service(std::make_unique<NavWorld>(engine));

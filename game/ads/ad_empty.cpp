@@ -12,10 +12,13 @@
 namespace viza {
 
 namespace {
-constexpr std::string_view reward_award = "Reward";
-constexpr std::string_view fail_answer = "fail";
 constexpr std::string_view loop_dialog_path = "CustomCanvas/Panel/LoopDialog";
 constexpr std::string_view reward_dialog_path = "CustomCanvas/Panel/RewardDialog";
+
+// The rows the bridge's own members make; a name missing from the table fails the build here.
+constexpr const AdCall& native_call = *find_ad_call("ADShowNative");
+constexpr const AdCall& interstitial_call = *find_ad_call("ADShowChaPing");
+constexpr const AdCall& reward_call = *find_ad_call("ADShowReward");
 }  // namespace
 
 void AdEmpty::describe(TypeInfo<AdEmpty>& t) {
@@ -23,35 +26,10 @@ void AdEmpty::describe(TypeInfo<AdEmpty>& t) {
         .field("Loading1", &AdEmpty::Loading1)
         .field("Loading2", &AdEmpty::Loading2)
         .field("RewardButton", &AdEmpty::RewardButton)
-        .operation("ADShowKaiPing", &AdEmpty::ADShowKaiPing)
-        .operation("ADShowBanner", &AdEmpty::ADShowBanner)
-        .operation("ADShowNative", &AdEmpty::ADShowNative)
-        .operation("ADShowNative_IntervalTime", &AdEmpty::ADShowNative_IntervalTime)
-        .operation("ADShowNative_IntervalNumber", &AdEmpty::ADShowNative_IntervalNumber)
-        .operation("ADShowChaPing", &AdEmpty::ADShowChaPing)
-        .operation("ADShowQuit", &AdEmpty::ADShowQuit)
-        .operation("ADShowMoreExciting", &AdEmpty::ADShowMoreExciting)
-        .operation("ADShowMobileType", &AdEmpty::ADShowMobileType)
-        .operation("YinSiZhengCe", &AdEmpty::YinSiZhengCe)
-        .operation("ADShowReward", &AdEmpty::ADShowReward)
-        .operation("ADShowKaiPing_Static", &AdEmpty::call_static<&AdEmpty::ADShowKaiPing_Static>)
-        .operation("ADShowBanner_Static", &AdEmpty::call_static<&AdEmpty::ADShowBanner_Static>)
-        .operation("ADShowNative_Static", &AdEmpty::call_static<&AdEmpty::ADShowNative_Static>)
-        .operation("ADShowNative_IntervalTime_Static",
-                   &AdEmpty::call_static<&AdEmpty::ADShowNative_IntervalTime_Static>)
-        .operation("ADShowNative_IntervalNumber_Static",
-                   &AdEmpty::call_static<&AdEmpty::ADShowNative_IntervalNumber_Static>)
-        .operation("ADShowChaPing_Static", &AdEmpty::call_static<&AdEmpty::ADShowChaPing_Static>)
-        .operation("ADShowQuit_Static", &AdEmpty::call_static<&AdEmpty::ADShowQuit_Static>)
-        .operation("ADShowMoreExciting_Static",
-                   &AdEmpty::call_static<&AdEmpty::ADShowMoreExciting_Static>)
-        .operation("ADShowMobileType_Static",
-                   &AdEmpty::call_static<&AdEmpty::ADShowMobileType_Static>)
-        .operation("YinSiZhengCe_Static", &AdEmpty::call_static<&AdEmpty::YinSiZhengCe_Static>)
-        .operation("Btn_DisableShowBanner", &AdEmpty::Btn_DisableShowBanner)
-        .operation("Btn_EnableShowBanner", &AdEmpty::Btn_EnableShowBanner)
-        .operation("Btn_CloseNativeAd", &AdEmpty::Btn_CloseNativeAd)
-        .operation("ReceiveRewardFromAndroid", &AdEmpty::ReceiveRewardFromAndroid)
+        .operation(std::string(native_call.operation), &AdEmpty::ADShowNative)
+        .operation(std::string(interstitial_call.operation), &AdEmpty::ADShowChaPing)
+        .operation(std::string(reward_call.operation), &AdEmpty::ADShowReward)
+        .operation(std::string(ad_reward_answer), &AdEmpty::ReceiveRewardFromAndroid)
         .operation("SetAdTagToTrue", &AdEmpty::SetAdTagToTrue)
         .operation("ShowRewardPanel",
                    static_cast<void (AdEmpty::*)(const std::string&)>(&AdEmpty::ShowRewardPanel))
@@ -61,11 +39,27 @@ void AdEmpty::describe(TypeInfo<AdEmpty>& t) {
         .operation("Btn_YesLoop", &AdEmpty::Btn_YesLoop)
         .operation("Btn_NoLoop", &AdEmpty::Btn_NoLoop)
         .operation("SetRewardButton", &AdEmpty::SetRewardButton);
+    describe_calls(t, std::make_index_sequence<std::size(ad_calls)>{});
 }
 
-template <void (*Twin)(Engine&)>
-void AdEmpty::call_static() {
-    Twin(engine());
+template <std::size_t... Rows>
+void AdEmpty::describe_calls(TypeInfo<AdEmpty>& t, std::index_sequence<Rows...>) {
+    auto row = [&t]<std::size_t Row>(std::integral_constant<std::size_t, Row>) {
+        constexpr const AdCall& call = ad_calls[Row];
+        if constexpr (call.form == AdCall::Form::plain) {
+            t.operation(std::string(call.operation), &AdEmpty::call_row<Row>);
+        }
+        if constexpr (call.twin) {
+            t.operation(std::string(call.operation) + std::string(ad_twin_suffix),
+                        &AdEmpty::call_row<Row>);
+        }
+    };
+    (row(std::integral_constant<std::size_t, Rows>{}), ...);
+}
+
+template <std::size_t Row>
+void AdEmpty::call_row() {
+    send(engine(), ad_calls[Row]);
 }
 
 // --- creation -------------------------------------------------------------------------------
@@ -90,42 +84,14 @@ void AdEmpty::awake() {
     if (!android) {
         return;
     }
-    if (std::optional<std::string> vendor =
-            android->activity().read_static_string("platformName")) {
-        if (*vendor == "MI") {
-            platform = platformName::MI;
-        } else if (*vendor == "VIVO") {
-            platform = platformName::VIVO;
-        } else if (*vendor == "OPPO") {
-            platform = platformName::OPPO;
-        }
+    if (std::optional<std::string> name = android->activity().read_static_string(ad_vendor_field)) {
+        platform = ad_vendor_named(*name).value_or(platform);
     }
     // What the ad host and controls outside the game's own code may call on this object; the
     // answer queue refuses everything else.
-    android->answers().allow(game_object().name(), {"ReceiveRewardFromAndroid",
-                                                    "SetAdTagToTrue",
-                                                    "ShowLoopDialog",
-                                                    "ADShowKaiPing",
-                                                    "ADShowBanner",
-                                                    "ADShowNative_IntervalTime",
-                                                    "ADShowNative_IntervalNumber",
-                                                    "ADShowQuit",
-                                                    "ADShowMoreExciting",
-                                                    "ADShowMobileType",
-                                                    "YinSiZhengCe",
-                                                    "ADShowKaiPing_Static",
-                                                    "ADShowBanner_Static",
-                                                    "ADShowNative_Static",
-                                                    "ADShowNative_IntervalTime_Static",
-                                                    "ADShowNative_IntervalNumber_Static",
-                                                    "ADShowChaPing_Static",
-                                                    "ADShowQuit_Static",
-                                                    "ADShowMoreExciting_Static",
-                                                    "ADShowMobileType_Static",
-                                                    "YinSiZhengCe_Static",
-                                                    "Btn_DisableShowBanner",
-                                                    "Btn_EnableShowBanner",
-                                                    "Btn_CloseNativeAd"});
+    for (const std::string& operation : ad_host_allowed_operations()) {
+        android->answers().allow(game_object().name(), {operation});
+    }
 }
 
 void AdEmpty::start() {
@@ -134,82 +100,32 @@ void AdEmpty::start() {
 
 // --- calls to the ad host ---------------------------------------------------------------------
 
-bool AdEmpty::send(Engine& engine, std::string_view log_line, std::string_view method) {
-    if (!log_line.empty()) {
-        engine.log().info(log_line);
+bool AdEmpty::send(Engine& engine, const AdCall& call, std::string_view arg) {
+    if (!call.log_line.empty()) {
+        engine.log().info(std::string(call.log_line) +
+                          (call.text_argument ? std::string(arg) : std::string()));
     }
     AndroidBridge* android = engine.service<AndroidBridge>();
-    return android && android->activity().call(method);
-}
-
-bool AdEmpty::send(Engine& engine, std::string_view log_line, std::string_view method,
-                   std::string_view arg) {
-    if (!log_line.empty()) {
-        engine.log().info(log_line);
+    if (!android) {
+        return false;
     }
-    AndroidBridge* android = engine.service<AndroidBridge>();
-    return android && android->activity().call(method, arg);
+    return call.text_argument ? android->activity().call(call.method, arg)
+                              : android->activity().call(call.method);
 }
 
-void AdEmpty::ADShowKaiPing_Static(Engine& engine) {
-    send(engine, "ADShowKaiPing", "ADShowKaiPing");
-}
-void AdEmpty::ADShowBanner_Static(Engine& engine) {
-    send(engine, "ADShowBanner", "ADShowBanner");
-}
-void AdEmpty::ADShowNative_Static(Engine& engine) {
-    send(engine, "ADShowNative", "ADShowNative");
-}
-void AdEmpty::ADShowNative_IntervalTime_Static(Engine& engine) {
-    send(engine, "ADShowNative_IntervalTime", "ADShowNative_IntervalTime");
-}
-void AdEmpty::ADShowNative_IntervalNumber_Static(Engine& engine) {
-    send(engine, "ADShowNative_IntervalNumber", "ADShowNative_IntervalNumber");
-}
-void AdEmpty::ADShowChaPing_Static(Engine& engine) {
-    send(engine, "ADShowChaPing", "ADShowChaPing");
-}
-void AdEmpty::ADShowQuit_Static(Engine& engine) {
-    send(engine, {}, "ADShowQuit");
-}
-void AdEmpty::ADShowMoreExciting_Static(Engine& engine) {
-    send(engine, "ADShowMoreExciting", "MoreExciting");
-}
-void AdEmpty::ADShowMobileType_Static(Engine& engine) {
-    send(engine, "ADShowMobileType", "ADShowMobileType");
-}
-void AdEmpty::YinSiZhengCe_Static(Engine& engine) {
-    send(engine, "YinSiZhengCe", "YinSiZhengCe");
-}
-
-void AdEmpty::ADShowKaiPing() {
-    ADShowKaiPing_Static(engine());
-}
-void AdEmpty::ADShowBanner() {
-    ADShowBanner_Static(engine());
-}
-void AdEmpty::ADShowNative_IntervalTime() {
-    ADShowNative_IntervalTime_Static(engine());
-}
-void AdEmpty::ADShowNative_IntervalNumber() {
-    ADShowNative_IntervalNumber_Static(engine());
-}
-void AdEmpty::ADShowQuit() {
-    ADShowQuit_Static(engine());
-}
-void AdEmpty::ADShowMoreExciting() {
-    ADShowMoreExciting_Static(engine());
-}
-void AdEmpty::ADShowMobileType() {
-    ADShowMobileType_Static(engine());
-}
-void AdEmpty::YinSiZhengCe() {
-    YinSiZhengCe_Static(engine());
+bool AdEmpty::call_static(Engine& engine, std::string_view operation) {
+    const AdCall* call = find_ad_call(operation);
+    if (!call || call->text_argument) {
+        engine.log().error("AdEmpty::call_static: \"" + std::string(operation) +
+                           "\" is not a call to the ad host without argument (see ad_calls.h)");
+        return false;
+    }
+    return send(engine, *call);
 }
 
 void AdEmpty::ADShowNative(bool apply) {
     if (platform == platformName::MI || apply) {
-        ADShowNative_Static(engine());
+        send(engine(), native_call);
     } else {
         engine().log().info("非小米平台，原生已禁用");
     }
@@ -217,42 +133,31 @@ void AdEmpty::ADShowNative(bool apply) {
 
 void AdEmpty::ADShowChaPing() {
     if (platform == platformName::OPPO) {
-        ADShowNative_Static(engine());
+        send(engine(), native_call);
         engine().log().info("OPPO平台插屏自动转化为原生");
     } else {
-        ADShowChaPing_Static(engine());
+        send(engine(), interstitial_call);
     }
 }
 
 void AdEmpty::ADShowReward(const std::string& award) {
-    const std::string line = "ADShowReward:" + award;
     if (!AdTag) {
-        engine().log().info(line);
+        engine().log().info(std::string(reward_call.log_line) + award);
         ReceiveRewardFromAndroid(award);
         return;
     }
     // A request that never reached the ad host will never be answered, and the game was paused
     // for it: answer it here as the failure it is.
-    if (!send(engine(), line, "ADShowReward", award)) {
-        ReceiveRewardFromAndroid(std::string(fail_answer));
+    if (!send(engine(), reward_call, award)) {
+        ReceiveRewardFromAndroid(std::string(ad_fail_text));
     }
-}
-
-void AdEmpty::Btn_DisableShowBanner() {
-    send(engine(), "DisableShowBanner", "DisableShowBanner");
-}
-void AdEmpty::Btn_EnableShowBanner() {
-    send(engine(), "EnableShowBanner", "EnableShowBanner");
-}
-void AdEmpty::Btn_CloseNativeAd() {
-    send(engine(), "CloseNativeAd", "DestroyNativeAd");
 }
 
 // --- answers ----------------------------------------------------------------------------------
 
 void AdEmpty::ReceiveRewardFromAndroid(const std::string& rewardIndex) {
     // Only the exact award grants; a text containing "fail", or any other text, grants nothing.
-    if (rewardIndex == reward_award) {
+    if (rewardIndex == ad_reward_text) {
         if (!Instance) {
             report(
                 "a reward arrived but there is no live bridge (AdEmpty::Instance) to hold its "
@@ -353,7 +258,7 @@ void AdEmpty::set_dialog_active(GameObject* dialog, bool active) {
 void AdEmpty::ShowRewardPanel(const std::string& dialog, std::function<void()> action) {
     if (dialog.empty()) {
         onReward = std::move(action);
-        ADShowReward(std::string(reward_award));
+        ADShowReward(std::string(ad_reward_text));
         return;
     }
     if (Text* text = DialogText()) {
@@ -371,13 +276,13 @@ void AdEmpty::ShowRewardPanel(const std::string& dialog) {
         text->set_text(dialog);
     }
     set_dialog_active(RewardDialog(), true);
-    ADShowReward(std::string(reward_award));
+    ADShowReward(std::string(ad_reward_text));
 }
 
 void AdEmpty::Btn_Yes() {
     engine().time().set_time_scale(0);
     set_dialog_active(RewardDialog(), false);
-    ADShowReward(std::string(reward_award));
+    ADShowReward(std::string(ad_reward_text));
 }
 
 void AdEmpty::Btn_No() {
@@ -397,7 +302,7 @@ void AdEmpty::Btn_YesLoop() {
     engine().time().set_time_scale(0);
     set_dialog_active(LoopDialog(), false);
     onReward = [] {};
-    ADShowReward(std::string(reward_award));
+    ADShowReward(std::string(ad_reward_text));
 }
 
 void AdEmpty::Btn_NoLoop() {

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/core/behaviour.h"
 #include "engine/core/object.h"
 #include "engine/core/type_registry.h"
+#include "game/ads/ad_calls.h"
 #include "game/ads/platform_name.h"
 
 namespace viza {
@@ -19,8 +22,9 @@ class Text;
 // and loop dialogs that sit on its canvas. Gameplay and menu code call the named operations
 // below on `Instance`; each applies the vendor rule, writes its log line and calls one activity
 // method through the engine's AndroidBridge service. The ad host answers by name
-// (`ReceiveRewardFromAndroid`, `SetAdTagToTrue`, ...) through the bridge's answer queue; only the
-// operations the bridge allows in awake get through.
+// (`ReceiveRewardFromAndroid`, `SetAdTagToTrue`, ...) through the bridge's answer queue, addressed
+// to this object by its name; only the operations the bridge allows in awake (from the table in
+// ad_calls.h) get through.
 //
 // Persistent singleton: the first bridge created registers itself in `Instance` and moves its
 // object to the persistent scene; a later one (a scene carrying it loaded again) logs "销毁自身"
@@ -60,39 +64,24 @@ public:
     // activity gave none or a value other than "MI", "VIVO" or "OPPO" (case-sensitive).
     platformName CurrentPlatform() const { return platform; }
 
-    // --- calls to the ad host: one activity method each, with its log line ----------------------
-    void ADShowKaiPing();                // splash ad
-    void ADShowBanner();                 // banner ad
-    void ADShowNative(bool apply);       // native ad, only on MI or when `apply` is true
-    void ADShowNative_IntervalTime();    // native ad, time-interval variant
-    void ADShowNative_IntervalNumber();  // native ad, count-interval variant
-    void ADShowChaPing();                // interstitial ad; on OPPO a native ad instead
-    void ADShowQuit();                   // quit; writes no log line
-    void ADShowMoreExciting();           // more-content page: activity method "MoreExciting"
-    void ADShowMobileType();             // phone-type request
-    void YinSiZhengCe();                 // the privacy-policy screen
+    // --- calls to the ad host ------------------------------------------------------------------
+    // Every call is a row of the table in ad_calls.h: its operation by name, the activity method,
+    // the log line written before it, whether it has a `_Static` twin and whether the ad host may
+    // call it. The plain rows are operations by name only (nothing in the game's code calls
+    // them; scene data, the ad host and send_message reach them). The three below do more than
+    // their call.
+    void ADShowNative(bool apply);  // native ad, only on MI or when `apply` is true
+    void ADShowChaPing();           // interstitial ad; on OPPO a native ad instead
     // Rewarded ad for `award` (every caller in the game passes "Reward"). With `AdTag` false,
     // or when the request cannot reach the ad host, the answer is handled before this returns.
     void ADShowReward(const std::string& award);
 
-    // The same calls without any vendor rule (ADShowChaPing_Static sends "ADShowChaPing" even on
-    // OPPO, ADShowNative_Static sends "ADShowNative" on every vendor). They need no bridge, only
-    // the engine whose AndroidBridge service they use.
-    static void ADShowKaiPing_Static(Engine& engine);
-    static void ADShowBanner_Static(Engine& engine);
-    static void ADShowNative_Static(Engine& engine);
-    static void ADShowNative_IntervalTime_Static(Engine& engine);
-    static void ADShowNative_IntervalNumber_Static(Engine& engine);
-    static void ADShowChaPing_Static(Engine& engine);
-    static void ADShowQuit_Static(Engine& engine);
-    static void ADShowMoreExciting_Static(Engine& engine);
-    static void ADShowMobileType_Static(Engine& engine);
-    static void YinSiZhengCe_Static(Engine& engine);
-
-    // Ads already on screen.
-    void Btn_DisableShowBanner();  // activity method "DisableShowBanner"
-    void Btn_EnableShowBanner();   // activity method "EnableShowBanner"
-    void Btn_CloseNativeAd();      // activity method "DestroyNativeAd"
+    // The call of `operation` (a row's operation or its twin, "YinSiZhengCe_Static") without any
+    // vendor rule, as the twins make it: ADShowChaPing_Static sends "ADShowChaPing" even on OPPO,
+    // ADShowNative_Static sends "ADShowNative" on every vendor. Needs no bridge, only the engine
+    // whose AndroidBridge service it uses. False when the call could not be made; an operation
+    // that is no such call (or one that takes an argument) is also an error line.
+    static bool call_static(Engine& engine, std::string_view operation);
 
     // --- answers from the ad host ------------------------------------------------------------
     // `rewardIndex` is outside input: any bytes, any length. Only "Reward" exactly grants (runs
@@ -139,14 +128,15 @@ private:
     // Reached by name only (the ad host or scene data).
     void ShowLoopDialog();
 
-    // Writes `log_line` (none when empty), then calls `method` on the activity. False when the
-    // call could not be made, for whatever reason.
-    static bool send(Engine& engine, std::string_view log_line, std::string_view method);
-    static bool send(Engine& engine, std::string_view log_line, std::string_view method,
-                     std::string_view arg);
-    // The static twins as operations by name.
-    template <void (*Twin)(Engine&)>
-    void call_static();
+    // Writes the call's log line (followed by `arg` for a call with an argument; none when
+    // empty), then calls its method on the activity. False when the call could not be made, for
+    // whatever reason.
+    static bool send(Engine& engine, const AdCall& call, std::string_view arg = {});
+    // Row `Row` of the table as an operation by name (the plain operations and the twins).
+    template <std::size_t Row>
+    void call_row();
+    template <std::size_t... Rows>
+    static void describe_calls(TypeInfo<AdEmpty>& t, std::index_sequence<Rows...>);
 
     GameObject* find_dialog(Ref<GameObject>& cache, std::string_view path, void (AdEmpty::*on_no)(),
                             void (AdEmpty::*on_yes)());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/platform/jni_activity_bridge.h"
+#include "engine/platform/null_activity.h"
 #include "engine/platform/utf.h"
 #include "tests/platform/platform_fixture.h"
 
@@ -252,7 +253,7 @@ TEST_F(JniBridge, AnswerTextsFromJavaArriveAsUtf8) {
 }
 
 TEST_F(JniBridge, AnswersStopWhenTheBridgeIsGone) {
-    t.bridge.install(std::make_unique<DesktopAdHost>(t.engine, t.bridge.answers()));
+    t.bridge.install(std::make_unique<NullActivity>());
     Java java(test_env());
     java.call("sendFromThread", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V",
               {obj(java.text("AdEmpty")), obj(java.text("ReceiveRewardFromAndroid")),

@@ -11,8 +11,7 @@
 
 namespace viza::test {
 
-// Every activity method the ad host must answer to, without an argument, written out here on
-// purpose rather than taken from the engine: the tests hold the contract themselves.
+// The methods without argument of the test activity (java/com/viza/test/TestActivity.java).
 inline constexpr const char* ad_host_methods[] = {"ADShowKaiPing",
                                                   "ADShowBanner",
                                                   "ADShowNative",
@@ -48,13 +47,11 @@ public:
     int counts = 0;
 };
 
-// An engine on a simulated 1/60 s clock with the Android bridge added (desktop host by default),
-// an "AdEmpty" object carrying a receiver, and the log captured.
+// A standard engine on a simulated 1/60 s clock (its Android bridge on the null activity until a
+// test installs another), an "AdEmpty" object carrying a receiver, and the log captured.
 struct PlatformEngine {
     PlatformEngine()
-        : engine(EngineConfig{}),
-          log(engine.log()),
-          bridge(engine.add_service(std::make_unique<AndroidBridge>(engine))) {
+        : engine(EngineConfig{}), log(engine.log()), bridge(AndroidBridge::of(engine)) {
         TypeRegistry::global().add<AnswerReceiver>("TestAnswerReceiver");
         receiver = &engine.create_object("AdEmpty").add_component<AnswerReceiver>();
     }

@@ -63,14 +63,14 @@ TEST(AdBridge, VendorIsReadOnceAndOnlyExactNamesCount) {
     }
 }
 
-TEST(AdBridge, WithoutTheAndroidServiceTheVendorIsVivoAndCallsAreQuiet) {
+TEST(AdBridge, WithTheNullActivityTheVendorIsVivoAndCallsAreQuiet) {
     AdsEngine t(false);
     t.load_bridge_scene();
     t.frames(1);
     EXPECT_EQ(t.bridge().CurrentPlatform(), platformName::VIVO);
     t.bridge().ADShowChaPing();
     t.bridge().ADShowNative(true);
-    AdEmpty::YinSiZhengCe_Static(t.engine);
+    EXPECT_FALSE(AdEmpty::call_static(t.engine, "YinSiZhengCe_Static"));
     EXPECT_EQ(t.log.errors(), 0);
 }
 
@@ -264,7 +264,7 @@ TEST(AdBridge, AThrowingHandlerIsLoggedAndTheGameStillResumes) {
     EXPECT_TRUE(t.log.contains_part("the reward handler failed: coins lost"));
 }
 
-TEST(AdBridge, WithoutTheAndroidServiceARewardRequestFailsAtOnce) {
+TEST(AdBridge, WithTheNullActivityARewardRequestFailsAtOnce) {
     AdsEngine t(false);
     t.load_bridge_scene();
     t.frames(1);

@@ -46,12 +46,13 @@ public:
 };
 
 // An engine on a simulated 1/60 s clock reading the game's real resources, with the Android bridge
-// service backed by a RecordingActivity (or no bridge service at all), and the log captured.
+// backed by a RecordingActivity (or left on the null activity, as on a device without the ad
+// host), and the log captured.
 struct AdsEngine {
-    explicit AdsEngine(bool with_android = true) : engine(config()), log(engine.log()) {
+    explicit AdsEngine(bool with_activity = true) : engine(config()), log(engine.log()) {
         register_game_types(TypeRegistry::global());
-        if (with_android) {
-            android = &engine.add_service(std::make_unique<AndroidBridge>(engine));
+        android = &AndroidBridge::of(engine);
+        if (with_activity) {
             auto recording = std::make_unique<RecordingActivity>();
             activity = recording.get();
             android->install(std::move(recording));

@@ -2,6 +2,7 @@
 
 #include "engine/platform/android_bridge.h"
 #include "game/ads/ad_empty.h"
+#include "game/ads/desktop_ad_host.h"
 #include "game/menus/game_over.h"
 #include "tests/game/menus/menus_fixture.h"
 
@@ -10,7 +11,8 @@ namespace {
 
 TEST(GameOver, EveryShowingLogsAndRequestsAnInterstitial) {
     MenusEngine t;
-    t.engine.add_service(std::make_unique<AndroidBridge>(t.engine));
+    AndroidBridge& android = AndroidBridge::of(t.engine);
+    android.install(std::make_unique<DesktopAdHost>(t.engine, android.answers()));
     t.engine.create_object("AdEmpty").add_component<AdEmpty>();
     ASSERT_TRUE(AdEmpty::Instance);
 

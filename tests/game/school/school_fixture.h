@@ -38,7 +38,7 @@ namespace viza::test {
 struct SchoolRun {
     explicit SchoolRun(bool with_ads = false) : engine(config()), log(engine.log()) {
         register_game_types(TypeRegistry::global());
-        auto& bridge = engine.add_service(std::make_unique<AndroidBridge>(engine));
+        AndroidBridge& bridge = AndroidBridge::of(engine);
         auto recording = std::make_unique<RecordingActivity>();
         activity = recording.get();
         bridge.install(std::move(recording));

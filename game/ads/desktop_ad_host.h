@@ -30,31 +30,24 @@ struct DesktopAdHostConfig {
     // vendor it does not know); command lines should check it with is_vendor_name.
     std::string vendor = "VIVO";
     AdAnswer answer = AdAnswer::reward;
-    // The scene object the answer is addressed to, with the operation "ReceiveRewardFromAndroid".
-    // The game must allow that operation on it (AnswerQueue::allow).
-    std::string answer_object = "AdEmpty";
     double answer_delay = 0.5;  // seconds of the engine's real time from request to answer
 };
 
 // The ad host of desktop and headless runs: stands in for the device's activity. It knows the
-// activity's methods ("ADShowKaiPing", "ADShowBanner", "ADShowNative", "ADShowNative_IntervalTime",
-// "ADShowNative_IntervalNumber", "ADShowChaPing", "ADShowQuit", "MoreExciting",
-// "ADShowMobileType", "YinSiZhengCe", "DisableShowBanner", "EnableShowBanner", "DestroyNativeAd",
-// all without argument, and "ADShowReward" with one string), writes each request to the log as
-// "ad host: NAME()" or "ad host: ADShowReward(award)", and shows nothing. A method it does not
-// know, or a known one with the wrong arguments, is refused quietly (false), as on a device.
+// activity's methods from the game's table of ad calls (ad_calls.h), writes each request to the
+// log as "ad host: NAME()" or "ad host: ADShowReward(award)", and shows nothing. A method it does
+// not know, or a known one with the wrong arguments, is refused quietly (false), as on a device.
 //
 // A reward request is answered `answer_delay` seconds of real time later (real time keeps running
 // at time scale 0, which is how the game waits for an ad), at the start of the first frame that
-// reaches it, through `answers`: "Reward", "fail", or nothing, as configured. Every request gets
-// its own answer. Real time comes from the engine's clock, so headless runs stay deterministic.
+// reaches it, through `answers`: "Reward", "fail", or nothing, as configured. The answer goes to
+// the bridge's own object (that of AdEmpty::Instance when the answer is due, whatever its name
+// in the scene data) as "ReceiveRewardFromAndroid"; with no bridge alive by then it is dropped
+// with an error line. Every request gets its own answer. Real time comes from the engine's
+// clock, so headless runs stay deterministic.
 // Holds references to `engine` and `answers`, which must outlive it.
 class DesktopAdHost : public ActivityBridge {
 public:
-    static constexpr std::string_view reward_text = "Reward";
-    static constexpr std::string_view fail_text = "fail";
-    static constexpr std::string_view answer_operation = "ReceiveRewardFromAndroid";
-
     DesktopAdHost(Engine& engine, AnswerQueue& answers, DesktopAdHostConfig config = {});
 
     std::optional<std::string> read_static_string(std::string_view field) override;
