@@ -25,6 +25,12 @@ bool read_point(const Args& a, std::size_t first, Vec3& p) {
     return true;
 }
 
+// The object at PATH of the running game, or null with what went wrong in error.
+GameObject* object_in_game(ScenarioRunner& runner, const std::string& path, std::string& error) {
+    error = runner.need_engine();
+    return error.empty() ? runner.object_at(path, error) : nullptr;
+}
+
 }  // namespace
 
 void add_nav_steps(ScenarioRunner& runner) {
@@ -32,10 +38,8 @@ void add_nav_steps(ScenarioRunner& runner) {
         Vec3 p;
         if (a.size() != 4 || !read_point(a, 1, p))
             return "usage: warp PATH X Y Z";
-        if (std::string error = runner.need_engine(); !error.empty())
-            return error;
         std::string error;
-        GameObject* go = runner.object_at(a[0].text, error);
+        GameObject* go = object_in_game(runner, a[0].text, error);
         if (!go)
             return error;
         auto* agent = go->get_component<NavMeshAgent>();
@@ -51,10 +55,8 @@ void add_nav_steps(ScenarioRunner& runner) {
         if ((a.size() != 4 && a.size() != 5) || !read_point(a, 1, p) ||
             (a.size() == 5 && !scenario_number(a[4].text, yaw)))
             return "usage: place PATH X Y Z [YAW]";
-        if (std::string error = runner.need_engine(); !error.empty())
-            return error;
         std::string error;
-        GameObject* go = runner.object_at(a[0].text, error);
+        GameObject* go = object_in_game(runner, a[0].text, error);
         if (!go)
             return error;
         // A rigid body follows: moving the transform from outside teleports it.
