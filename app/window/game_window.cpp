@@ -3,6 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/platform/application.h"
+#include "engine/render/frame_builder.h"
 #include "engine/render/render_system.h"
 
 namespace viza {
@@ -87,6 +88,8 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowSetting
             return;
         }
         self->renderer_->draw(frame);
+        // Only the renderer knows the font: scrolled texts learn how tall they are from it.
+        report_text_heights(frame, self->renderer_->text_heights());
         ++self->frames_drawn_;
         if (self->capture_) {
             self->pixels_ = self->renderer_->read_pixels(frame.width, frame.height);

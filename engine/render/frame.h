@@ -9,6 +9,8 @@
 
 namespace viza {
 
+class TextWidget;
+
 // What one frame draws, as plain data: filled from the scene by build_frame (frame_builder.h),
 // drawn by a renderer. Nothing here needs a graphics context, so headless tests can check what
 // would be drawn and where.
@@ -71,6 +73,13 @@ struct HudItem {
     bool vertical = true;     // scrollbar
     bool enabled = true;      // panel of a button: false draws it as switched off
     bool button = false;      // panel: the widget is a button
+    // label: how far the lines are moved up in the rectangle (pixels) and whether they are cut
+    // at its edges, for a text that scrolls (see Text).
+    float scroll = 0;
+    bool clip = false;
+    // label: the widget the text comes from, to hand its measured content height back to (see
+    // report_text_heights). Valid as long as `text` is.
+    TextWidget* source = nullptr;
 };
 
 struct Frame {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -154,7 +155,7 @@ void add_hud(Engine& engine, Frame& frame) {
         HudItem item;
         item.rect = d.screen_rect;
         item.color = d.color;
-        if (auto* text = dynamic_cast<const TextWidget*>(&w)) {
+        if (auto* text = dynamic_cast<TextWidget*>(&w)) {
             item.kind = HudItem::Kind::label;
             item.text = text->text();
             // The font grows and shrinks with the widget (a label's scale tween).
@@ -165,6 +166,15 @@ void add_hud(Engine& engine, Frame& frame) {
                                (std::isfinite(scale) && scale > 0 ? scale : 1.0f);
             if (item.text.empty() || !(item.font_pixels > 0)) {
                 continue;
+            }
+            item.source = text;
+            if (auto* scrolled = dynamic_cast<const Text*>(text);
+                scrolled && scrolled->scrollbar()) {
+                item.clip = true;
+                // Widget units to pixels as the rectangle carries them.
+                const float offset =
+                    scrolled->scroll_offset() * (units > 0 ? d.screen_rect.size().y / units : 0.0f);
+                item.scroll = std::isfinite(offset) ? offset : 0.0f;
             }
         } else if (auto* sprite = dynamic_cast<const UISprite*>(&w)) {
             item.sprite = sprite->sprite();
@@ -193,6 +203,26 @@ void add_hud(Engine& engine, Frame& frame) {
 }
 
 }  // namespace
+
+void report_text_heights(const Frame& frame, std::span<const float> content_pixels) {
+    const std::size_t n = std::min(frame.hud.size(), content_pixels.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const HudItem& item = frame.hud[i];
+        const float pixels = content_pixels[i];
+        const float box = item.rect.size().y;
+        if (item.kind != HudItem::Kind::label || !item.source || !(pixels >= 0) ||
+            !std::isfinite(pixels) || !(box > 0)) {
+            continue;
+        }
+        // In the widget's units, through the same ratio that turned its size into the rectangle.
+        const float units = pixels * item.source->size().y / box;
+        if (auto* text = dynamic_cast<Text*>(item.source)) {
+            text->report_content_height(units);
+        } else {
+            item.source->set_content_height(units);
+        }
+    }
+}
 
 void build_frame(Engine& engine, Frame& frame) {
     frame.clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 namespace viza {
 
 class Engine;
@@ -16,9 +18,19 @@ inline constexpr int max_particles_per_effect = 4096;
 //   in hierarchy order; shapes with a size or transform that is not finite are left out;
 // - the particles alive now of every enabled ParticleEffect (see ParticleEffect);
 // - the HUD: the UI system's draw list of visible sprites, labels, progress bars, buttons and
-//   scrollbars (plain widgets, which are touch areas and groups, draw nothing).
+//   scrollbars (plain widgets, which are touch areas and groups, draw nothing); a Text linked to
+//   a scrollbar is moved up by its scroll offset and clipped (HudItem::scroll, clip); every label
+//   names its widget (HudItem::source).
 // A pure function of the scene: it changes nothing in it, and headless runs can call it.
 // `frame`'s storage is reused.
 void build_frame(Engine& engine, Frame& frame);
+
+// What a renderer measured, handed back to the scene: `content_pixels[i]` is how tall the laid-out
+// lines of frame.hud[i] are, in pixels (negative: not a label, or not measured). Each label's
+// widget learns its content height in its own units (TextWidget::set_content_height), and a Text
+// linked to a scrollbar sizes its handle from it (Text::report_content_height). The one step where
+// drawing changes the scene: call it right after drawing `frame`, before the scene steps again
+// (the items' widgets are alive until then). Headless runs draw nothing and never call it.
+void report_text_heights(const Frame& frame, std::span<const float> content_pixels);
 
 }  // namespace viza

@@ -53,3 +53,54 @@ void Scrollbar::on_drag(Vec2 delta) {
 }
 
 }  // namespace viza
+
+namespace viza {
+
+float scroll_offset(float value, float content, float box) {
+    const float overflow = content - box;
+    if (!std::isfinite(overflow) || !(overflow > 0.0f)) {
+        return 0.0f;
+    }
+    return (1.0f - unit(value)) * overflow;
+}
+
+float scroll_handle_size(float content, float box) {
+    if (!std::isfinite(content) || !(content > box)) {
+        return 1.0f;
+    }
+    return unit(box / content);
+}
+
+float Text::scroll_offset() const {
+    const Scrollbar* bar = scrollbar_.get();
+    const std::optional<float> content = content_height();
+    if (!bar || !content) {
+        return 0.0f;
+    }
+    return viza::scroll_offset(bar->value(), *content, size().y);
+}
+
+void Text::report_content_height(float units) {
+    set_content_height(units);
+    if (Scrollbar* bar = scrollbar_.get()) {
+        bar->set_handle_size(scroll_handle_size(units, size().y));
+    }
+}
+
+void Text::on_drag(Vec2 delta) {
+    Scrollbar* bar = scrollbar_.get();
+    const std::optional<float> content = content_height();
+    const float pixels = screen_rect().size().y;
+    if (!bar || !content || !(pixels > 0.0f)) {
+        return;
+    }
+    // The overflow in pixels of the screen: a finger moving up by that much goes from the top
+    // of the text to its bottom.
+    const float overflow = (*content - size().y) * pixels / size().y;
+    if (!std::isfinite(overflow) || !(overflow > 0.0f)) {
+        return;
+    }
+    bar->set_value(bar->value() - delta.y / overflow);
+}
+
+}  // namespace viza

@@ -24,12 +24,6 @@ public:
     void set_interactable(bool on) { on_ = on; }
 };
 
-// A text element ("Text"); fields as TextWidget ("text", "fontSize").
-class Text final : public TextWidget {
-public:
-    static void describe(TypeInfo<Text>& t) { describe_text(t); }
-};
-
 // A scrollbar ("Scrollbar"): `value` is where the handle sits along the track, 0 to 1 (0 at the
 // bottom or left, 1 at the top or right), `handle_size` the handle's share of the track, 0 to 1.
 // Fields: "value", "handleSize", "vertical" (default true). Touchable: dragging along the track
@@ -68,6 +62,46 @@ private:
     bool vertical_ = true;
     std::vector<std::pair<ListenerId, std::function<void(float)>>> listeners_;
     ListenerId next_listener_ = 1;
+};
+
+// A scroll view's arithmetic, in one unit for all lengths. The content is moved up in its box by
+// (1 - value) x max(0, content - box): value 1 shows its top, 0 its bottom; `value` is clamped to
+// 0..1 (not a number counts as 0, as the scrollbar reads it). Content that fits, or that is not
+// a finite length, does not move.
+float scroll_offset(float value, float content, float box);
+// The handle's share of the track: the share of the content the box shows, box / content, at
+// most 1 (content that fits, or that is not a finite length, gets a full handle), at least 0.
+float scroll_handle_size(float content, float box);
+
+// A text element ("Text"); fields as TextWidget ("text", "fontSize") and "scrollbar", a Scrollbar
+// that scrolls it as a scroll view does (optional). Linked, the text's lines are drawn moved up
+// by scroll_offset(scrollbar value, content height, box height) and clipped to the box, and
+// every content height the renderer reports sizes the scrollbar's handle (scroll_handle_size), so
+// that a drag on the scrollbar moves the text. Until a content height is known (headless, or
+// before the first frame is drawn) the text does not move and the handle is left as it is.
+//
+// A drag on the text itself (when the scene data makes it "touchable") scrolls it too: the text
+// follows the finger, through the scrollbar's value.
+class Text final : public TextWidget, public UiEventHandler {
+public:
+    static void describe(TypeInfo<Text>& t) {
+        describe_text(t);
+        t.field("scrollbar", &Text::scrollbar_);
+    }
+    Scrollbar* scrollbar() const { return scrollbar_.get(); }
+    void set_scrollbar(Scrollbar* scrollbar) { scrollbar_ = scrollbar; }
+
+    // How far the lines are moved up in the box, in the widget's units; 0 without a linked
+    // scrollbar or a known content height.
+    float scroll_offset() const;
+    // A content height reported by the renderer (widget units); sizes the linked handle.
+    void report_content_height(float units);
+
+protected:
+    void on_drag(Vec2 delta) override;
+
+private:
+    Ref<Scrollbar> scrollbar_;
 };
 
 }  // namespace viza

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,13 +13,26 @@ namespace viza {
 // A widget that shows a line of text: its colour is the text colour, its rectangle the box the
 // text is laid out in. Extra fields: "text" (UTF-8), "fontSize" (HUD units, default 30). Not
 // touchable unless the scene data says so.
+//
+// Content height: how tall the laid-out lines of the text are, in the widget's own units (as
+// size()). Only a renderer with a font can know it: the window's reports it after drawing each
+// frame the text is visible in; headless it stays unknown. A new text or font size forgets it
+// until the next report.
 class TextWidget : public Widget {
 public:
     TextWidget() { touchable_ = false; }
     const std::string& text() const { return text_; }
-    void set_text(std::string text) { text_ = std::move(text); }
+    void set_text(std::string text) {
+        text_ = std::move(text);
+        content_height_.reset();
+    }
     float font_size() const { return font_size_; }
-    void set_font_size(float size) { font_size_ = size; }
+    void set_font_size(float size) {
+        font_size_ = size;
+        content_height_.reset();
+    }
+    std::optional<float> content_height() const { return content_height_; }
+    void set_content_height(float units) { content_height_ = units; }
 
 protected:
     template <class T>
@@ -30,6 +44,7 @@ protected:
 private:
     std::string text_;
     float font_size_ = 30.0f;
+    std::optional<float> content_height_;
 };
 
 // The HUD's label widget ("UILabel"): counters, hints, captions.

@@ -254,6 +254,7 @@ GlesRenderer::Mesh GlesRenderer::upload(const MeshData& data) {
 }
 
 void GlesRenderer::draw(const Frame& frame) {
+    text_heights_.clear();
     if (!ready_ || frame.width <= 0 || frame.height <= 0) {
         return;
     }
@@ -457,8 +458,9 @@ void GlesRenderer::outline(Vec2 min, Vec2 max, float t, Color c) {
     quad({max.x - t, min.y + t}, {max.x, max.y - t}, c);
 }
 
-void GlesRenderer::text(const HudItem& item) {
-    layout_text(atlas_, item.text, item.rect, item.font_pixels, glyphs_);
+float GlesRenderer::text(const HudItem& item) {
+    const float height = layout_text(atlas_, item.text, item.rect, item.font_pixels, glyphs_,
+                                     item.scroll, item.clip);
     const float inv = 1.0f / static_cast<float>(atlas_.size());
     const float stroke = std::max(1.0f, std::round(item.font_pixels / 16.0f));
     for (const PlacedGlyph& g : glyphs_) {
@@ -469,6 +471,7 @@ void GlesRenderer::text(const HudItem& item) {
         quad_uv(g.min, g.max, Vec2(g.atlas_x, g.atlas_y) * inv,
                 Vec2(g.atlas_x + g.width, g.atlas_y + g.height) * inv, item.color);
     }
+    return height;
 }
 
 void GlesRenderer::draw_hud(const Frame& frame) {
@@ -478,7 +481,9 @@ void GlesRenderer::draw_hud(const Frame& frame) {
         const std::uint32_t generation = atlas_.generation();
         const int atlas_size = atlas_.size();
         sprites_.clear();
-        for (const HudItem& item : frame.hud) {
+        text_heights_.assign(frame.hud.size(), -1.0f);
+        for (std::size_t i = 0; i < frame.hud.size(); ++i) {
+            const HudItem& item = frame.hud[i];
             const UiRect& r = item.rect;
             switch (item.kind) {
                 case HudItem::Kind::panel: {
@@ -496,7 +501,7 @@ void GlesRenderer::draw_hud(const Frame& frame) {
                     break;
                 }
                 case HudItem::Kind::label:
-                    text(item);
+                    text_heights_[i] = text(item);
                     break;
                 case HudItem::Kind::bar: {
                     const float edge = r.min.x + r.size().x * item.value;

@@ -57,6 +57,10 @@ public:
     // Draws `frame` into the current framebuffer, which is frame.width x frame.height pixels.
     // A frame without size draws nothing.
     void draw(const Frame& frame);
+    // What the last draw measured, one entry per frame.hud item: a label's content height in
+    // pixels (its lines times the line height, see layout_text), -1 for the other kinds. Empty
+    // when nothing was drawn. For report_text_heights (frame_builder.h).
+    const std::vector<float>& text_heights() const { return text_heights_; }
 
     // Waits until the GPU has drawn everything asked for (for timing).
     void finish() { gl_.Finish(); }
@@ -100,7 +104,8 @@ private:
     void quad(Vec2 min, Vec2 max, Color c);
     void quad_uv(Vec2 min, Vec2 max, Vec2 uv_min, Vec2 uv_max, Color c);
     void outline(Vec2 min, Vec2 max, float thickness, Color c);
-    void text(const HudItem& item);
+    // Returns the label's content height in pixels.
+    float text(const HudItem& item);
     void flush_sprites(const glm::mat4& mvp);
     void upload_atlas();
 
@@ -117,6 +122,7 @@ private:
     GlyphAtlas atlas_;
     std::vector<SpriteVertex> sprites_;
     std::vector<PlacedGlyph> glyphs_;
+    std::vector<float> text_heights_;
     std::vector<const FrameShape*> opaque_, see_through_;
     std::vector<Instance> instances_;
     std::vector<Instance> by_mesh_[4];

@@ -1,5 +1,6 @@
 #include "engine/render/gles/text_layout.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace viza::gles {
@@ -53,13 +54,40 @@ struct Line {
     float width = 0;
 };
 
+// Whole-pixel edges a clipped text is cut at.
+struct Clip {
+    float min_x, min_y, max_x, max_y;
+};
+
+// Cuts a glyph's bitmap to the clip box at whole pixels (its corners are whole pixels); false
+// when nothing of it is left.
+bool cut(PlacedGlyph& g, const Clip& box) {
+    const int left = static_cast<int>(std::max(0.0f, box.min_x - g.min.x));
+    const int right = static_cast<int>(std::max(0.0f, g.max.x - box.max_x));
+    const int below = static_cast<int>(std::max(0.0f, box.min_y - g.min.y));
+    const int above = static_cast<int>(std::max(0.0f, g.max.y - box.max_y));
+    if (left + right >= g.width || below + above >= g.height) {
+        return false;
+    }
+    g.min += Vec2(static_cast<float>(left), static_cast<float>(below));
+    g.max -= Vec2(static_cast<float>(right), static_cast<float>(above));
+    g.atlas_x += left;
+    g.atlas_y += above;  // the bitmap's top row is at max.y
+    g.width -= left + right;
+    g.height -= below + above;
+    return true;
+}
+
 }  // namespace
 
-void layout_text(GlyphAtlas& atlas, std::string_view text, const UiRect& rect, float font_pixels,
-                 std::vector<PlacedGlyph>& out) {
+float layout_text(GlyphAtlas& atlas, std::string_view text, const UiRect& rect, float font_pixels,
+                  std::vector<PlacedGlyph>& out, float scroll, bool clip) {
     out.clear();
     if (!(font_pixels > 0) || !std::isfinite(font_pixels)) {
-        return;
+        return 0.0f;
+    }
+    if (!std::isfinite(scroll)) {
+        scroll = 0.0f;
     }
     const int px = GlyphAtlas::clamp_size(static_cast<int>(std::lround(font_pixels)));
     const std::u32string cps = decode_utf8(text);
@@ -112,12 +140,25 @@ void layout_text(GlyphAtlas& atlas, std::string_view text, const UiRect& rect, f
 
     const GlyphAtlas::Metrics m = atlas.metrics(px);
     const bool single = lines.size() == 1;
-    // Whole pixels, so glyph bitmaps land on pixels unfiltered.
-    float baseline = std::round(single ? rect.center().y + m.line_height * 0.5f - m.ascender
-                                       : rect.max.y - m.ascender);
+    // Whole pixels, so glyph bitmaps land on pixels unfiltered (and are cut at whole rows).
+    float baseline = std::round(
+        (single ? rect.center().y + m.line_height * 0.5f - m.ascender : rect.max.y - m.ascender) +
+        scroll);
+    const Clip box{std::round(rect.min.x), std::round(rect.min.y), std::round(rect.max.x),
+                   std::round(rect.max.y)};
     for (const Line& l : lines) {
-        if (!single && baseline + m.ascender - m.line_height < rect.min.y - 0.5f) {
-            break;  // this line would start below the rectangle
+        const float top = baseline + m.ascender;
+        const float bottom = top - m.line_height;
+        if (clip) {
+            if (bottom >= box.max_y) {
+                baseline -= m.line_height;
+                continue;  // scrolled out above
+            }
+            if (top <= box.min_y) {
+                break;  // this line and the rest lie below
+            }
+        } else if (!single && bottom < rect.min.y - 0.5f) {
+            break;  // this line would not fit above the rectangle's bottom edge
         }
         float pen = single ? rect.center().x - l.width * 0.5f : rect.min.x;
         for (std::size_t k = l.begin; k < l.end; ++k) {
@@ -127,7 +168,11 @@ void layout_text(GlyphAtlas& atlas, std::string_view text, const UiRect& rect, f
                 p.missing = true;
                 p.min = {pen + g.advance * 0.1f, baseline};
                 p.max = {pen + g.advance * 0.9f, baseline + px * 0.7f};
-                out.push_back(p);
+                // A cut outline would look like a different box: shown whole or not at all.
+                if (!clip || (p.min.x >= box.min_x && p.max.x <= box.max_x &&
+                              p.min.y >= box.min_y && p.max.y <= box.max_y)) {
+                    out.push_back(p);
+                }
             } else if (g.width > 0 && g.height > 0) {
                 PlacedGlyph p;
                 p.min = {std::round(pen) + g.bearing_x, baseline + g.bearing_y - g.height};
@@ -136,12 +181,15 @@ void layout_text(GlyphAtlas& atlas, std::string_view text, const UiRect& rect, f
                 p.atlas_y = g.y;
                 p.width = g.width;
                 p.height = g.height;
-                out.push_back(p);
+                if (!clip || cut(p, box)) {
+                    out.push_back(p);
+                }
             }
             pen += g.advance;
         }
         baseline -= m.line_height;
     }
+    return static_cast<float>(lines.size()) * m.line_height;
 }
 
 }  // namespace viza::gles

@@ -25,9 +25,17 @@ std::u32string decode_utf8(std::string_view text);
 // Lays `text` out in `rect` at `font_pixels`: lines break at '\n' and where the next character
 // would pass the right edge (at the last space of the line when there is one, else before the
 // character, as Chinese text breaks). One line is centred in the rectangle both ways; more
-// lines start at its top-left corner and those that begin below its bottom edge are dropped.
-// Glyphs without ink (spaces) are not placed. `out` is replaced.
-void layout_text(GlyphAtlas& atlas, std::string_view text, const UiRect& rect, float font_pixels,
-                 std::vector<PlacedGlyph>& out);
+// lines start at its top-left corner and those that do not fit above its bottom edge are
+// dropped. Glyphs without ink (spaces) are not placed. `out` is replaced.
+//
+// A scrolled text: `scroll` moves every line up by that many pixels, and with `clip` the lines
+// are cut at the rectangle's edges (rounded to whole pixels) instead: lines wholly outside are
+// dropped, glyphs that cross an edge lose the rows and columns beyond it (a missing-glyph box
+// that crosses one is dropped).
+//
+// Returns the content height: the number of lines times the font's line height, in pixels,
+// whatever part of it the rectangle shows (0 without a usable font size).
+float layout_text(GlyphAtlas& atlas, std::string_view text, const UiRect& rect, float font_pixels,
+                  std::vector<PlacedGlyph>& out, float scroll = 0.0f, bool clip = false);
 
 }  // namespace viza::gles
