@@ -20,6 +20,7 @@
 #include "engine/scene/scene_file.h"
 #include "engine/standard/standard_engine.h"
 #include "engine/ui/standard_ui.h"
+#include "engine/ui/ui_system.h"
 #include "engine/ui/widget.h"
 #include "engine/ui/widgets.h"
 
@@ -244,6 +245,159 @@ TEST_F(FrameTest, ThePresenterGetsTheFrameInTheRenderPhase) {
     RenderSystem::of(engine).set_presenter(nullptr);
     engine.frame();
     EXPECT_EQ(frames, 2);
+}
+
+// The scroll view's arithmetic: lengths in any one unit (here a box of 1000).
+TEST(ScrollArithmetic, OffsetAndHandleFromValueContentAndBox) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float value, content, expected_offset, expected_handle;
+    };
+    for (const Case& c : {
+             Case{1, 2500, 0, 0.4f},         // the top
+             Case{0, 2500, 1500, 0.4f},      // the bottom: all of the overflow
+             Case{0.25f, 2500, 1125, 0.4f},  // three quarters of the way down
+             Case{2, 2500, 0, 0.4f},         // values are clamped to 0..1
+             Case{-1, 2500, 1500, 0.4f},
+             Case{nan, 2500, 1500, 0.4f},  // as the scrollbar reads it: 0
+             Case{0, 800, 0, 1},           // a text that fits does not move
+             Case{0, 1000, 0, 1},
+             Case{0, 0, 0, 1},
+             Case{0, inf, 0, 1},  // not a length: nothing moves
+             Case{0, nan, 0, 1},
+         }) {
+        SCOPED_TRACE(testing::Message() << "value " << c.value << ", content " << c.content);
+        EXPECT_FLOAT_EQ(scroll_offset(c.value, c.content, 1000), c.expected_offset);
+        EXPECT_FLOAT_EQ(scroll_handle_size(c.content, 1000), c.expected_handle);
+    }
+    EXPECT_FLOAT_EQ(scroll_handle_size(2500, 0), 0);  // a box without height shows nothing
+    EXPECT_FLOAT_EQ(scroll_handle_size(2500, -5), 0);
+}
+
+// A Text linked to a scrollbar on the 1920 x 1080 screen (0.72 pixels a unit): what the frame
+// asks the renderer to draw, and what a reported content height does.
+class ScrolledTextTest : public FrameTest {
+protected:
+    ScrolledTextTest() {
+        GameObject& root = engine.create_object("UI Root");
+        root.add_component<UIRoot>();
+        GameObject& t = engine.create_object("Text", &root.transform());
+        text = &t.add_component<Text>();
+        text->set_size({1600, 1000});
+        text->set_text("a long text");
+        text->set_touchable(true);
+        GameObject& b = engine.create_object("Scrollbar", &root.transform());
+        b.transform().set_local_position({840, 0, 0});
+        bar = &b.add_component<Scrollbar>();
+        bar->set_size({40, 1000});
+        bar->set_value(1);
+        bar->set_handle_size(1);
+        text->set_scrollbar(bar);
+    }
+    const HudItem& text_item() {
+        build();
+        for (const HudItem& item : frame.hud) {
+            if (item.source == text) {
+                return item;
+            }
+        }
+        ADD_FAILURE() << "the text is not in the frame";
+        return frame.hud.at(0);
+    }
+    // What a renderer would hand back: `pixels` for the text, nothing for the rest.
+    void report(float pixels) {
+        build();
+        std::vector<float> heights(frame.hud.size(), -1.0f);
+        for (std::size_t i = 0; i < frame.hud.size(); ++i) {
+            if (frame.hud[i].source == text) {
+                heights[i] = pixels;
+            }
+        }
+        report_text_heights(frame, heights);
+    }
+    Text* text = nullptr;
+    Scrollbar* bar = nullptr;
+};
+
+TEST_F(ScrolledTextTest, WithoutAMeasurementNothingMovesAndTheHandleStaysAsItIs) {
+    bar->set_value(0);
+    const HudItem& item = text_item();
+    EXPECT_TRUE(item.clip);
+    EXPECT_EQ(item.scroll, 0);
+    EXPECT_EQ(bar->handle_size(), 1);
+    EXPECT_FALSE(text->content_height());
+
+    // A renderer's report of -1 (not measured) or of a label that is gone changes nothing.
+    report_text_heights(frame, std::vector<float>(frame.hud.size(), -1.0f));
+    report_text_heights(frame, {});
+    EXPECT_FALSE(text->content_height());
+    EXPECT_EQ(bar->handle_size(), 1);
+}
+
+TEST_F(ScrolledTextTest, AMeasuredHeightSizesTheHandleAndTheValueMovesTheLines) {
+    report(1800);  // 2500 units of content in a box of 1000
+    ASSERT_TRUE(text->content_height());
+    EXPECT_NEAR(*text->content_height(), 2500, 1e-2f);
+    EXPECT_NEAR(bar->handle_size(), 0.4f, 1e-5f);
+    EXPECT_NEAR(text_item().scroll, 0, 1e-3f);  // value 1: the top
+
+    bar->set_value(0.25f);
+    EXPECT_NEAR(text_item().scroll, 0.75f * 1500 * 0.72f, 1e-2f);
+    bar->set_value(0);
+    EXPECT_NEAR(text_item().scroll, 1500 * 0.72f, 1e-2f);
+
+    // A drag on the scrollbar moves the value by its share of the free track (720 px x 0.6).
+    UiSystem& ui = UiSystem::of(engine);
+    const Vec2 handle = bar->screen_rect().center();
+    ui.touch_down(1, handle);
+    ui.touch_move(1, handle + Vec2(0, 0.5f * 720 * 0.6f));
+    ui.touch_up(1, handle + Vec2(0, 0.5f * 720 * 0.6f));
+    engine.frame();
+    EXPECT_NEAR(bar->value(), 0.5f, 1e-5f);
+    EXPECT_NEAR(text_item().scroll, 0.5f * 1500 * 0.72f, 1e-2f);
+
+    // A drag on the text: the lines follow the finger (up by 108 px = a tenth of the overflow).
+    const Vec2 middle = text->screen_rect().center();
+    ui.touch_down(2, middle);
+    ui.touch_move(2, middle + Vec2(0, 108));
+    ui.touch_up(2, middle + Vec2(0, 108));
+    engine.frame();
+    EXPECT_NEAR(bar->value(), 0.4f, 1e-5f);
+    EXPECT_NEAR(text_item().scroll, 0.6f * 1500 * 0.72f, 1e-2f);
+}
+
+TEST_F(ScrolledTextTest, ATextThatFitsKeepsAFullHandleAndANewTextForgetsItsHeight) {
+    report(1800);
+    bar->set_value(0);
+    report(500);  // fits: 694 units in 1000
+    EXPECT_EQ(bar->handle_size(), 1);
+    EXPECT_EQ(text_item().scroll, 0);
+    UiSystem& ui = UiSystem::of(engine);
+    const Vec2 middle = text->screen_rect().center();
+    ui.touch_down(1, middle);
+    ui.touch_move(1, middle + Vec2(0, 100));
+    engine.frame();
+    EXPECT_EQ(bar->value(), 0);  // nothing to scroll
+    ui.touch_up(1, middle + Vec2(0, 100));
+
+    report(1800);
+    text->set_text("another text");
+    EXPECT_FALSE(text->content_height());
+    EXPECT_EQ(text_item().scroll, 0);
+    report(1800);
+    text->set_font_size(40);
+    EXPECT_FALSE(text->content_height());
+}
+
+TEST_F(ScrolledTextTest, LabelsWithoutAScrollbarAreNotClippedButLearnTheirHeight) {
+    text->set_scrollbar(nullptr);
+    report(1800);
+    EXPECT_FALSE(text_item().clip);
+    EXPECT_EQ(text_item().scroll, 0);
+    ASSERT_TRUE(text->content_height());
+    EXPECT_NEAR(*text->content_height(), 2500, 1e-2f);
+    EXPECT_EQ(bar->handle_size(), 1);  // no longer linked: left alone
 }
 
 TEST(MeshRendererScene, ShapesComeFromSceneFilesAndUnknownShapesAreLoadErrors) {

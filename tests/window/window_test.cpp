@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "app/game_setup.h"
@@ -14,6 +15,7 @@
 #include "engine/render/render_system.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/time/clock.h"
+#include "engine/ui/standard_ui.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widget.h"
 #include "engine/ui/widgets.h"
@@ -90,6 +92,25 @@ protected:
         e.button.y = window->pixel_height() - static_cast<int>(pixels.y);
         push(e);
         e.type = SDL_MOUSEBUTTONUP;
+        push(e);
+    }
+    // A left-button drag in engine pixels: down at `from`, one move to `to`, up there.
+    void drag(Vec2 from, Vec2 to) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = static_cast<int>(from.x);
+        e.button.y = window->pixel_height() - static_cast<int>(from.y);
+        push(e);
+        SDL_Event m{};
+        m.type = SDL_MOUSEMOTION;
+        m.motion.state = SDL_BUTTON_LMASK;
+        m.motion.x = static_cast<int>(to.x);
+        m.motion.y = window->pixel_height() - static_cast<int>(to.y);
+        push(m);
+        e.type = SDL_MOUSEBUTTONUP;
+        e.button.x = m.motion.x;
+        e.button.y = m.motion.y;
         push(e);
     }
     Vec2 centre_of(const char* path) {
@@ -241,6 +262,223 @@ TEST_F(HudPictureTest, LabelInkMatchesFreeTypeCoverageAndMissingCharactersShowAs
     const UiRect box{glyphs[0].min, glyphs[0].max};
     EXPECT_GT(ink_in({box.min, {box.max.x, box.min.y + 2}}), 0.8 * 2 * box.size().x);
     EXPECT_LT(ink_in({box.center() - Vec2(5, 5), box.center() + Vec2(5, 5)}), 1.0);
+}
+
+// Text ink over what lies behind it: per pixel, how far the green channel rises from the HUD's
+// panels there (composite_at) towards full white, summed. 1 per fully inked pixel.
+double ink_over_hud(const Frame& f, const UiRect& r, const std::function<Rgb(Vec2)>& pixel) {
+    double ink = 0;
+    for (int y = static_cast<int>(std::floor(r.min.y)); y < static_cast<int>(std::ceil(r.max.y));
+         ++y) {
+        for (int x = static_cast<int>(std::floor(r.min.x));
+             x < static_cast<int>(std::ceil(r.max.x)); ++x) {
+            const Vec2 at(x + 0.5f, y + 0.5f);
+            const float bg = composite_at(f, at).g * 255;
+            ink += std::max(0.0f, pixel(at).g - bg) / std::max(1.0f, 255 - bg);
+        }
+    }
+    return ink;
+}
+
+// FreeType's coverage of placed glyphs, 1 per fully covered pixel; only the columns at or right
+// of `from_x` count.
+double glyph_ink(const gles::GlyphAtlas& atlas, const std::vector<gles::PlacedGlyph>& glyphs,
+                 float from_x = -1e9f) {
+    double ink = 0;
+    for (const gles::PlacedGlyph& g : glyphs) {
+        for (int row = 0; row < g.height; ++row) {
+            for (int col = 0; col < g.width; ++col) {
+                if (g.min.x + static_cast<float>(col) < from_x) {
+                    continue;
+                }
+                ink += atlas.pixels()[static_cast<std::size_t>(g.atlas_y + row) * atlas.size() +
+                                      g.atlas_x + col] /
+                       255.0;
+            }
+        }
+    }
+    return ink;
+}
+
+// A text longer than its box, linked to a scrollbar: 29 short numbered lines and one long last
+// line, so the last line is the only ink right of the numbers. At value 1 it is nowhere in the
+// box; dragged to the bottom, it fills the box's lowest line; lines are cut at the box's edges.
+TEST_F(HudPictureTest, ALinkedTextShowsItsLastLineOnlyWhenScrolledToTheBottom) {
+    open();
+    std::string long_text;
+    for (int i = 1; i <= 29; ++i) {
+        long_text += "第" + std::to_string(i) + "行\n";
+    }
+    const std::string last_line = "最后一行 The last line";
+    long_text += last_line;
+    auto& text = widget<Text>("Text", {-30, 60}, {1600, 1000});
+    text.set_text(long_text);
+    text.set_font_size(60);
+    auto& bar = widget<Scrollbar>("Scrollbar", {840, 60}, {40, 1000});
+    bar.set_value(1);
+    bar.set_handle_size(1);
+    text.set_scrollbar(&bar);
+    frames(3);
+
+    const UiRect box = text.screen_rect();
+    const HudItem* item = nullptr;
+    for (const HudItem& i : frame().hud) {
+        if (i.source == &text) {
+            item = &i;
+        }
+    }
+    ASSERT_NE(item, nullptr);
+    gles::GlyphAtlas atlas;
+    std::string error;
+    ASSERT_TRUE(atlas.load_font(default_font_file, error)) << error;
+    const int px = gles::GlyphAtlas::clamp_size(static_cast<int>(std::lround(item->font_pixels)));
+    const float line = atlas.metrics(px).line_height;
+    const float content = 30 * line;
+    ASSERT_GT(content, 2 * box.size().y);
+    // The handle shows the visible share: box / content.
+    ASSERT_TRUE(text.content_height());
+    EXPECT_NEAR(*text.content_height() * box.size().y / text.size().y, content, 0.5f);
+    EXPECT_NEAR(bar.handle_size(), box.size().y / content, 1e-3f);
+
+    std::vector<gles::PlacedGlyph> glyphs;
+    gles::layout_text(atlas, "第1行", box, item->font_pixels, glyphs);
+    const double first_ink = glyph_ink(atlas, glyphs);
+    float numbers_end = box.min.x;  // right of every numbered line
+    gles::layout_text(atlas, "\n第29行", box, item->font_pixels, glyphs);
+    for (const gles::PlacedGlyph& g : glyphs) {
+        numbers_end = std::max(numbers_end, g.max.x + 2);
+    }
+    gles::layout_text(atlas, "\n" + last_line, box, item->font_pixels, glyphs);
+    const double last_ink = glyph_ink(atlas, glyphs);
+    numbers_end = std::round(numbers_end);
+    const double last_ink_right = glyph_ink(atlas, glyphs, numbers_end);
+    ASSERT_GT(first_ink, 200.0);
+    ASSERT_GT(last_ink_right, 0.4 * last_ink);
+    auto ink = [&](const UiRect& r) {
+        return ink_over_hud(frame(), r, [&](Vec2 at) { return pixel(at); });
+    };
+    const UiRect top{{box.min.x, box.max.y - line}, box.max};
+    const UiRect bottom{box.min, {box.max.x, box.min.y + line}};
+    const UiRect right{{numbers_end, box.min.y}, box.max};
+    // Outside the box: from the whole-pixel edges the text is cut at.
+    const float edge_top = std::round(box.max.y), edge_bottom = std::round(box.min.y);
+    const UiRect above{{box.min.x, edge_top}, {box.max.x, edge_top + 3 * line}};
+    const UiRect below{{box.min.x, edge_bottom - 3 * line}, {box.max.x, edge_bottom}};
+
+    // Value 1: the top of the text; the last line is not in the box, and the line that crosses
+    // the bottom edge is cut there.
+    EXPECT_NEAR(ink(top), first_ink, first_ink * 0.03);
+    EXPECT_LT(ink(right), last_ink * 0.01);
+    EXPECT_LT(ink(below), first_ink * 0.01);
+
+    // Down by a quarter of the handle's free track: a quarter of the overflow.
+    const Vec2 handle = bar.screen_rect().center() +
+                        Vec2(0, bar.screen_rect().size().y * (1 - bar.handle_size()) * 0.5f);
+    const float free_track = bar.screen_rect().size().y * (1 - bar.handle_size());
+    drag(handle, handle - Vec2(0, std::round(free_track * 0.25f)));
+    frames(2);
+    EXPECT_NEAR(bar.value(), 0.75f, 1.0f / free_track);
+    for (const HudItem& i : frame().hud) {
+        if (i.source == &text) {
+            EXPECT_NEAR(i.scroll, (1 - bar.value()) * (content - box.size().y), 0.5f);
+        }
+    }
+
+    // All the way down: the last line fills the lowest line of the box, and the lines scrolled
+    // past the top edge are cut there rather than drawn over what lies above.
+    drag(handle, handle - Vec2(0, box.size().y));
+    frames(2);
+    EXPECT_EQ(bar.value(), 0);
+    EXPECT_NEAR(ink(bottom), last_ink, last_ink * 0.03);
+    EXPECT_NEAR(ink(right), last_ink_right, last_ink_right * 0.03);
+    EXPECT_LT(ink(above), first_ink * 0.01);
+    EXPECT_LT(ink(below), first_ink * 0.01);
+}
+
+// The privacy panel of the main menu, as a player reaches it: the shared-information list is
+// longer than its box; its scrollbar's handle shows the visible share, and dragging the handle to
+// the bottom brings the last line into the box. Going back resets the scrollbar.
+TEST_F(WindowTest, PrivacyTextScrollsToItsLastLineWithTheScrollbar) {
+    open();
+    ASSERT_TRUE(SceneManager::of(*engine).load_now("MainMenuScene"));
+    frames(2);
+    click(centre_of("ExtraInfoModule/PrivacyButton"));
+    frames(2);
+    click(centre_of("ExtraInfoModule/ExtraInfoPanel/btnInfoList"));
+    frames(3);
+    auto* text = engine->find("ExtraInfoModule/ShowInfoPanel/txtContent")->get_component<Text>();
+    auto* bar = engine->find("ExtraInfoModule/ShowInfoPanel/Scrollbar")->get_component<Scrollbar>();
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(text->scrollbar(), bar);
+    ASSERT_NE(text->text().find("除上述广告服务外"), std::string::npos);
+    ASSERT_TRUE(text->content_height());
+    EXPECT_GT(*text->content_height(), text->size().y);
+    EXPECT_NEAR(bar->handle_size(), text->size().y / *text->content_height(), 1e-4f);
+    EXPECT_LT(bar->handle_size(), 1.0f);
+    EXPECT_EQ(bar->value(), 1);
+
+    const HudItem* item = nullptr;
+    for (const HudItem& i : frame().hud) {
+        if (i.source == text) {
+            item = &i;
+        }
+    }
+    ASSERT_NE(item, nullptr);
+    const UiRect box = item->rect;
+    // The text's last line with ink (the file ends with a newline), as the layout breaks it: the
+    // whole text laid out in a box tall enough for all of it, its lines at one pitch from the top.
+    gles::GlyphAtlas atlas;
+    std::string error;
+    ASSERT_TRUE(atlas.load_font(default_font_file, error)) << error;
+    const int px = gles::GlyphAtlas::clamp_size(static_cast<int>(std::lround(item->font_pixels)));
+    const gles::GlyphAtlas::Metrics m = atlas.metrics(px);
+    std::vector<gles::PlacedGlyph> glyphs;
+    const UiRect tall{{box.min.x, box.max.y - 10 * box.size().y}, box.max};
+    const float content = gles::layout_text(atlas, item->text, tall, item->font_pixels, glyphs);
+    EXPECT_NEAR(*text->content_height() * box.size().y / text->size().y, content, 0.5f);
+    const float first_top = std::round(box.max.y - m.ascender) + m.ascender;
+    auto line_of = [&](const gles::PlacedGlyph& g) {
+        return static_cast<int>(std::floor((first_top - g.max.y) / m.line_height));
+    };
+    int last = 0;
+    for (const gles::PlacedGlyph& g : glyphs) {
+        last = std::max(last, line_of(g));
+    }
+    std::erase_if(glyphs, [&](const gles::PlacedGlyph& g) { return line_of(g) != last; });
+    const double last_ink = glyph_ink(atlas, glyphs);
+    ASSERT_GT(last_ink, 100.0);
+    auto ink = [&](const UiRect& r) {
+        return ink_over_hud(frame(), r, [&](Vec2 at) { return pixel(at); });
+    };
+    // Where that line lies once scrolled by `scroll` pixels, within the box.
+    auto band = [&](float scroll) {
+        const float top = first_top + scroll - static_cast<float>(last) * m.line_height;
+        return UiRect{{box.min.x, std::max(box.min.y, top - m.line_height)},
+                      {box.max.x, std::min(box.max.y, top)}};
+    };
+    EXPECT_TRUE(band(0).empty());  // value 1: below the box, not drawn
+
+    const Vec2 handle = bar->screen_rect().center() +
+                        Vec2(0, bar->screen_rect().size().y * (1 - bar->handle_size()) * 0.5f);
+    drag(handle, handle - Vec2(0, box.size().y));
+    frames(2);
+    EXPECT_EQ(bar->value(), 0);
+    float scroll = -1;
+    for (const HudItem& i : frame().hud) {
+        if (i.source == text) {
+            scroll = i.scroll;
+        }
+    }
+    EXPECT_NEAR(scroll, content - box.size().y, 0.5f);
+    ASSERT_FALSE(band(scroll).empty());
+    EXPECT_NEAR(ink(band(scroll)), last_ink, last_ink * 0.05);
+
+    click(centre_of("ExtraInfoModule/ShowInfoPanel/btnClose"));
+    frames(3);
+    EXPECT_EQ(bar->value(), 1);
+    EXPECT_EQ(bar->handle_size(), 1);
+    EXPECT_EQ(text->text(), "");
 }
 
 // One box straight ahead of the camera, lit at 60 degrees: its face shows
