@@ -52,10 +52,6 @@ void Scrollbar::on_drag(Vec2 delta) {
     set_value(value() + (vertical_ ? delta.y : delta.x) / free_length);
 }
 
-}  // namespace viza
-
-namespace viza {
-
 float scroll_offset(float value, float content, float box) {
     const float overflow = content - box;
     if (!std::isfinite(overflow) || !(overflow > 0.0f)) {

@@ -83,35 +83,38 @@ protected:
         e.key.keysym.sym = k;
         push(e);
     }
-    // A left click at a point in engine pixels (origin bottom-left).
-    void click(Vec2 pixels) {
+    // The left mouse button going down or up at a point in engine pixels (origin bottom-left).
+    void mouse_button(Vec2 pixels, bool down) {
         SDL_Event e{};
-        e.type = SDL_MOUSEBUTTONDOWN;
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
         e.button.button = SDL_BUTTON_LEFT;
         e.button.x = static_cast<int>(pixels.x);
         e.button.y = window->pixel_height() - static_cast<int>(pixels.y);
         push(e);
-        e.type = SDL_MOUSEBUTTONUP;
-        push(e);
     }
-    // A left-button drag in engine pixels: down at `from`, one move to `to`, up there.
+    void click(Vec2 pixels) {
+        mouse_button(pixels, true);
+        mouse_button(pixels, false);
+    }
+    // A left-button drag: down at `from`, one move to `to`, up there.
     void drag(Vec2 from, Vec2 to) {
-        SDL_Event e{};
-        e.type = SDL_MOUSEBUTTONDOWN;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.x = static_cast<int>(from.x);
-        e.button.y = window->pixel_height() - static_cast<int>(from.y);
-        push(e);
+        mouse_button(from, true);
         SDL_Event m{};
         m.type = SDL_MOUSEMOTION;
         m.motion.state = SDL_BUTTON_LMASK;
         m.motion.x = static_cast<int>(to.x);
         m.motion.y = window->pixel_height() - static_cast<int>(to.y);
         push(m);
-        e.type = SDL_MOUSEBUTTONUP;
-        e.button.x = m.motion.x;
-        e.button.y = m.motion.y;
-        push(e);
+        mouse_button(to, false);
+    }
+    // The last frame's label of a text widget, or nullptr.
+    const HudItem* item_of(const TextWidget* text) {
+        for (const HudItem& item : frame().hud) {
+            if (item.source == text) {
+                return &item;
+            }
+        }
+        return nullptr;
     }
     Vec2 centre_of(const char* path) {
         GameObject* go = engine->find(path);
@@ -321,12 +324,7 @@ TEST_F(HudPictureTest, ALinkedTextShowsItsLastLineOnlyWhenScrolledToTheBottom) {
     frames(3);
 
     const UiRect box = text.screen_rect();
-    const HudItem* item = nullptr;
-    for (const HudItem& i : frame().hud) {
-        if (i.source == &text) {
-            item = &i;
-        }
-    }
+    const HudItem* item = item_of(&text);
     ASSERT_NE(item, nullptr);
     gles::GlyphAtlas atlas;
     std::string error;
@@ -378,11 +376,8 @@ TEST_F(HudPictureTest, ALinkedTextShowsItsLastLineOnlyWhenScrolledToTheBottom) {
     drag(handle, handle - Vec2(0, std::round(free_track * 0.25f)));
     frames(2);
     EXPECT_NEAR(bar.value(), 0.75f, 1.0f / free_track);
-    for (const HudItem& i : frame().hud) {
-        if (i.source == &text) {
-            EXPECT_NEAR(i.scroll, (1 - bar.value()) * (content - box.size().y), 0.5f);
-        }
-    }
+    ASSERT_NE(item_of(&text), nullptr);
+    EXPECT_NEAR(item_of(&text)->scroll, (1 - bar.value()) * (content - box.size().y), 0.5f);
 
     // All the way down: the last line fills the lowest line of the box, and the lines scrolled
     // past the top edge are cut there rather than drawn over what lies above.
@@ -418,12 +413,7 @@ TEST_F(WindowTest, PrivacyTextScrollsToItsLastLineWithTheScrollbar) {
     EXPECT_LT(bar->handle_size(), 1.0f);
     EXPECT_EQ(bar->value(), 1);
 
-    const HudItem* item = nullptr;
-    for (const HudItem& i : frame().hud) {
-        if (i.source == text) {
-            item = &i;
-        }
-    }
+    const HudItem* item = item_of(text);
     ASSERT_NE(item, nullptr);
     const UiRect box = item->rect;
     // The text's last line with ink (the file ends with a newline), as the layout breaks it: the
@@ -464,12 +454,8 @@ TEST_F(WindowTest, PrivacyTextScrollsToItsLastLineWithTheScrollbar) {
     drag(handle, handle - Vec2(0, box.size().y));
     frames(2);
     EXPECT_EQ(bar->value(), 0);
-    float scroll = -1;
-    for (const HudItem& i : frame().hud) {
-        if (i.source == text) {
-            scroll = i.scroll;
-        }
-    }
+    ASSERT_NE(item_of(text), nullptr);
+    const float scroll = item_of(text)->scroll;
     EXPECT_NEAR(scroll, content - box.size().y, 0.5f);
     ASSERT_FALSE(band(scroll).empty());
     EXPECT_NEAR(ink(band(scroll)), last_ink, last_ink * 0.05);
