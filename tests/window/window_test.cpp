@@ -267,6 +267,45 @@ TEST_F(HudPictureTest, LabelInkMatchesFreeTypeCoverageAndMissingCharactersShowAs
     EXPECT_LT(ink_in({box.center() - Vec2(5, 5), box.center() + Vec2(5, 5)}), 1.0);
 }
 
+// Chinese line breaking: a closing mark that would begin a line takes the character before it
+// down with it; Latin text still breaks at spaces. Needs the font only, no window.
+TEST(TextLayout, ClosingMarksNeverBeginALine) {
+    gles::GlyphAtlas atlas;
+    std::string error;
+    ASSERT_TRUE(atlas.load_font(default_font_file, error)) << error;
+    const float px = 40;
+    const float advance = atlas.glyph(U'\u4e00', static_cast<int>(px)).advance;
+    ASSERT_GT(advance, 0);
+    // Room for four characters and a half on each line.
+    const UiRect box{{0, 0}, {advance * 4.5f, px * 10}};
+    auto first_line_glyphs = [&](const std::string& text) {
+        std::vector<gles::PlacedGlyph> glyphs;
+        gles::layout_text(atlas, text, box, px, glyphs);
+        float top = -1e9f;
+        for (const gles::PlacedGlyph& g : glyphs) {
+            top = std::max(top, g.max.y);
+        }
+        int n = 0;
+        for (const gles::PlacedGlyph& g : glyphs) {
+            n += g.max.y > top - px * 0.75f;  // glyphs on the top line
+        }
+        return n;
+    };
+    struct Case {
+        const char* text;
+        int on_first_line;
+    } cases[] = {
+        {"一二三四五六", 4},    // plain: four fit
+        {"一二三四。五六", 3},  // "。" would begin line two: "四" goes down with it
+        {"一二三四，五六", 3},  // the same for "，"
+        {"一二三四」五六", 3},  // and a closing quote
+        {"一。二三四五六", 4},  // a mark inside a line changes nothing
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(first_line_glyphs(c.text), c.on_first_line) << c.text;
+    }
+}
+
 // Text ink over what lies behind it: per pixel, how far the green channel rises from the HUD's
 // panels there (composite_at) towards full white, summed. 1 per fully inked pixel.
 double ink_over_hud(const Frame& f, const UiRect& r, const std::function<Rgb(Vec2)>& pixel) {

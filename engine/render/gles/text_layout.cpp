@@ -78,6 +78,13 @@ bool cut(PlacedGlyph& g, const Clip& box) {
     return true;
 }
 
+// Punctuation that belongs to the end of what comes before it, so a line may not begin with it:
+// commas, stops, colons, closing brackets and quotes, Chinese and Latin.
+bool closes_phrase(char32_t c) {
+    static constexpr std::u32string_view marks = U"，。、；：？！）」』》〉】〕”’…,.;:?!)]}%";
+    return marks.find(c) != std::u32string_view::npos;
+}
+
 }  // namespace
 
 float layout_text(GlyphAtlas& atlas, std::string_view text, const UiRect& rect, float font_pixels,
@@ -118,9 +125,17 @@ float layout_text(GlyphAtlas& atlas, std::string_view text, const UiRect& rect, 
                     line.width += advance[k];
                 }
             } else {
-                line.end = i;
+                // A closing mark never begins a line: the character before it goes down too.
+                std::size_t at = i;
+                if (closes_phrase(cps[i]) && at - 1 > line.begin && cps[at - 1] != U' ') {
+                    --at;
+                }
+                line.end = at;
                 lines.push_back(line);
-                line = {i, i, 0};
+                line = {at, at, 0};
+                for (std::size_t k = at; k < i; ++k) {
+                    line.width += advance[k];
+                }
             }
             last_space = std::string::npos;
         }
