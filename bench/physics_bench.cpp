@@ -115,13 +115,19 @@ struct GridWorld {
     }
 };
 
+// One timed frame; a function of its own so that a profiler can be told to look at these
+// frames only (valgrind --tool=callgrind --toggle-collect='*timed_frame*'), not the set-up.
+[[gnu::noinline]] void timed_frame(Engine& engine) {
+    engine.frame();
+}
+
 void BM_AgentsFrame(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     GridWorld world(n);
     world.engine->run_frames(120);  // every agent under way
     const long enters0 = world.counts.enters;
     for (auto _ : state) {
-        world.engine->frame();
+        timed_frame(*world.engine);
     }
     const double frames = static_cast<double>(state.iterations());
     state.counters["per_agent"] =

@@ -1,5 +1,7 @@
 #include "engine/physics/physics_world.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -25,6 +27,12 @@ constexpr int group_dynamic = 4;
 constexpr float min_size = 0.001f;
 // A query's start this close to a collider's surface counts as touching it (metres).
 constexpr float touch_slop = 1e-4f;
+// Slack around a moving collider's bounds in the trigger tree: one that walks is re-filed once
+// every several steps rather than at each (metres).
+constexpr float tree_margin = 0.5f;
+// How near a dynamic body a solid moving collider must come to join Bullet's world, on top of
+// the body's own motion in the step (metres).
+constexpr float body_reach = 0.5f;
 
 btVector3 bt(Vec3 v) {
     return {v.x, v.y, v.z};
@@ -69,8 +77,13 @@ struct PhysicsWorld::Proxy {
     std::vector<float> mesh_vertices;
     std::vector<int> mesh_indices;
     std::unique_ptr<btCollisionObject> object;  // a btRigidBody when `body`
-    bool linked = false;
-    bool broken = false;  // its size or data is unusable; retried when the size changes
+    bool linked = false;                        // in Bullet's world
+    btDbvtNode* leaf = nullptr;   // in the trigger tree (every collider but level geometry)
+    btVector3 aabb_min{0, 0, 0};  // its exact bounds, as of the last sync
+    btVector3 aabb_max{0, 0, 0};
+    int trigger_slot = -1;        // index in the list of triggers the tree holds
+    std::uint64_t near_step = 0;  // a solid moving collider: last step a dynamic body was near
+    bool broken = false;          // its size or data is unusable; retried when the size changes
     // What the Bullet object was built from; a change rebuilds it.
     Vec3 size{0, 0, 0};
     Vec3 scale{0, 0, 0};
@@ -84,6 +97,9 @@ struct PhysicsWorld::Proxy {
     Quat rot{1, 0, 0, 0};
 
     bool dynamic() const { return body && !kinematic; }
+    // Level geometry and rigid bodies live in Bullet's world; the other colliders only in the
+    // trigger tree, and solid ones join Bullet's world while a dynamic body is near (promoted).
+    bool resident() const { return level || body; }
     int group() const {
         return (trigger ? group_trigger : 0) | (level ? group_level : 0) |
                (dynamic() ? group_dynamic : 0);
@@ -96,9 +112,97 @@ PhysicsWorld::Proxy* proxy_of(const btCollisionObject* o) {
     return static_cast<PhysicsWorld::Proxy*>(o->getUserPointer());
 }
 
-// Decides which pairs Bullet tracks at all: trigger pairs without level geometry, and solid pairs
-// with a dynamic body. Agents and other moving colliders never meet each other, which keeps the
-// pair cache small with thousands of them.
+// Whether two colliders' shapes (at their objects' current Bullet poses) overlap or touch. A
+// yes or no is all a trigger needs, so no contact points are made: spheres, capsules and boxes
+// are each a core (a point, a segment, a box shrunk by Bullet's collision margin) grown by a
+// radius, the very shapes Bullet collides, and two overlap when their cores come within the sum
+// of the radii. Spheres against spheres, capsules and boxes are measured directly; other pairs
+// by the GJK distance of their cores, which needs no penetration depth.
+struct Core {
+    btVector3 a{0, 0, 0}, b{0, 0, 0};  // a point (a == b) or a segment, in world space
+    btScalar radius = 0;
+};
+
+Core point_core(const btCollisionObject& o) {
+    const btCollisionShape* shape = o.getCollisionShape();
+    const btTransform& t = o.getWorldTransform();
+    Core c;
+    if (shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+        c.a = c.b = t.getOrigin();
+        c.radius = static_cast<const btSphereShape*>(shape)->getRadius();
+    } else {
+        const auto* capsule = static_cast<const btCapsuleShape*>(shape);
+        btVector3 half(0, 0, 0);
+        half[capsule->getUpAxis()] = capsule->getHalfHeight();
+        c.a = t * half;
+        c.b = t * -half;
+        c.radius = capsule->getRadius();
+    }
+    return c;
+}
+
+btVector3 closest_on_segment(const btVector3& p, const btVector3& a, const btVector3& b) {
+    const btVector3 ab = b - a;
+    const btScalar len2 = ab.length2();
+    if (!(len2 > 0)) {
+        return a;
+    }
+    return a + ab * std::clamp((p - a).dot(ab) / len2, btScalar(0), btScalar(1));
+}
+
+bool shapes_overlap(const btCollisionObject& x, const btCollisionObject& y) {
+    const btCollisionObject* a = &x;
+    const btCollisionObject* b = &y;
+    int ta = a->getCollisionShape()->getShapeType();
+    int tb = b->getCollisionShape()->getShapeType();
+    if (tb == SPHERE_SHAPE_PROXYTYPE && ta != SPHERE_SHAPE_PROXYTYPE) {
+        std::swap(a, b);
+        std::swap(ta, tb);
+    }
+    if (ta == SPHERE_SHAPE_PROXYTYPE) {
+        const btVector3 c = a->getWorldTransform().getOrigin();
+        const btScalar r = static_cast<const btSphereShape*>(a->getCollisionShape())->getRadius();
+        if (tb == SPHERE_SHAPE_PROXYTYPE || tb == CAPSULE_SHAPE_PROXYTYPE) {
+            const Core other = point_core(*b);
+            const btScalar reach = r + other.radius;
+            return (closest_on_segment(c, other.a, other.b) - c).length2() <= reach * reach;
+        }
+        if (tb == BOX_SHAPE_PROXYTYPE) {
+            const auto* box = static_cast<const btBoxShape*>(b->getCollisionShape());
+            const btVector3 local = b->getWorldTransform().invXform(c);
+            const btVector3 q = local.absolute() - box->getHalfExtentsWithoutMargin();
+            const btVector3 out(std::max(q.x(), btScalar(0)), std::max(q.y(), btScalar(0)),
+                                std::max(q.z(), btScalar(0)));
+            const btScalar reach = r + box->getMargin();
+            return out.length2() <= reach * reach;
+        }
+    }
+    const auto* sa = a->getCollisionShape();
+    const auto* sb = b->getCollisionShape();
+    if (!sa->isConvex() || !sb->isConvex()) {
+        return false;  // meshes are level geometry, which meets no trigger
+    }
+    const auto* ca = static_cast<const btConvexShape*>(sa);
+    const auto* cb = static_cast<const btConvexShape*>(sb);
+    btGjkEpaSolver2::sResults r;
+    const btVector3 guess = b->getWorldTransform().getOrigin() - a->getWorldTransform().getOrigin();
+    if (!btGjkEpaSolver2::Distance(ca, a->getWorldTransform(), cb, b->getWorldTransform(), guess,
+                                   r)) {
+        return true;  // the cores themselves meet (or touch so closely that GJK gives up)
+    }
+    return r.distance <= ca->getMargin() + cb->getMargin();
+}
+
+// Collects what a box query of the trigger tree finds.
+struct TreeHits : btDbvt::ICollide {
+    std::vector<PhysicsWorld::Proxy*>* out = nullptr;
+    void Process(const btDbvtNode* leaf) override {
+        out->push_back(static_cast<PhysicsWorld::Proxy*>(leaf->data));
+    }
+};
+
+// Decides which pairs Bullet tracks at all: solid pairs with a dynamic body (triggers are only in
+// its world when they are level geometry, which meets nothing).
 struct PairFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
         const int ga = a->m_collisionFilterGroup;
@@ -226,8 +330,8 @@ struct StartOverlaps : btBroadphaseAabbCallback {
     QueryFilter* filter = nullptr;
     btVector3 origin;
     btScalar reach = 0;
-    bool process(const btBroadphaseProxy* proxy) override {
-        const btCollisionObject* o = client_of(proxy);
+    bool process(const btBroadphaseProxy* proxy) override { return consider(client_of(proxy)); }
+    bool consider(const btCollisionObject* o) {
         if (!filter->wants(o)) {
             return true;
         }
@@ -248,22 +352,6 @@ struct StartOverlaps : btBroadphaseAabbCallback {
         return true;
     }
 };
-
-// The query's layers and trigger choice, and the colliders it starts in: a cast from inside a
-// collider (the camera's from inside the player) must not stop at once.
-QueryFilter query_filter(btBroadphaseInterface& broadphase, Vec3 origin, float radius,
-                         std::uint32_t layer_mask, bool include_triggers) {
-    QueryFilter filter;
-    filter.mask = layer_mask;
-    filter.triggers = include_triggers;
-    StartOverlaps overlaps;
-    overlaps.filter = &filter;
-    overlaps.origin = bt(origin);
-    overlaps.reach = radius + touch_slop;
-    const btVector3 r(overlaps.reach, overlaps.reach, overlaps.reach);
-    broadphase.aabbTest(overlaps.origin - r, overlaps.origin + r, overlaps);
-    return filter;
-}
 
 struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
     SweepCallback(const btVector3& from, const btVector3& to, const QueryFilter& f)
@@ -321,13 +409,60 @@ struct PhysicsWorld::Bullet {
     };
     std::unordered_map<std::uint64_t, Pair> pairs;
     std::vector<Event> events;
+
+    // Every collider but level geometry, by its bounds: trigger pairs and promotions are found
+    // here, so colliders that move without a body never touch Bullet's broadphase.
+    btDbvt tree;
+    btNodeStack stack;
+    std::vector<Proxy*> hits;      // scratch for tree queries
+    std::vector<Proxy*> triggers;  // the tree's triggers
+    std::vector<Proxy*> promoted;  // solid moving colliders now in Bullet's world
+    std::vector<Proxy*> bodies;    // rigid bodies in the world, gathered by each step's sync
+    std::vector<std::pair<Proxy*, Proxy*>> overlapping;  // this step's trigger pairs
+
+    // The tree's leaves whose (fat) bounds meet the box.
+    const std::vector<Proxy*>& query(const btVector3& lo, const btVector3& hi) {
+        hits.clear();
+        TreeHits collect;
+        collect.out = &hits;
+        tree.collideTVNoStackAlloc(tree.m_root, btDbvtVolume::FromMM(lo, hi), stack, collect);
+        return hits;
+    }
 };
+
+namespace {
+
+// The query's layers and trigger choice, and the colliders it starts in: a cast from inside a
+// collider (the camera's from inside the player) must not stop at once. Colliders outside
+// Bullet's world are looked up in the trigger tree.
+QueryFilter query_filter(PhysicsWorld::Bullet& d, Vec3 origin, float radius,
+                         std::uint32_t layer_mask, bool include_triggers) {
+    QueryFilter filter;
+    filter.mask = layer_mask;
+    filter.triggers = include_triggers;
+    StartOverlaps overlaps;
+    overlaps.filter = &filter;
+    overlaps.origin = bt(origin);
+    overlaps.reach = radius + touch_slop;
+    const btVector3 r(overlaps.reach, overlaps.reach, overlaps.reach);
+    d.broadphase.aabbTest(overlaps.origin - r, overlaps.origin + r, overlaps);
+    for (PhysicsWorld::Proxy* p : d.query(overlaps.origin - r, overlaps.origin + r)) {
+        if (!p->linked && p->object) {
+            overlaps.consider(p->object.get());
+        }
+    }
+    return filter;
+}
+
+}  // namespace
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), bt_(std::make_unique<Bullet>()) {
     bt_->world.getPairCache()->setOverlapFilterCallback(&bt_->filter);
-    // Bounds of moving colliders stretch ahead of their motion, so one that walks steadily is
+    // Bounds of moving bodies stretch ahead of their motion, so one that moves steadily is
     // re-filed in the broadphase tree every few steps instead of nearly every step.
     bt_->broadphase.setVelocityPrediction(1.0f);
+    // A collider that walked out of its leaf is re-filed near where it was, not from the root.
+    bt_->tree.m_lkhd = 3;
     bt_->world.setGravity(bt(gravity_));
 }
 
@@ -465,6 +600,41 @@ std::vector<Collider*> PhysicsWorld::level_colliders() const {
 // --- Bullet objects -------------------------------------------------------------------------
 
 void PhysicsWorld::link(Proxy& p) {
+    if (!p.object) {
+        return;
+    }
+    if (!p.level && !p.leaf) {
+        p.object->getCollisionShape()->getAabb(p.object->getWorldTransform(), p.aabb_min,
+                                               p.aabb_max);
+        const btVector3 m(tree_margin, tree_margin, tree_margin);
+        p.leaf = bt_->tree.insert(btDbvtVolume::FromMM(p.aabb_min - m, p.aabb_max + m), &p);
+        if (p.trigger) {
+            p.trigger_slot = static_cast<int>(bt_->triggers.size());
+            bt_->triggers.push_back(&p);
+        }
+    }
+    if (p.resident()) {
+        enter_bullet(p);
+    }
+}
+
+void PhysicsWorld::unlink(Proxy& p) {
+    leave_bullet(p);
+    if (p.leaf) {
+        bt_->tree.remove(p.leaf);
+        p.leaf = nullptr;
+    }
+    if (p.trigger_slot >= 0) {
+        auto& list = bt_->triggers;
+        const auto slot = static_cast<std::size_t>(p.trigger_slot);
+        list[slot] = list.back();
+        list[slot]->trigger_slot = p.trigger_slot;
+        list.pop_back();
+        p.trigger_slot = -1;
+    }
+}
+
+void PhysicsWorld::enter_bullet(Proxy& p) {
     if (p.linked || !p.object) {
         return;
     }
@@ -474,9 +644,12 @@ void PhysicsWorld::link(Proxy& p) {
         bt_->world.addCollisionObject(p.object.get(), p.group(), -1);
     }
     p.linked = true;
+    if (!p.resident()) {
+        bt_->promoted.push_back(&p);
+    }
 }
 
-void PhysicsWorld::unlink(Proxy& p) {
+void PhysicsWorld::leave_bullet(Proxy& p) {
     if (!p.linked) {
         return;
     }
@@ -486,6 +659,19 @@ void PhysicsWorld::unlink(Proxy& p) {
         bt_->world.removeCollisionObject(p.object.get());
     }
     p.linked = false;
+    if (!p.resident()) {
+        std::erase(bt_->promoted, &p);
+    }
+}
+
+// Keeps the tree's bounds of a collider that moved.
+void PhysicsWorld::refile(Proxy& p) {
+    if (!p.leaf) {
+        return;
+    }
+    p.object->getCollisionShape()->getAabb(p.object->getWorldTransform(), p.aabb_min, p.aabb_max);
+    btDbvtVolume volume = btDbvtVolume::FromMM(p.aabb_min, p.aabb_max);
+    bt_->tree.update(p.leaf, volume, tree_margin);
 }
 
 bool PhysicsWorld::build(Proxy& p) {
@@ -682,20 +868,27 @@ void PhysicsWorld::sync(Proxy& p, bool teleport_bodies) {
             rb->applyCentralForce(bt(body.force_));
         }
         body.force_ = Vec3(0, 0, 0);
+        refile(p);  // wherever the last step or the teleport left it
         return;
     }
     if (pos != p.pos || rot != p.rot) {
         p.object->setWorldTransform(btTransform(bt(rot), bt(pos + rot * p.offset)));
         p.pos = pos;
         p.rot = rot;
+        if (teleport_bodies) {
+            ++moved_;
+        }
         if (p.linked && !teleport_bodies) {
             // Between steps (a query): Bullet refreshes bounds only inside its own step.
             bt_->world.updateSingleAabb(p.object.get());
         }
+        refile(p);
     }
 }
 
 void PhysicsWorld::sync_all() {
+    bt_->bodies.clear();
+    moved_ = 0;
     for (std::size_t i = proxies_.size(); i-- > 0;) {
         Proxy& p = *proxies_[i];
         if (p.go->is_destroying() || !p.collider->is_active_and_enabled()) {
@@ -703,18 +896,50 @@ void PhysicsWorld::sync_all() {
             continue;
         }
         sync(p, true);
+        if (p.body && p.linked) {
+            bt_->bodies.push_back(&p);
+        }
+    }
+}
+
+// Solid colliders without a body block dynamic bodies only: those near one this step join
+// Bullet's world (so its contacts see them), the others leave it.
+void PhysicsWorld::promote_near_bodies(float dt) {
+    auto& d = *bt_;
+    for (Proxy* body : d.bodies) {
+        if (!body->dynamic()) {
+            continue;
+        }
+        const auto* rb = static_cast<const btRigidBody*>(body->object.get());
+        const btScalar reach = body_reach + rb->getLinearVelocity().length() * dt;
+        const btVector3 r(reach, reach, reach);
+        const std::vector<Proxy*> near = d.query(body->aabb_min - r, body->aabb_max + r);
+        for (Proxy* c : near) {
+            if (c->trigger || c->resident() || c->broken || c->go == body->go ||
+                (body->owner && body->owner == c->owner)) {
+                continue;
+            }
+            c->near_step = step_;
+            enter_bullet(*c);
+        }
+    }
+    for (std::size_t i = d.promoted.size(); i-- > 0;) {
+        if (d.promoted[i]->near_step != step_) {
+            leave_bullet(*d.promoted[i]);
+        }
     }
 }
 
 void PhysicsWorld::fixed_step(float dt) {
     ++step_;
     sync_all();
+    bt_->tree.optimizeIncremental(1);
+    promote_near_bodies(dt);
+    // Trigger overlaps are judged where everything stands before the step moves the bodies.
+    find_trigger_pairs();
     bt_->world.stepSimulation(dt, 0, dt);
-    for (auto& pp : proxies_) {
+    for (Proxy* pp : bt_->bodies) {
         Proxy& p = *pp;
-        if (!p.body || !p.linked) {
-            continue;
-        }
         auto* rb = static_cast<btRigidBody*>(p.object.get());
         if (p.dynamic()) {
             const btTransform& pose = rb->getWorldTransform();
@@ -732,29 +957,42 @@ void PhysicsWorld::fixed_step(float dt) {
     report_triggers(step_);
 }
 
+void PhysicsWorld::find_trigger_pairs() {
+    auto& d = *bt_;
+    d.overlapping.clear();
+    for (Proxy* t : d.triggers) {
+        if (t->broken || !t->object) {
+            continue;
+        }
+        const std::vector<Proxy*>& near = d.query(t->aabb_min, t->aabb_max);
+        for (Proxy* c : near) {
+            // Two triggers meet once, from the side with the smaller id.
+            if (c == t || (c->trigger && c->id < t->id) || c->broken || c->go == t->go ||
+                (t->owner && t->owner == c->owner)) {
+                continue;
+            }
+            if (c->aabb_min.x() > t->aabb_max.x() || c->aabb_max.x() < t->aabb_min.x() ||
+                c->aabb_min.y() > t->aabb_max.y() || c->aabb_max.y() < t->aabb_min.y() ||
+                c->aabb_min.z() > t->aabb_max.z() || c->aabb_max.z() < t->aabb_min.z()) {
+                continue;
+            }
+            ++trigger_tests_;
+            if (shapes_overlap(*t->object, *c->object)) {
+                d.overlapping.emplace_back(t->id < c->id ? t : c, t->id < c->id ? c : t);
+            }
+        }
+    }
+    // Reports go out in the order of the pairs' ids, whatever order the tree found them in.
+    std::sort(d.overlapping.begin(), d.overlapping.end(), [](const auto& x, const auto& y) {
+        return pair_key(x.first->id, x.second->id) < pair_key(y.first->id, y.second->id);
+    });
+}
+
 void PhysicsWorld::report_triggers(std::uint64_t step) {
     auto& pairs = bt_->pairs;
     auto& events = bt_->events;
     events.clear();
-    btDispatcher& d = bt_->dispatcher;
-    const int n = d.getNumManifolds();
-    for (int i = 0; i < n; ++i) {
-        btPersistentManifold* m = d.getManifoldByIndexInternal(i);
-        Proxy* a = proxy_of(m->getBody0());
-        Proxy* b = proxy_of(m->getBody1());
-        if (!a || !b || !(a->trigger || b->trigger)) {
-            continue;
-        }
-        bool touching = false;
-        for (int j = 0; j < m->getNumContacts() && !touching; ++j) {
-            touching = m->getContactPoint(j).getDistance() <= 0;
-        }
-        if (!touching) {
-            continue;
-        }
-        if (a->id > b->id) {
-            std::swap(a, b);
-        }
+    for (auto [a, b] : bt_->overlapping) {
         auto [it, inserted] = pairs.try_emplace(
             pair_key(a->id, b->id), Bullet::Pair{a->id, b->id, step, a->collider, b->collider});
         if (inserted) {
@@ -764,6 +1002,7 @@ void PhysicsWorld::report_triggers(std::uint64_t step) {
             events.push_back({a->collider, b->collider, a->id, b->id, Engine::TriggerPhase::stay});
         }
     }
+    const std::size_t first_exit = events.size();
     for (auto it = pairs.begin(); it != pairs.end();) {
         if (it->second.step != step) {
             events.push_back({it->second.ca, it->second.cb, it->second.a, it->second.b,
@@ -773,6 +1012,10 @@ void PhysicsWorld::report_triggers(std::uint64_t step) {
             ++it;
         }
     }
+    std::sort(events.begin() + static_cast<std::ptrdiff_t>(first_exit), events.end(),
+              [](const Bullet::Event& x, const Bullet::Event& y) {
+                  return pair_key(x.ida, x.idb) < pair_key(y.ida, y.idb);
+              });
     // Callbacks may switch colliders off or on; a side switched off hears nothing more.
     auto alive = [this](const Ref<Collider>& c, std::uint32_t id) {
         Collider* col = c.get();
@@ -853,13 +1096,22 @@ std::optional<RaycastHit> PhysicsWorld::sphere_cast(Vec3 origin, float radius, V
     }
     const Vec3 dir = direction / len;
     const Vec3 end = origin + dir * max_distance;
-    const QueryFilter filter =
-        query_filter(bt_->broadphase, origin, radius, layer_mask, include_triggers);
+    const QueryFilter filter = query_filter(*bt_, origin, radius, layer_mask, include_triggers);
     btSphereShape sphere(radius);
     const btTransform from(btQuaternion::getIdentity(), bt(origin));
     const btTransform to(btQuaternion::getIdentity(), bt(end));
     SweepCallback cb(bt(origin), bt(end), filter);
     bt_->world.convexSweepTest(&sphere, from, to, cb, 0);
+    const btVector3 r(radius, radius, radius);
+    const std::vector<Proxy*> near =
+        bt_->query(bt(glm::min(origin, end)) - r, bt(glm::max(origin, end)) + r);
+    for (Proxy* p : near) {
+        if (!p->linked && p->object && filter.wants(p->object.get())) {
+            btCollisionWorld::objectQuerySingle(&sphere, from, to, p->object.get(),
+                                                p->object->getCollisionShape(),
+                                                p->object->getWorldTransform(), cb, 0);
+        }
+    }
     if (!cb.hasHit()) {
         return std::nullopt;
     }
@@ -874,10 +1126,20 @@ std::optional<RaycastHit> PhysicsWorld::ray_cast(Vec3 origin, Vec3 direction, fl
         return std::nullopt;
     }
     const Vec3 end = origin + direction / len * max_distance;
-    const QueryFilter filter =
-        query_filter(bt_->broadphase, origin, 0, layer_mask, include_triggers);
+    const QueryFilter filter = query_filter(*bt_, origin, 0, layer_mask, include_triggers);
     RayCallback cb(bt(origin), bt(end), filter);
     bt_->world.rayTest(bt(origin), bt(end), cb);
+    const btTransform from(btQuaternion::getIdentity(), bt(origin));
+    const btTransform to(btQuaternion::getIdentity(), bt(end));
+    const std::vector<Proxy*> near =
+        bt_->query(bt(glm::min(origin, end)), bt(glm::max(origin, end)));
+    for (Proxy* p : near) {
+        if (!p->linked && p->object && filter.wants(p->object.get())) {
+            btCollisionWorld::rayTestSingle(from, to, p->object.get(),
+                                            p->object->getCollisionShape(),
+                                            p->object->getWorldTransform(), cb);
+        }
+    }
     if (!cb.hasHit()) {
         return std::nullopt;
     }

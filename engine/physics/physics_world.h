@@ -36,7 +36,7 @@ struct RaycastHit {
 //
 // Each physics step (Service::fixed_step, after the behaviours' fixed_update):
 // 1. Every registered collider follows its transform; colliders on objects being destroyed leave
-//    the world (silently).
+//    the world (silently). One that neither moved nor changed costs a comparison, nothing more.
 // 2. The world steps by dt: dynamic bodies move and are pushed out of solid colliders.
 // 3. Dynamic bodies write their pose back to their transforms.
 // 4. Trigger pairs: every pair of a trigger and another collider (neither of them level geometry,
@@ -46,7 +46,15 @@ struct RaycastHit {
 //    Each report goes to both objects, with the other side's collider. Overlap for dynamic bodies
 //    is judged at their pose before the step's move. A collider switched off or destroyed loses
 //    its pairs without an exit; switched on again, it gets fresh enters. A report is skipped when
-//    a callback earlier in the same step switched either side off.
+//    a callback earlier in the same step switched either side off. A step's enters and stays go
+//    out first, then its exits, each in the order of the pairs' colliders' registration (the one
+//    switched on first, then the other).
+//
+// Cost: Bullet's own world holds only level geometry, rigid bodies and the solid colliders that
+// are near a dynamic body this step; every other collider (triggers, agents without a body) sits
+// in a bounding-volume tree of our own, re-filed only when it leaves its slack, and trigger pairs
+// are decided by overlap tests of the shapes (no contact points). Thousands of agents walking
+// past a few trigger volumes cost a transform read and compare each per step.
 class PhysicsWorld : public Service {
 public:
     explicit PhysicsWorld(Engine& engine);
@@ -86,6 +94,10 @@ public:
     // Colliders taking part in the world now, and trigger pairs overlapping after the last step.
     int collider_count() const { return static_cast<int>(proxies_.size()); }
     int trigger_pair_count() const;
+    // Work of the last physics step: colliders whose pose was written (those that did not move
+    // cost nothing), and trigger pairs whose shapes were tested for overlap (since start-up).
+    int colliders_moved_last_step() const { return moved_; }
+    long trigger_shape_tests() const { return trigger_tests_; }
 
     void fixed_step(float dt) override;
     void scene_opened(Scene& scene, const nlohmann::json& sections) override;
@@ -106,6 +118,11 @@ private:
     bool build(Proxy& p);
     void link(Proxy& p);
     void unlink(Proxy& p);
+    void enter_bullet(Proxy& p);
+    void leave_bullet(Proxy& p);
+    void refile(Proxy& p);
+    void promote_near_bodies(float dt);
+    void find_trigger_pairs();
     void drop_pairs(std::uint32_t id);
     GameObject* body_owner(GameObject& go) const;
     void report_triggers(std::uint64_t step);
@@ -119,6 +136,8 @@ private:
     std::uint32_t next_id_ = 1;
     std::uint64_t step_ = 0;
     std::int64_t synced_frame_ = -1;
+    int moved_ = 0;
+    long trigger_tests_ = 0;
     Vec3 gravity_{0, -9.81f, 0};
     nlohmann::json sections_;
 };

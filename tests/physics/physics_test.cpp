@@ -173,6 +173,120 @@ TEST(TriggerTest, ADestroyInsideACallbackSilencesTheRest) {
     EXPECT_EQ(PhysicsWorld::of(s.engine).trigger_pair_count(), 0);
 }
 
+// Trigger pairs are decided by the shapes themselves, as Bullet sees them: spheres and capsules
+// exactly, boxes with their corners rounded by Bullet's 4 cm collision margin.
+struct OverlapCase {
+    const char* name;
+    std::function<void(GameObject&)> make_other;
+    Vec3 other_at;
+    Vec3 other_euler;  // degrees
+    bool overlaps;
+};
+
+TEST(TriggerTest, OverlapIsDecidedByTheShapes) {
+    const auto sphere = [](float r) {
+        return [r](GameObject& go) { go.add_component<SphereCollider>().radius = r; };
+    };
+    const auto capsule = [](float r, float h, int axis) {
+        return [=](GameObject& go) {
+            auto& c = go.add_component<CapsuleCollider>();
+            c.radius = r;
+            c.height = h;
+            c.direction = axis;
+        };
+    };
+    const auto cube = [](Vec3 size) {
+        return [size](GameObject& go) { go.add_component<BoxCollider>().size = size; };
+    };
+    // The trigger is a 2 m box at the origin.
+    const std::vector<OverlapCase> cases = {
+        {"sphere deep inside", sphere(0.3f), {0.2f, 0, 0.1f}, {}, true},
+        {"sphere through a face", sphere(0.5f), {1.45f, 0, 0}, {}, true},
+        {"sphere clear of a face", sphere(0.5f), {1.55f, 0, 0}, {}, false},
+        {"sphere off a rounded corner", sphere(0.5f), {1.348f, 1.348f, 0}, {}, false},
+        {"sphere on a corner", sphere(0.5f), {1.3f, 1.3f, 0}, {}, true},
+        {"capsule along x reaching in", capsule(0.25f, 2, 0), {1.95f, 0, 0}, {}, true},
+        {"capsule standing beside", capsule(0.25f, 2, 1), {1.3f, 0, 0}, {}, false},
+        {"capsule tipped over onto it", capsule(0.25f, 3, 1), {1.9f, 0, 0}, {0, 0, 90}, true},
+        {"box turned 45 degrees, corner in", cube({1, 1, 1}), {1.65f, 0, 0}, {0, 45, 0}, true},
+        {"box turned 45 degrees, corner out", cube({1, 1, 1}), {1.75f, 0, 0}, {0, 45, 0}, false},
+        {"box swallowed whole", cube({0.5f, 0.5f, 0.5f}), {0, 0, 0}, {30, 20, 10}, true},
+    };
+    for (const OverlapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandardEngine engine;
+        std::vector<std::string> log;
+        GameObject& volume = engine.create_object("Volume");
+        auto& v = volume.add_component<BoxCollider>();
+        v.size = {2, 2, 2};
+        v.trigger = true;
+        volume.add_component<TriggerLog>().out = &log;
+        GameObject& other = engine.create_object("Other");
+        other.transform().set_position(c.other_at);
+        other.transform().set_euler_angles(c.other_euler);
+        c.make_other(other);
+        step(engine);
+        EXPECT_EQ(log, c.overlaps ? std::vector<std::string>{"1 enter Other"}
+                                  : std::vector<std::string>{});
+    }
+}
+
+TEST(TriggerTest, ReportsOfOneStepComeInTheOrderTheCollidersWereSwitchedOn) {
+    StandardEngine engine;
+    std::vector<std::string> log;
+    GameObject& zone = engine.create_object("Zone");
+    auto& z = zone.add_component<BoxCollider>();
+    z.size = {4, 4, 4};
+    z.trigger = true;
+    zone.add_component<TriggerLog>().out = &log;
+    std::vector<GameObject*> walkers;
+    for (const char* name : {"C", "A", "B"}) {
+        GameObject& w = engine.create_object(name);
+        w.transform().set_position({10, 0, 0});
+        w.add_component<SphereCollider>().radius = 0.3f;
+        walkers.push_back(&w);
+    }
+    step(engine);
+    // All three arrive in the same step, the last one switched on placed first.
+    walkers[2]->transform().set_position({-1, 0, 0});
+    walkers[0]->transform().set_position({1, 0, 0});
+    walkers[1]->transform().set_position({0, 0, 1});
+    step(engine);
+    for (GameObject* w : walkers) {
+        w->transform().set_position({10, 0, 0});
+    }
+    step(engine);
+    EXPECT_EQ(log, (std::vector<std::string>{"2 enter C", "2 enter A", "2 enter B", "3 exit C",
+                                             "3 exit A", "3 exit B"}));
+}
+
+TEST(ColliderTest, CollidersThatStayPutCostNoSync) {
+    StandardEngine engine;
+    std::vector<GameObject*> crowd;
+    for (int i = 0; i < 50; ++i) {
+        GameObject& go = engine.create_object("Still");
+        go.transform().set_position({static_cast<float>(i), 0, 0});
+        go.add_component<SphereCollider>().radius = 0.3f;
+        crowd.push_back(&go);
+    }
+    box(engine, "Floor", {0, -5.5f, 0}, {100, 1, 10});
+    PhysicsWorld& w = PhysicsWorld::of(engine);
+    step(engine);
+    step(engine);
+    EXPECT_EQ(w.colliders_moved_last_step(), 0);
+    crowd[7]->transform().set_position({7, 0, 3});
+    crowd[9]->transform().set_rotation(math::euler({0, 90, 0}));
+    step(engine);
+    EXPECT_EQ(w.colliders_moved_last_step(), 2);
+    step(engine);
+    EXPECT_EQ(w.colliders_moved_last_step(), 0);
+    // A query sees the moved one where it is now.
+    auto hit = w.ray_cast({7, 0, 10}, {0, 0, -1}, 20);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider->game_object().name(), "Still");
+    EXPECT_NEAR(hit->distance, 6.7f, 1e-3f);
+}
+
 // --- rigid bodies ---------------------------------------------------------------------------
 
 // Drives its body at a set horizontal velocity, keeping what gravity does to it vertically.
@@ -262,6 +376,24 @@ TEST(RigidbodyTest, KinematicBodyFollowsItsTransformAndBlocks) {
     engine.run_frames(120);
     EXPECT_NEAR(p.transform().position().x, -1.0f, 0.05f);  // stopped by the door at x = -0.5
     door.transform().set_position({0, 10, 0});              // the door opens
+    engine.run_frames(60);
+    EXPECT_GT(p.transform().position().x, 0.5f);
+}
+
+TEST(RigidbodyTest, ASolidColliderWithoutABodyBlocksWhereverItIsMoved) {
+    // A sliding door: a plain collider that scene code moves, far from the player at first.
+    StandardEngine engine;
+    GameObject& door = engine.create_object("Door");
+    door.transform().set_position({40, 0, 0});
+    door.add_component<BoxCollider>().size = {1, 4, 4};
+    GameObject& p = player(engine, {-3, 0, 0});
+    p.get_component<Rigidbody>()->use_gravity = false;
+    p.add_component<Driver>().wanted = {2, 0, 0};
+    engine.run_frames(10);
+    door.transform().set_position({0, 0, 0});  // shut in front of her
+    engine.run_frames(120);
+    EXPECT_NEAR(p.transform().position().x, -1.0f, 0.05f);
+    door.transform().set_position({0, 10, 0});
     engine.run_frames(60);
     EXPECT_GT(p.transform().position().x, 0.5f);
 }
