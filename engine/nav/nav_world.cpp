@@ -1,6 +1,7 @@
 #include "engine/nav/nav_world.h"
 
 #include <DetourAlloc.h>
+#include <DetourCommon.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
 #include <DetourNavMeshQuery.h>
@@ -82,6 +83,10 @@ struct NavWorld::Detour {
     Vec3 bmin{0, 0, 0}, bmax{0, 0, 0};
     std::vector<dtPolyRef> polys = std::vector<dtPolyRef>(max_path_polys);
     std::vector<float> straight = std::vector<float>(3 * max_corners);
+    // Per tile, per polygon: the height of a polygon whose detail triangles are all level
+    // (every corner at one height), NaN for the others. A walk over a level polygon needs no
+    // height query: every point of it is at that height, to the last bit.
+    std::vector<std::vector<float>> level_heights;
 
     ~Detour() { reset(); }
     void reset() {
@@ -89,6 +94,7 @@ struct NavWorld::Detour {
         dtFreeNavMesh(mesh);
         query = nullptr;
         mesh = nullptr;
+        level_heights.clear();
     }
     // Takes ownership of `data` (allocated with dtAlloc) whatever happens.
     bool open(unsigned char* data, int size) {
@@ -110,7 +116,54 @@ struct NavWorld::Detour {
             bmin = {tile->header->bmin[0], tile->header->bmin[1], tile->header->bmin[2]};
             bmax = {tile->header->bmax[0], tile->header->bmax[1], tile->header->bmax[2]};
         }
+        find_level_polygons();
         return true;
+    }
+    void find_level_polygons() {
+        const dtNavMesh& nav = *mesh;
+        level_heights.assign(static_cast<std::size_t>(nav.getMaxTiles()), {});
+        for (int ti = 0; ti < nav.getMaxTiles(); ++ti) {
+            const dtMeshTile* tile = nav.getTile(ti);
+            if (!tile || !tile->header) {
+                continue;
+            }
+            auto& heights = level_heights[static_cast<std::size_t>(ti)];
+            heights.assign(static_cast<std::size_t>(tile->header->polyCount), NAN);
+            for (int pi = 0; pi < tile->header->polyCount; ++pi) {
+                const dtPoly& poly = tile->polys[pi];
+                if (poly.getType() != DT_POLYTYPE_GROUND || !tile->detailMeshes) {
+                    continue;
+                }
+                const dtPolyDetail& pd = tile->detailMeshes[pi];
+                const float h = tile->verts[poly.verts[0] * 3 + 1];
+                bool level = true;
+                for (int j = 0; j < poly.vertCount && level; ++j) {
+                    level = tile->verts[poly.verts[j] * 3 + 1] == h;
+                }
+                for (unsigned j = 0; j < pd.vertCount && level; ++j) {
+                    level = tile->detailVerts[(pd.vertBase + j) * 3 + 1] == h;
+                }
+                if (level) {
+                    heights[static_cast<std::size_t>(pi)] = h;
+                }
+            }
+        }
+    }
+    // The polygon's corners (x, y, z each) into `verts`; returns how many.
+    static int corners(const dtMeshTile& tile, const dtPoly& poly, float* verts) {
+        for (int i = 0; i < poly.vertCount; ++i) {
+            dtVcopy(&verts[i * 3], &tile.verts[poly.verts[i] * 3]);
+        }
+        return poly.vertCount;
+    }
+    // The height of a level polygon, NaN for others.
+    float level_height(dtPolyRef ref) const {
+        unsigned salt = 0, it = 0, ip = 0;
+        mesh->decodePolyId(ref, salt, it, ip);
+        if (it >= level_heights.size() || ip >= level_heights[it].size()) {
+            return NAN;
+        }
+        return level_heights[it][ip];
     }
     // The nearest polygon whose nearest point lies within `ext` of `p` on every axis (Detour
     // looks at every polygon whose bounds touch the box, however far its nearest point is).
@@ -199,6 +252,7 @@ void NavWorld::scene_closed(Scene&) {
 
 bool NavWorld::build(const NavSettings& settings) {
     clear();
+    stats_ = {};
     settings_ = settings;
     auto* physics = engine_.service<PhysicsWorld>();
     std::vector<float> verts;
@@ -592,19 +646,46 @@ bool NavWorld::plan(NavMeshAgent& a, Vec3 goal) {
 
 void NavWorld::step_to(NavMeshAgent& a, Vec3 target) {
     Detour& d = *dt_;
-    float result[3];
-    dtPolyRef visited[16];
-    int nvisited = 0;
-    if (dtStatusFailed(d.query->moveAlongSurface(static_cast<dtPolyRef>(a.poly_), &a.pos_.x,
-                                                 &target.x, &d.filter, result, visited, &nvisited,
-                                                 16)) ||
-        nvisited == 0) {
-        return;
+    if (!finite(target)) {
+        return;  // as the surface move refuses it
     }
-    a.poly_ = visited[nvisited - 1];
-    float h = 0;
-    if (dtStatusSucceed(d.query->getPolyHeight(visited[nvisited - 1], result, &h))) {
+    dtPolyRef ref = static_cast<dtPolyRef>(a.poly_);
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    d.mesh->getTileAndPolyByRefUnsafe(ref, &tile, &poly);
+    float verts[DT_VERTS_PER_POLYGON * 3];
+    int nverts = Detour::corners(*tile, *poly, verts);
+    float result[3] = {target.x, target.y, target.z};
+    // A step that stays inside the polygon the agent stands on (most steps of a straight stretch)
+    // ends at the target exactly: the surface move would find just that, after setting up its
+    // search.
+    bool inside = dtPointInPolygon(result, verts, nverts);
+    if (!inside) {
+        ++stats_.surface_searches;
+        dtPolyRef visited[16];
+        int nvisited = 0;
+        if (dtStatusFailed(d.query->moveAlongSurface(ref, &a.pos_.x, &target.x, &d.filter, result,
+                                                     visited, &nvisited, 16)) ||
+            nvisited == 0) {
+            return;
+        }
+        if (visited[nvisited - 1] != ref) {
+            ref = visited[nvisited - 1];
+            d.mesh->getTileAndPolyByRefUnsafe(ref, &tile, &poly);
+            nverts = Detour::corners(*tile, *poly, verts);
+        }
+    }
+    a.poly_ = ref;
+    if (const float level = d.level_height(ref); !std::isnan(level)) {
+        // What the height query gives on a level polygon, for a point inside it.
+        if (inside || dtPointInPolygon(result, verts, nverts)) {
+            result[1] = level;
+        }
+    } else if (float h = 0; dtStatusSucceed(d.query->getPolyHeight(ref, result, &h))) {
+        ++stats_.height_queries;
         result[1] = h;
+    } else {
+        ++stats_.height_queries;
     }
     a.pos_ = {result[0], result[1], result[2]};
 }

@@ -40,7 +40,9 @@ struct NavSettings {
 // movement along the mesh surface), rather than a shared crowd: paths are ready the moment a
 // destination is set, the agent's speed, acceleration, braking and stopping distance are ours,
 // and there is no fixed number of agents (a crowd is sized up front and costs more per agent for
-// avoidance the game does not need). Moving them costs a surface move per agent per frame.
+// avoidance the game does not need). Moving an agent within the polygon it stands on costs a
+// point-in-polygon test; a surface search only runs when a step leaves the polygon, and a height
+// query only on polygons that are not level.
 class NavWorld : public Service {
 public:
     explicit NavWorld(Engine& engine);
@@ -71,6 +73,16 @@ public:
     const std::filesystem::path& cache_dir() const { return cache_dir_; }
     int agent_count() const { return static_cast<int>(agents_.size()); }
 
+    // What moving the agents has cost since the mesh was built: searches over the surface (a
+    // step that leaves the polygon the agent stands on) and height queries (a step that ends on
+    // a polygon that is not level). Steps inside one polygon, and on level polygons, need
+    // neither.
+    struct Stats {
+        long surface_searches = 0;
+        long height_queries = 0;
+    };
+    const Stats& stats() const { return stats_; }
+
     void update_phase(float dt) override;
     void scene_opened(Scene& scene, const nlohmann::json& sections) override;
     void scene_closed(Scene& scene) override;
@@ -96,6 +108,7 @@ private:
     NavSettings settings_;
     std::filesystem::path cache_dir_;
     bool from_cache_ = false;
+    Stats stats_;
 };
 
 // Registers the nav components (NavMeshAgent) so scene files can name them; registering twice is

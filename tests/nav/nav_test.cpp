@@ -99,6 +99,41 @@ TEST(NavAgentTest, TurnsTowardItsMotionAndStopsAtTheStoppingDistance) {
     EXPECT_NEAR(a.transform().position().x, 6.0f, 0.1f);
 }
 
+TEST(NavAgentTest, LevelFloorsNeedNoHeightQueryAndSlopesStillGetOne) {
+    Level level;
+    NavMeshAgent& a = level.agent({-8, 0, -8});
+    ASSERT_TRUE(a.set_destination({8, 0, -8}));
+    int frames = 0;
+    for (; a.remaining_distance() > 0 && frames < 600; ++frames) {
+        level.engine.frame();
+        ASSERT_EQ(a.transform().position().y, 0.0f) << "frame " << frames;
+    }
+    EXPECT_GT(frames, 200);
+    EXPECT_EQ(level.nav->stats().height_queries, 0);
+    // A search only where the walk leaves a polygon, not at each step.
+    EXPECT_LT(level.nav->stats().surface_searches, frames / 10);
+
+    // A ramp rising 10 degrees along +x: the agent climbs it.
+    StandardEngine engine;
+    GameObject& ramp = level_box(engine, "Ramp", {0, 0, 0}, {16, 1, 6}, true);
+    ramp.transform().set_euler_angles({0, 0, 10});
+    NavWorld& nav = NavWorld::of(engine);
+    ASSERT_TRUE(nav.build(NavSettings{0.5f, 2.0f, 0.4f, 45.0f}));
+    GameObject& walker = engine.create_object("Walker");
+    walker.transform().set_position({-6, 0, 0});
+    auto& b = walker.add_component<NavMeshAgent>();
+    ASSERT_TRUE(b.is_on_nav_mesh());
+    ASSERT_TRUE(b.set_destination({6, 2, 0}));
+    const auto surface = [](float x) { return x * std::tan(glm::radians(10.0f)) + 0.5077f; };
+    for (int i = 0; i < 60 * 10 && b.remaining_distance() > 0; ++i) {
+        engine.frame();
+        const Vec3 p = walker.transform().position();
+        ASSERT_NEAR(p.y, surface(p.x), 0.15f) << "at x = " << p.x;
+    }
+    EXPECT_NEAR(walker.transform().position().x, 6.0f, 0.05f);
+    EXPECT_GT(nav.stats().height_queries, 100);
+}
+
 TEST(NavAgentTest, GoalsOffTheMeshEndAtTheNearestReachablePoint) {
     Level level;
     NavMeshAgent& a = level.agent({0, 0, -8});
