@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
@@ -18,8 +19,13 @@
 namespace viza {
 namespace {
 
-constexpr int grid = 20;
 constexpr float cell = 5.0f;
+
+// Cells a side: 20 (a 100 m square) up to 10,000 agents; bigger crowds get a bigger level at the
+// density of 10,000 agents, with walls and trigger volumes in the same proportion.
+int grid_for(int agents) {
+    return agents > 10000 ? static_cast<int>(std::lround(20 * std::sqrt(agents / 10000.0))) : 20;
+}
 
 struct Counts {
     long enters = 0;
@@ -73,14 +79,16 @@ struct GridWorld {
     explicit GridWorld(int agents) {
         Engine& e = *engine;
         e.log().set_enabled(false);
-        level_box(e, {50, -0.5f, 50}, {100, 1, 100}, true, false);
-        std::vector<int> cells(grid * grid);
+        const int grid = grid_for(agents);
+        const float side = static_cast<float>(grid) * cell;
+        level_box(e, {side / 2, -0.5f, side / 2}, {side, 1, side}, true, false);
+        std::vector<int> cells(static_cast<std::size_t>(grid * grid));
         for (int i = 0; i < grid * grid; ++i) {
             cells[static_cast<std::size_t>(i)] = i;
         }
         std::mt19937 layout(7);  // the same 10% of cells are walls on every run
         std::shuffle(cells.begin(), cells.end(), layout);
-        const std::size_t walls = grid * grid / 10;
+        const auto walls = static_cast<std::size_t>(grid * grid / 10);
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const int c = cells[i];
             const Vec3 centre{(static_cast<float>(c % grid) + 0.5f) * cell, 0,
@@ -92,7 +100,8 @@ struct GridWorld {
             }
         }
         NavWorld::of(e).build({0.4f, 2.0f, 0.4f, 45.0f});
-        for (int i = 0; i < 20; ++i) {
+        const int volumes = 20 * grid * grid / 400;
+        for (int i = 0; i < volumes; ++i) {
             GameObject& v = level_box(
                 e,
                 free_cells[static_cast<std::size_t>(i * 17) % free_cells.size()] + Vec3(0, 1.5f, 0),
@@ -135,7 +144,12 @@ void BM_AgentsFrame(benchmark::State& state) {
     state.counters["enters_per_frame"] =
         static_cast<double>(world.counts.enters - enters0) / frames;
 }
-BENCHMARK(BM_AgentsFrame)->Arg(30)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AgentsFrame)
+    ->Arg(30)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_Setup(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
