@@ -79,8 +79,12 @@ struct PhysicsWorld::Proxy {
     std::unique_ptr<btCollisionObject> object;  // a btRigidBody when `body`
     bool linked = false;                        // in Bullet's world
     btDbvtNode* leaf = nullptr;   // in the trigger tree (every collider but level geometry)
-    btVector3 aabb_min{0, 0, 0};  // its exact bounds, as of the last sync
+    btVector3 aabb_min{0, 0, 0};  // its bounds (of the shape's bounding sphere) at the last sync
     btVector3 aabb_max{0, 0, 0};
+    btScalar bound = 0;  // radius of the shape's bounding sphere about its centre
+    // Outside Bullet's world the Bullet object's pose is only written when something needs it
+    // (a trigger test, a query, joining the world): a walking agent costs no matrix per step.
+    bool stale = false;
     int trigger_slot = -1;        // index in the list of triggers the tree holds
     std::uint64_t near_step = 0;  // a solid moving collider: last step a dynamic body was near
     bool broken = false;          // its size or data is unusable; retried when the size changes
@@ -110,6 +114,14 @@ namespace {
 
 PhysicsWorld::Proxy* proxy_of(const btCollisionObject* o) {
     return static_cast<PhysicsWorld::Proxy*>(o->getUserPointer());
+}
+
+// Brings the Bullet object's pose up to the collider's.
+void pose(PhysicsWorld::Proxy& p) {
+    if (p.stale) {
+        p.object->setWorldTransform(btTransform(bt(p.rot), bt(p.pos + p.rot * p.offset)));
+        p.stale = false;
+    }
 }
 
 // Whether two colliders' shapes (at their objects' current Bullet poses) overlap or touch. A
@@ -448,6 +460,7 @@ QueryFilter query_filter(PhysicsWorld::Bullet& d, Vec3 origin, float radius,
     d.broadphase.aabbTest(overlaps.origin - r, overlaps.origin + r, overlaps);
     for (PhysicsWorld::Proxy* p : d.query(overlaps.origin - r, overlaps.origin + r)) {
         if (!p->linked && p->object) {
+            pose(*p);
             overlaps.consider(p->object.get());
         }
     }
@@ -604,8 +617,7 @@ void PhysicsWorld::link(Proxy& p) {
         return;
     }
     if (!p.level && !p.leaf) {
-        p.object->getCollisionShape()->getAabb(p.object->getWorldTransform(), p.aabb_min,
-                                               p.aabb_max);
+        bounds(p);
         const btVector3 m(tree_margin, tree_margin, tree_margin);
         p.leaf = bt_->tree.insert(btDbvtVolume::FromMM(p.aabb_min - m, p.aabb_max + m), &p);
         if (p.trigger) {
@@ -638,6 +650,7 @@ void PhysicsWorld::enter_bullet(Proxy& p) {
     if (p.linked || !p.object) {
         return;
     }
+    pose(p);
     if (p.body) {
         bt_->world.addRigidBody(static_cast<btRigidBody*>(p.object.get()), p.group(), -1);
     } else {
@@ -669,9 +682,21 @@ void PhysicsWorld::refile(Proxy& p) {
     if (!p.leaf) {
         return;
     }
-    p.object->getCollisionShape()->getAabb(p.object->getWorldTransform(), p.aabb_min, p.aabb_max);
+    bounds(p);
     btDbvtVolume volume = btDbvtVolume::FromMM(p.aabb_min, p.aabb_max);
     bt_->tree.update(p.leaf, volume, tree_margin);
+}
+
+void PhysicsWorld::bounds(Proxy& p) {
+    btVector3 centre;
+    if (p.dynamic()) {
+        centre = p.object->getWorldTransform().getOrigin();
+    } else {
+        centre = bt(p.offset == Vec3(0, 0, 0) ? p.pos : p.pos + p.rot * p.offset);
+    }
+    const btVector3 r(p.bound, p.bound, p.bound);
+    p.aabb_min = centre - r;
+    p.aabb_max = centre + r;
 }
 
 bool PhysicsWorld::build(Proxy& p) {
@@ -754,6 +779,21 @@ bool PhysicsWorld::build(Proxy& p) {
             break;
         }
     }
+    switch (p.shape->getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE:
+            p.bound = static_cast<const btSphereShape&>(*p.shape).getRadius();
+            break;
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto& capsule = static_cast<const btCapsuleShape&>(*p.shape);
+            p.bound = capsule.getHalfHeight() + capsule.getRadius();
+            break;
+        }
+        case BOX_SHAPE_PROXYTYPE:
+            p.bound = static_cast<const btBoxShape&>(*p.shape).getHalfExtentsWithMargin().length();
+            break;
+        default:
+            p.bound = 0;  // a mesh: level geometry, never in the tree
+    }
     const Vec3 pos = t.position();
     const Quat rot = t.rotation();
     btTransform pose(bt(rot), bt(pos + rot * p.offset));
@@ -794,6 +834,7 @@ bool PhysicsWorld::build(Proxy& p) {
     p.object->setUserPointer(&p);
     p.pos = pos;
     p.rot = rot;
+    p.stale = false;
     p.broken = false;
     return true;
 }
@@ -872,9 +913,12 @@ void PhysicsWorld::sync(Proxy& p, bool teleport_bodies) {
         return;
     }
     if (pos != p.pos || rot != p.rot) {
-        p.object->setWorldTransform(btTransform(bt(rot), bt(pos + rot * p.offset)));
         p.pos = pos;
         p.rot = rot;
+        p.stale = true;
+        if (p.linked) {
+            pose(p);
+        }
         if (teleport_bodies) {
             ++moved_;
         }
@@ -977,6 +1021,8 @@ void PhysicsWorld::find_trigger_pairs() {
                 continue;
             }
             ++trigger_tests_;
+            pose(*t);
+            pose(*c);
             if (shapes_overlap(*t->object, *c->object)) {
                 d.overlapping.emplace_back(t->id < c->id ? t : c, t->id < c->id ? c : t);
             }
@@ -1107,6 +1153,7 @@ std::optional<RaycastHit> PhysicsWorld::sphere_cast(Vec3 origin, float radius, V
         bt_->query(bt(glm::min(origin, end)) - r, bt(glm::max(origin, end)) + r);
     for (Proxy* p : near) {
         if (!p->linked && p->object && filter.wants(p->object.get())) {
+            pose(*p);
             btCollisionWorld::objectQuerySingle(&sphere, from, to, p->object.get(),
                                                 p->object->getCollisionShape(),
                                                 p->object->getWorldTransform(), cb, 0);
@@ -1135,6 +1182,7 @@ std::optional<RaycastHit> PhysicsWorld::ray_cast(Vec3 origin, Vec3 direction, fl
         bt_->query(bt(glm::min(origin, end)), bt(glm::max(origin, end)));
     for (Proxy* p : near) {
         if (!p->linked && p->object && filter.wants(p->object.get())) {
+            pose(*p);
             btCollisionWorld::rayTestSingle(from, to, p->object.get(),
                                             p->object->getCollisionShape(),
                                             p->object->getWorldTransform(), cb);

@@ -121,6 +121,7 @@ private:
     void enter_bullet(Proxy& p);
     void leave_bullet(Proxy& p);
     void refile(Proxy& p);
+    void bounds(Proxy& p);
     void promote_near_bodies(float dt);
     void find_trigger_pairs();
     void drop_pairs(std::uint32_t id);
