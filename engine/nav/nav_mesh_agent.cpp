@@ -56,6 +56,7 @@ void NavMeshAgent::reset_path() {
     has_path_ = false;
     speed_now_ = 0;
     velocity_ = Vec3(0, 0, 0);
+    clear_ = 0;
 }
 
 bool NavMeshAgent::warp(Vec3 position) {

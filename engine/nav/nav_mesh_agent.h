@@ -72,6 +72,11 @@ private:
     bool has_path_ = false;
     bool warned_ = false;
     Vec3 destination_{0, 0, 0};
+    // A clear stretch: toward corner `clear_next_`, the agent can walk `clear_` metres more and
+    // still be well inside polygon `clear_poly_` (see NavWorld::step_to).
+    std::uint64_t clear_poly_ = 0;
+    std::size_t clear_next_ = 0;
+    float clear_ = 0;
     int index_ = -1;
     NavWorld* world_ = nullptr;
 };

@@ -644,21 +644,33 @@ bool NavWorld::plan(NavMeshAgent& a, Vec3 goal) {
     return true;
 }
 
-void NavWorld::step_to(NavMeshAgent& a, Vec3 target) {
+// How far a point must lie inside a polygon (metres, on the ground plane) for Detour's
+// point-in-polygon test to say inside whatever its rounding: far more than float error at the
+// coordinates of a level, far less than any polygon.
+constexpr float clear_margin = 0.01f;
+
+void NavWorld::step_to(NavMeshAgent& a, Vec3 target, float distance) {
     Detour& d = *dt_;
     if (!finite(target)) {
         return;  // as the surface move refuses it
     }
     dtPolyRef ref = static_cast<dtPolyRef>(a.poly_);
+    float result[3] = {target.x, target.y, target.z};
+    if (a.clear_poly_ == a.poly_ && a.clear_next_ == a.next_ && distance <= a.clear_) {
+        // Within the clear stretch measured when the agent set out along this segment of its
+        // path: the target is well inside the polygon, where the test below would find it.
+        a.clear_ -= distance;
+        height_at(ref, result, true);
+        a.pos_ = {result[0], result[1], result[2]};
+        return;
+    }
     const dtMeshTile* tile = nullptr;
     const dtPoly* poly = nullptr;
     d.mesh->getTileAndPolyByRefUnsafe(ref, &tile, &poly);
     float verts[DT_VERTS_PER_POLYGON * 3];
     int nverts = Detour::corners(*tile, *poly, verts);
-    float result[3] = {target.x, target.y, target.z};
-    // A step that stays inside the polygon the agent stands on (most steps of a straight stretch)
-    // ends at the target exactly: the surface move would find just that, after setting up its
-    // search.
+    // A step that stays inside the polygon the agent stands on ends at the target exactly: the
+    // surface move would find just that, after setting up its search.
     bool inside = dtPointInPolygon(result, verts, nverts);
     if (!inside) {
         ++stats_.surface_searches;
@@ -674,20 +686,79 @@ void NavWorld::step_to(NavMeshAgent& a, Vec3 target) {
             d.mesh->getTileAndPolyByRefUnsafe(ref, &tile, &poly);
             nverts = Detour::corners(*tile, *poly, verts);
         }
+        inside = dtPointInPolygon(result, verts, nverts);
     }
     a.poly_ = ref;
-    if (const float level = d.level_height(ref); !std::isnan(level)) {
-        // What the height query gives on a level polygon, for a point inside it.
-        if (inside || dtPointInPolygon(result, verts, nverts)) {
-            result[1] = level;
-        }
-    } else if (float h = 0; dtStatusSucceed(d.query->getPolyHeight(ref, result, &h))) {
-        ++stats_.height_queries;
-        result[1] = h;
-    } else {
-        ++stats_.height_queries;
-    }
+    height_at(ref, result, inside);
     a.pos_ = {result[0], result[1], result[2]};
+    if (inside) {
+        measure_clear_stretch(a, verts, nverts);
+    } else {
+        a.clear_ = 0;
+    }
+}
+
+// What Detour's height query gives for `pos` on polygon `ref` (which it only answers for a point
+// inside the polygon), without the query on a level polygon.
+void NavWorld::height_at(std::uint64_t ref, float* pos, bool inside) {
+    const Detour& d = *dt_;
+    if (const float level = d.level_height(static_cast<dtPolyRef>(ref)); !std::isnan(level)) {
+        if (inside) {
+            pos[1] = level;
+        }
+        return;
+    }
+    ++stats_.height_queries;
+    if (float h = 0;
+        dtStatusSucceed(d.query->getPolyHeight(static_cast<dtPolyRef>(ref), pos, &h))) {
+        pos[1] = h;
+    }
+}
+
+// From where the agent stands (inside the polygon), how far it can walk toward its next corner
+// while staying at least clear_margin inside every edge of the polygon (on the ground plane).
+void NavWorld::measure_clear_stretch(NavMeshAgent& a, const float* verts, int nverts) {
+    a.clear_ = 0;
+    a.clear_poly_ = a.poly_;
+    a.clear_next_ = a.next_;
+    if (a.next_ >= a.corners_.size() || nverts < 3) {
+        return;
+    }
+    const Vec2 from{a.pos_.x, a.pos_.z};
+    const Vec2 to{a.corners_[a.next_].x, a.corners_[a.next_].z};
+    const float len = glm::length(to - from);
+    if (!(len > 0)) {
+        return;
+    }
+    const Vec2 dir = (to - from) / len;
+    Vec2 centre{0, 0};
+    for (int i = 0; i < nverts; ++i) {
+        centre += Vec2(verts[i * 3], verts[i * 3 + 2]);
+    }
+    centre /= static_cast<float>(nverts);
+    float clear = len;
+    for (int i = 0, j = nverts - 1; i < nverts; j = i++) {
+        const Vec2 vi{verts[i * 3], verts[i * 3 + 2]};
+        const Vec2 vj{verts[j * 3], verts[j * 3 + 2]};
+        const Vec2 edge = vi - vj;
+        const float edge_len = glm::length(edge);
+        if (!(edge_len > 0)) {
+            continue;
+        }
+        Vec2 inward = Vec2(-edge.y, edge.x) / edge_len;
+        if (glm::dot(inward, centre - vj) < 0) {
+            inward = -inward;
+        }
+        const float depth = glm::dot(inward, from - vj) - clear_margin;  // to spare, at the start
+        if (depth < 0) {
+            return;  // already at an edge: measured again at the next step
+        }
+        const float closing = -glm::dot(inward, dir);  // metres nearer the edge per metre walked
+        if (closing > 0) {
+            clear = std::min(clear, depth / closing);
+        }
+    }
+    a.clear_ = clear;
 }
 
 void NavWorld::update_phase(float dt) {
@@ -738,12 +809,12 @@ void NavWorld::move(NavMeshAgent& a, float dt) {
         const Vec3 corner = a.corners_[a.next_];
         const float d = glm::distance(a.pos_, corner);
         if (d <= travel) {
-            step_to(a, corner);
+            step_to(a, corner, d);
             a.pos_ = corner;  // corners lie on the mesh; keep the exact path
             travel -= d;
             ++a.next_;
         } else {
-            step_to(a, a.pos_ + (corner - a.pos_) * (travel / d));
+            step_to(a, a.pos_ + (corner - a.pos_) * (travel / d), travel);
             travel = 0;
         }
     }

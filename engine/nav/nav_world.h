@@ -98,7 +98,9 @@ public:
 private:
     bool snap(NavMeshAgent& agent, Vec3 position);
     void move(NavMeshAgent& agent, float dt);
-    void step_to(NavMeshAgent& agent, Vec3 target);
+    void step_to(NavMeshAgent& agent, Vec3 target, float distance);
+    void measure_clear_stretch(NavMeshAgent& agent, const float* verts, int nverts);
+    void height_at(std::uint64_t ref, float* pos, bool inside);
     bool read_cache(std::uint64_t key);
     void write_cache(std::uint64_t key, const unsigned char* data, int size);
 
