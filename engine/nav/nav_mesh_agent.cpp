@@ -42,13 +42,6 @@ bool NavMeshAgent::set_destination(Vec3 goal) {
     return false;
 }
 
-float NavMeshAgent::remaining_distance() const {
-    if (!has_path_ || next_ >= corners_.size()) {
-        return 0.0f;
-    }
-    return glm::distance(pos_, corners_[next_]) + rest_[next_];
-}
-
 void NavMeshAgent::reset_path() {
     corners_.clear();
     rest_.clear();

@@ -46,7 +46,12 @@ public:
     Vec3 destination() const { return destination_; }
     bool has_path() const { return has_path_; }
     // Metres left along the path: 0 with no path, and 0 once the agent stands at its end.
-    float remaining_distance() const;
+    float remaining_distance() const {
+        if (!has_path_ || next_ >= corners_.size()) {
+            return 0.0f;
+        }
+        return glm::distance(pos_, corners_[next_]) + rest_[next_];
+    }
     void reset_path();
     // m/s over the last update.
     Vec3 velocity() const { return velocity_; }
@@ -77,6 +82,7 @@ private:
     std::uint64_t clear_poly_ = 0;
     std::size_t clear_next_ = 0;
     float clear_ = 0;
+    float clear_level_ = 0;  // the height of that polygon when it is level, NaN otherwise
     int index_ = -1;
     NavWorld* world_ = nullptr;
 };

@@ -660,7 +660,11 @@ void NavWorld::step_to(NavMeshAgent& a, Vec3 target, float distance) {
         // Within the clear stretch measured when the agent set out along this segment of its
         // path: the target is well inside the polygon, where the test below would find it.
         a.clear_ -= distance;
-        height_at(ref, result, true);
+        if (!std::isnan(a.clear_level_)) {
+            result[1] = a.clear_level_;
+        } else {
+            height_at(ref, result, true);
+        }
         a.pos_ = {result[0], result[1], result[2]};
         return;
     }
@@ -721,6 +725,7 @@ void NavWorld::measure_clear_stretch(NavMeshAgent& a, const float* verts, int nv
     a.clear_ = 0;
     a.clear_poly_ = a.poly_;
     a.clear_next_ = a.next_;
+    a.clear_level_ = dt_->level_height(static_cast<dtPolyRef>(a.poly_));
     if (a.next_ >= a.corners_.size() || nverts < 3) {
         return;
     }
@@ -777,7 +782,7 @@ void NavWorld::move(NavMeshAgent& a, float dt) {
     }
     Transform& t = a.transform();
     const Vec3 now = t.position();
-    if (glm::distance(now, a.pos_) > 1e-3f) {
+    if (now != a.pos_ && glm::distance(now, a.pos_) > 1e-3f) {
         // Moved from outside: stand where it was put and plan again from there.
         const bool had_path = a.has_path_;
         const Vec3 goal = a.destination_;
@@ -792,7 +797,13 @@ void NavWorld::move(NavMeshAgent& a, float dt) {
     const float speed = std::isfinite(a.speed) && a.speed > 0 ? a.speed : 0.0f;
     const float accel = std::isfinite(a.acceleration) ? a.acceleration : 0.0f;
     const float stop = std::isfinite(a.stopping_distance) ? std::max(a.stopping_distance, 0.0f) : 0;
-    float remaining = a.remaining_distance();
+    if (a.next_ >= a.corners_.size()) {
+        a.speed_now_ = 0;  // at the end: nothing remains
+        return;
+    }
+    // As remaining_distance(); its first leg is the loop's first distance below.
+    float leg = glm::distance(a.pos_, a.corners_[a.next_]);
+    const float remaining = leg + a.rest_[a.next_];
     if (remaining <= stop || speed == 0) {
         a.speed_now_ = 0;
         return;
@@ -805,9 +816,9 @@ void NavWorld::move(NavMeshAgent& a, float dt) {
     // A braking agent may crawl; it still reaches the end in finite time.
     float travel = std::min(std::max(a.speed_now_, 1e-3f) * dt, remaining - stop);
     const Vec3 start = a.pos_;
-    while (travel > 0 && a.next_ < a.corners_.size()) {
+    for (bool first = true; travel > 0 && a.next_ < a.corners_.size(); first = false) {
         const Vec3 corner = a.corners_[a.next_];
-        const float d = glm::distance(a.pos_, corner);
+        const float d = first ? leg : glm::distance(a.pos_, corner);
         if (d <= travel) {
             step_to(a, corner, d);
             a.pos_ = corner;  // corners lie on the mesh; keep the exact path

@@ -683,6 +683,12 @@ void PhysicsWorld::refile(Proxy& p) {
         return;
     }
     bounds(p);
+    const btDbvtVolume& leaf = p.leaf->volume;
+    const btVector3 &lo = leaf.Mins(), &hi = leaf.Maxs();
+    if (lo.x() <= p.aabb_min.x() && lo.y() <= p.aabb_min.y() && lo.z() <= p.aabb_min.z() &&
+        p.aabb_max.x() <= hi.x() && p.aabb_max.y() <= hi.y() && p.aabb_max.z() <= hi.z()) {
+        return;  // still inside its slack
+    }
     btDbvtVolume volume = btDbvtVolume::FromMM(p.aabb_min, p.aabb_max);
     bt_->tree.update(p.leaf, volume, tree_margin);
 }
