@@ -1,6 +1,5 @@
 #include "engine/physics/physics_world.h"
 
-#include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
@@ -13,6 +12,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/type_registry.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/collider_grid.h"
 #include "engine/physics/rigidbody.h"
 
 namespace viza {
@@ -27,9 +27,6 @@ constexpr int group_dynamic = 4;
 constexpr float min_size = 0.001f;
 // A query's start this close to a collider's surface counts as touching it (metres).
 constexpr float touch_slop = 1e-4f;
-// Slack around a moving collider's bounds in the trigger tree: one that walks is re-filed once
-// every several steps rather than at each (metres).
-constexpr float tree_margin = 0.5f;
 // How near a dynamic body a solid moving collider must come to join Bullet's world, on top of
 // the body's own motion in the step (metres).
 constexpr float body_reach = 0.5f;
@@ -78,14 +75,14 @@ struct PhysicsWorld::Proxy {
     std::vector<int> mesh_indices;
     std::unique_ptr<btCollisionObject> object;  // a btRigidBody when `body`
     bool linked = false;                        // in Bullet's world
-    btDbvtNode* leaf = nullptr;   // in the trigger tree (every collider but level geometry)
+    GridSlot slot;                // in the grid of colliders (every collider but level geometry)
     btVector3 aabb_min{0, 0, 0};  // its bounds (of the shape's bounding sphere) at the last sync
     btVector3 aabb_max{0, 0, 0};
     btScalar bound = 0;  // radius of the shape's bounding sphere about its centre
     // Outside Bullet's world the Bullet object's pose is only written when something needs it
     // (a trigger test, a query, joining the world): a walking agent costs no matrix per step.
     bool stale = false;
-    int trigger_slot = -1;        // index in the list of triggers the tree holds
+    int trigger_slot = -1;        // index in the list of triggers the grid holds
     std::uint64_t near_step = 0;  // a solid moving collider: last step a dynamic body was near
     bool broken = false;          // its size or data is unusable; retried when the size changes
     // What the Bullet object was built from; a change rebuilds it.
@@ -102,7 +99,7 @@ struct PhysicsWorld::Proxy {
 
     bool dynamic() const { return body && !kinematic; }
     // Level geometry and rigid bodies live in Bullet's world; the other colliders only in the
-    // trigger tree, and solid ones join Bullet's world while a dynamic body is near (promoted).
+    // grid, and solid ones join Bullet's world while a dynamic body is near (promoted).
     bool resident() const { return level || body; }
     int group() const {
         return (trigger ? group_trigger : 0) | (level ? group_level : 0) |
@@ -204,14 +201,6 @@ bool shapes_overlap(const btCollisionObject& x, const btCollisionObject& y) {
     }
     return r.distance <= ca->getMargin() + cb->getMargin();
 }
-
-// Collects what a box query of the trigger tree finds.
-struct TreeHits : btDbvt::ICollide {
-    std::vector<PhysicsWorld::Proxy*>* out = nullptr;
-    void Process(const btDbvtNode* leaf) override {
-        out->push_back(static_cast<PhysicsWorld::Proxy*>(leaf->data));
-    }
-};
 
 // Decides which pairs Bullet tracks at all: solid pairs with a dynamic body (triggers are only in
 // its world when they are level geometry, which meets nothing).
@@ -422,22 +411,26 @@ struct PhysicsWorld::Bullet {
     std::unordered_map<std::uint64_t, Pair> pairs;
     std::vector<Event> events;
 
-    // Every collider but level geometry, by its bounds: trigger pairs and promotions are found
-    // here, so colliders that move without a body never touch Bullet's broadphase.
-    btDbvt tree;
-    btNodeStack stack;
-    std::vector<Proxy*> hits;      // scratch for tree queries
-    std::vector<Proxy*> triggers;  // the tree's triggers
+    // Every collider but level geometry, filed by where it is: trigger pairs and promotions are
+    // found here, so colliders that move without a body never touch Bullet's broadphase.
+    ColliderGrid grid;
+    std::vector<Proxy*> hits;      // scratch for grid queries
+    std::vector<Proxy*> triggers;  // the grid's triggers
     std::vector<Proxy*> promoted;  // solid moving colliders now in Bullet's world
     std::vector<Proxy*> bodies;    // rigid bodies in the world, gathered by each step's sync
     std::vector<std::pair<Proxy*, Proxy*>> overlapping;  // this step's trigger pairs
 
-    // The tree's leaves whose (fat) bounds meet the box.
+    // The grid's colliders whose bounds meet the box.
     const std::vector<Proxy*>& query(const btVector3& lo, const btVector3& hi) {
         hits.clear();
-        TreeHits collect;
-        collect.out = &hits;
-        tree.collideTVNoStackAlloc(tree.m_root, btDbvtVolume::FromMM(lo, hi), stack, collect);
+        grid.query(lo.x(), lo.z(), hi.x(), hi.z(), [&](void* owner) {
+            auto* p = static_cast<Proxy*>(owner);
+            if (p->aabb_min.x() <= hi.x() && lo.x() <= p->aabb_max.x() &&
+                p->aabb_min.y() <= hi.y() && lo.y() <= p->aabb_max.y() &&
+                p->aabb_min.z() <= hi.z() && lo.z() <= p->aabb_max.z()) {
+                hits.push_back(p);
+            }
+        });
         return hits;
     }
 };
@@ -446,7 +439,7 @@ namespace {
 
 // The query's layers and trigger choice, and the colliders it starts in: a cast from inside a
 // collider (the camera's from inside the player) must not stop at once. Colliders outside
-// Bullet's world are looked up in the trigger tree.
+// Bullet's world are looked up in the grid.
 QueryFilter query_filter(PhysicsWorld::Bullet& d, Vec3 origin, float radius,
                          std::uint32_t layer_mask, bool include_triggers) {
     QueryFilter filter;
@@ -474,8 +467,6 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), bt_(std::make_uniq
     // Bounds of moving bodies stretch ahead of their motion, so one that moves steadily is
     // re-filed in the broadphase tree every few steps instead of nearly every step.
     bt_->broadphase.setVelocityPrediction(1.0f);
-    // A collider that walked out of its leaf is re-filed near where it was, not from the root.
-    bt_->tree.m_lkhd = 3;
     bt_->world.setGravity(bt(gravity_));
 }
 
@@ -616,10 +607,11 @@ void PhysicsWorld::link(Proxy& p) {
     if (!p.object) {
         return;
     }
-    if (!p.level && !p.leaf) {
+    if (!p.level && !p.slot.filed()) {
         bounds(p);
-        const btVector3 m(tree_margin, tree_margin, tree_margin);
-        p.leaf = bt_->tree.insert(btDbvtVolume::FromMM(p.aabb_min - m, p.aabb_max + m), &p);
+        p.slot.owner = &p;
+        const btVector3 c = (p.aabb_min + p.aabb_max) / 2;
+        bt_->grid.insert(p.slot, c.x(), c.z(), p.bound);
         if (p.trigger) {
             p.trigger_slot = static_cast<int>(bt_->triggers.size());
             bt_->triggers.push_back(&p);
@@ -632,10 +624,7 @@ void PhysicsWorld::link(Proxy& p) {
 
 void PhysicsWorld::unlink(Proxy& p) {
     leave_bullet(p);
-    if (p.leaf) {
-        bt_->tree.remove(p.leaf);
-        p.leaf = nullptr;
-    }
+    bt_->grid.remove(p.slot);
     if (p.trigger_slot >= 0) {
         auto& list = bt_->triggers;
         const auto slot = static_cast<std::size_t>(p.trigger_slot);
@@ -677,20 +666,14 @@ void PhysicsWorld::leave_bullet(Proxy& p) {
     }
 }
 
-// Keeps the tree's bounds of a collider that moved.
+// Keeps the grid's filing of a collider that moved.
 void PhysicsWorld::refile(Proxy& p) {
-    if (!p.leaf) {
+    if (!p.slot.filed()) {
         return;
     }
     bounds(p);
-    const btDbvtVolume& leaf = p.leaf->volume;
-    const btVector3 &lo = leaf.Mins(), &hi = leaf.Maxs();
-    if (lo.x() <= p.aabb_min.x() && lo.y() <= p.aabb_min.y() && lo.z() <= p.aabb_min.z() &&
-        p.aabb_max.x() <= hi.x() && p.aabb_max.y() <= hi.y() && p.aabb_max.z() <= hi.z()) {
-        return;  // still inside its slack
-    }
-    btDbvtVolume volume = btDbvtVolume::FromMM(p.aabb_min, p.aabb_max);
-    bt_->tree.update(p.leaf, volume, tree_margin);
+    const btVector3 c = (p.aabb_min + p.aabb_max) / 2;
+    bt_->grid.move(p.slot, c.x(), c.z(), p.bound);
 }
 
 void PhysicsWorld::bounds(Proxy& p) {
@@ -798,7 +781,7 @@ bool PhysicsWorld::build(Proxy& p) {
             p.bound = static_cast<const btBoxShape&>(*p.shape).getHalfExtentsWithMargin().length();
             break;
         default:
-            p.bound = 0;  // a mesh: level geometry, never in the tree
+            p.bound = 0;  // a mesh: level geometry, never in the grid
     }
     const Vec3 pos = t.position();
     const Quat rot = t.rotation();
@@ -983,7 +966,6 @@ void PhysicsWorld::promote_near_bodies(float dt) {
 void PhysicsWorld::fixed_step(float dt) {
     ++step_;
     sync_all();
-    bt_->tree.optimizeIncremental(1);
     promote_near_bodies(dt);
     // Trigger overlaps are judged where everything stands before the step moves the bodies.
     find_trigger_pairs();
@@ -1034,7 +1016,7 @@ void PhysicsWorld::find_trigger_pairs() {
             }
         }
     }
-    // Reports go out in the order of the pairs' ids, whatever order the tree found them in.
+    // Reports go out in the order of the pairs' ids, whatever order the grid found them in.
     std::sort(d.overlapping.begin(), d.overlapping.end(), [](const auto& x, const auto& y) {
         return pair_key(x.first->id, x.second->id) < pair_key(y.first->id, y.second->id);
     });

@@ -51,10 +51,10 @@ struct RaycastHit {
 //    switched on first, then the other).
 //
 // Cost: Bullet's own world holds only level geometry, rigid bodies and the solid colliders that
-// are near a dynamic body this step; every other collider (triggers, agents without a body) sits
-// in a bounding-volume tree of our own, re-filed only when it leaves its slack, and trigger pairs
-// are decided by overlap tests of the shapes (no contact points). Thousands of agents walking
-// past a few trigger volumes cost a transform read and compare each per step.
+// are near a dynamic body this step; every other collider (triggers, agents without a body) is
+// filed in a grid of our own (ColliderGrid), refiled only when it changes cells, and trigger
+// pairs are decided by overlap tests of the shapes (no contact points). Thousands of agents
+// walking past a few trigger volumes cost a transform read and compare each per step.
 class PhysicsWorld : public Service {
 public:
     explicit PhysicsWorld(Engine& engine);
