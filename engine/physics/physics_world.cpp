@@ -64,6 +64,7 @@ std::uint64_t pair_key(std::uint32_t a, std::uint32_t b) {
 struct PhysicsWorld::Proxy {
     Collider* collider = nullptr;
     GameObject* go = nullptr;
+    Transform* transform = nullptr;  // its object's, which lives as long as the object
     std::uint32_t id = 0;
     Rigidbody* body = nullptr;
     // The object of the rigid body whose hierarchy this collider belongs to (its own object's body
@@ -504,6 +505,7 @@ void PhysicsWorld::add(Collider& c) {
     auto p = std::make_unique<Proxy>();
     p->collider = &c;
     p->go = &c.game_object();
+    p->transform = &p->go->transform();
     p->id = next_id_++;
     if (!c.trigger && !c.is_level_geometry()) {
         auto* rb = c.game_object().get_component<Rigidbody>();
@@ -832,7 +834,7 @@ bool PhysicsWorld::build(Proxy& p) {
 
 void PhysicsWorld::sync(Proxy& p, bool teleport_bodies) {
     Collider& c = *p.collider;
-    Transform& t = c.transform();
+    Transform& t = *p.transform;
     const Vec3 size = c.local_size();
     const Vec3 scale = t.lossy_scale();
     const bool level = c.is_level_geometry();
