@@ -50,7 +50,7 @@ public:
         if (!has_path_ || next_ >= corners_.size()) {
             return 0.0f;
         }
-        return glm::distance(pos_, corners_[next_]) + rest_[next_];
+        return glm::distance(pos_, corner_) + rest_here_;
     }
     void reset_path();
     // m/s over the last update.
@@ -70,8 +70,18 @@ private:
     std::vector<Vec3> corners_;  // path corners after the start, the last being the end
     std::vector<float> rest_;    // length of the path from corner i to the end
     std::size_t next_ = 0;       // the corner being walked to
-    Vec3 pos_{0, 0, 0};          // where the agent stands on the mesh
-    std::uint64_t poly_ = 0;     // the mesh polygon under it; 0 when off the mesh
+    // corners_[next_] and rest_[next_], kept beside the agent's other state: a step along a
+    // straight stretch reads nothing else of the path.
+    Vec3 corner_{0, 0, 0};
+    float rest_here_ = 0;
+    void aim() {
+        if (next_ < corners_.size()) {
+            corner_ = corners_[next_];
+            rest_here_ = rest_[next_];
+        }
+    }
+    Vec3 pos_{0, 0, 0};       // where the agent stands on the mesh
+    std::uint64_t poly_ = 0;  // the mesh polygon under it; 0 when off the mesh
     Vec3 velocity_{0, 0, 0};
     float speed_now_ = 0;
     bool has_path_ = false;

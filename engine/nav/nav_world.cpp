@@ -639,6 +639,7 @@ bool NavWorld::plan(NavMeshAgent& a, Vec3 goal) {
         a.rest_[i] = a.rest_[i + 1] + glm::distance(a.corners_[i], a.corners_[i + 1]);
     }
     a.next_ = 0;
+    a.aim();
     a.has_path_ = true;
     a.destination_ = a.corners_.back();
     return true;
@@ -730,7 +731,7 @@ void NavWorld::measure_clear_stretch(NavMeshAgent& a, const float* verts, int nv
         return;
     }
     const Vec2 from{a.pos_.x, a.pos_.z};
-    const Vec2 to{a.corners_[a.next_].x, a.corners_[a.next_].z};
+    const Vec2 to{a.corner_.x, a.corner_.z};
     const float len = glm::length(to - from);
     if (!(len > 0)) {
         return;
@@ -802,8 +803,8 @@ void NavWorld::move(NavMeshAgent& a, float dt) {
         return;
     }
     // As remaining_distance(); its first leg is the loop's first distance below.
-    float leg = glm::distance(a.pos_, a.corners_[a.next_]);
-    const float remaining = leg + a.rest_[a.next_];
+    float leg = glm::distance(a.pos_, a.corner_);
+    const float remaining = leg + a.rest_here_;
     if (remaining <= stop || speed == 0) {
         a.speed_now_ = 0;
         return;
@@ -817,13 +818,14 @@ void NavWorld::move(NavMeshAgent& a, float dt) {
     float travel = std::min(std::max(a.speed_now_, 1e-3f) * dt, remaining - stop);
     const Vec3 start = a.pos_;
     for (bool first = true; travel > 0 && a.next_ < a.corners_.size(); first = false) {
-        const Vec3 corner = a.corners_[a.next_];
+        const Vec3 corner = a.corner_;
         const float d = first ? leg : glm::distance(a.pos_, corner);
         if (d <= travel) {
             step_to(a, corner, d);
             a.pos_ = corner;  // corners lie on the mesh; keep the exact path
             travel -= d;
             ++a.next_;
+            a.aim();
         } else {
             step_to(a, a.pos_ + (corner - a.pos_) * (travel / d), travel);
             travel = 0;

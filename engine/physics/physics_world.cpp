@@ -62,41 +62,42 @@ std::uint64_t pair_key(std::uint32_t a, std::uint32_t b) {
 }  // namespace
 
 struct PhysicsWorld::Proxy {
+    // What each step's sync reads comes first, together: thousands of these are walked a step.
     Collider* collider = nullptr;
     GameObject* go = nullptr;
     Transform* transform = nullptr;  // its object's, which lives as long as the object
-    std::uint32_t id = 0;
     Rigidbody* body = nullptr;
     // The object of the rigid body whose hierarchy this collider belongs to (its own object's body
     // or the nearest ancestor's), or null. Colliders sharing one never meet.
     GameObject* owner = nullptr;
-    std::unique_ptr<btCollisionShape> shape;
-    std::unique_ptr<btTriangleIndexVertexArray> mesh;
-    std::vector<float> mesh_vertices;
-    std::vector<int> mesh_indices;
     std::unique_ptr<btCollisionObject> object;  // a btRigidBody when `body`
-    bool linked = false;                        // in Bullet's world
-    GridSlot slot;                // in the grid of colliders (every collider but level geometry)
-    btVector3 aabb_min{0, 0, 0};  // its bounds (of the shape's bounding sphere) at the last sync
-    btVector3 aabb_max{0, 0, 0};
-    btScalar bound = 0;  // radius of the shape's bounding sphere about its centre
-    // Outside Bullet's world the Bullet object's pose is only written when something needs it
-    // (a trigger test, a query, joining the world): a walking agent costs no matrix per step.
-    bool stale = false;
-    int trigger_slot = -1;        // index in the list of triggers the grid holds
-    std::uint64_t near_step = 0;  // a solid moving collider: last step a dynamic body was near
-    bool broken = false;          // its size or data is unusable; retried when the size changes
     // What the Bullet object was built from; a change rebuilds it.
     Vec3 size{0, 0, 0};
     Vec3 scale{0, 0, 0};
-    bool trigger = false;
-    bool level = false;
-    bool kinematic = false;
-    float mass = 0;
     Vec3 offset{0, 0, 0};  // scaled centre
     // The object's pose as last written to or read from Bullet.
     Vec3 pos{NAN, NAN, NAN};
     Quat rot{1, 0, 0, 0};
+    float mass = 0;
+    btScalar bound = 0;  // radius of the shape's bounding sphere about its centre
+    bool trigger = false;
+    bool level = false;
+    bool kinematic = false;
+    bool linked = false;  // in Bullet's world
+    // Outside Bullet's world the Bullet object's pose is only written when something needs it
+    // (a trigger test, a query, joining the world): a walking agent costs no matrix per step.
+    bool stale = false;
+    bool broken = false;          // its size or data is unusable; retried when the size changes
+    GridSlot slot;                // in the grid of colliders (every collider but level geometry)
+    btVector3 aabb_min{0, 0, 0};  // its bounds (of the shape's bounding sphere) at the last sync
+    btVector3 aabb_max{0, 0, 0};
+    std::uint32_t id = 0;
+    int trigger_slot = -1;        // index in the list of triggers the grid holds
+    std::uint64_t near_step = 0;  // a solid moving collider: last step a dynamic body was near
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btTriangleIndexVertexArray> mesh;
+    std::vector<float> mesh_vertices;
+    std::vector<int> mesh_indices;
 
     bool dynamic() const { return body && !kinematic; }
     // Level geometry and rigid bodies live in Bullet's world; the other colliders only in the
