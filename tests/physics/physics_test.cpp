@@ -173,6 +173,16 @@ TEST(TriggerTest, ADestroyInsideACallbackSilencesTheRest) {
     EXPECT_EQ(PhysicsWorld::of(s.engine).trigger_pair_count(), 0);
 }
 
+// A trigger box at the origin whose reports go to `log`.
+void trigger_box(Engine& engine, const std::string& name, Vec3 size,
+                 std::vector<std::string>& log) {
+    GameObject& go = engine.create_object(name);
+    auto& c = go.add_component<BoxCollider>();
+    c.size = size;
+    c.trigger = true;
+    go.add_component<TriggerLog>().out = &log;
+}
+
 // Trigger pairs are decided by the shapes themselves, as Bullet sees them: spheres and capsules
 // exactly, boxes with their corners rounded by Bullet's 4 cm collision margin.
 struct OverlapCase {
@@ -216,11 +226,7 @@ TEST(TriggerTest, OverlapIsDecidedByTheShapes) {
         SCOPED_TRACE(c.name);
         StandardEngine engine;
         std::vector<std::string> log;
-        GameObject& volume = engine.create_object("Volume");
-        auto& v = volume.add_component<BoxCollider>();
-        v.size = {2, 2, 2};
-        v.trigger = true;
-        volume.add_component<TriggerLog>().out = &log;
+        trigger_box(engine, "Volume", {2, 2, 2}, log);
         GameObject& other = engine.create_object("Other");
         other.transform().set_position(c.other_at);
         other.transform().set_euler_angles(c.other_euler);
@@ -234,11 +240,7 @@ TEST(TriggerTest, OverlapIsDecidedByTheShapes) {
 TEST(TriggerTest, ReportsOfOneStepComeInTheOrderTheCollidersWereSwitchedOn) {
     StandardEngine engine;
     std::vector<std::string> log;
-    GameObject& zone = engine.create_object("Zone");
-    auto& z = zone.add_component<BoxCollider>();
-    z.size = {4, 4, 4};
-    z.trigger = true;
-    zone.add_component<TriggerLog>().out = &log;
+    trigger_box(engine, "Zone", {4, 4, 4}, log);
     std::vector<GameObject*> walkers;
     for (const char* name : {"C", "A", "B"}) {
         GameObject& w = engine.create_object(name);
