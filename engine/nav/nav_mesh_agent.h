@@ -95,6 +95,7 @@ private:
     float clear_level_ = 0;  // the height of that polygon when it is level, NaN otherwise
     int index_ = -1;
     NavWorld* world_ = nullptr;
+    Transform* transform_ = nullptr;  // its object's, set while the agent is registered
 };
 
 }  // namespace viza

@@ -506,6 +506,7 @@ void NavWorld::add(NavMeshAgent& a) {
         return;
     }
     a.index_ = static_cast<int>(agents_.size());
+    a.transform_ = &a.transform();
     a.world_ = this;
     agents_.push_back(&a);
     snap(a, a.transform().position());
@@ -781,7 +782,7 @@ void NavWorld::move(NavMeshAgent& a, float dt) {
     if (!a.poly_) {
         return;
     }
-    Transform& t = a.transform();
+    Transform& t = *a.transform_;
     const Vec3 now = t.position();
     if (now != a.pos_ && glm::distance(now, a.pos_) > 1e-3f) {
         // Moved from outside: stand where it was put and plan again from there.
