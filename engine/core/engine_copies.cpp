@@ -16,6 +16,7 @@ GameObject* Engine::clone(const GameObject& original, GameObject* parent, CloneM
     copy->transform_.local_position_ = original.transform_.local_position_;
     copy->transform_.local_rotation_ = original.transform_.local_rotation_;
     copy->transform_.local_scale_ = original.transform_.local_scale_;
+    copy->transform_.invalidate(Transform::stale_all);
     map[&original] = copy;
     map[&original.transform_] = &copy->transform_;
     for (const auto& c : original.components_) {
@@ -61,6 +62,7 @@ GameObject* Engine::copy_detached(const GameObject& original, Transform* parent)
     if (parent) {
         copy->transform_.parent_ = parent;
         parent->children_.push_back(&copy->transform_);
+        copy->transform_.invalidate(Transform::stale_all);
     }
     return copy;
 }

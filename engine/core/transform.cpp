@@ -30,6 +30,7 @@ void Transform::set_parent(Transform* parent, bool keep_world) {
     if (parent) {
         parent->children_.push_back(this);
     }
+    invalidate(stale_all);
     if (keep_world) {
         set_position(world_pos);
         set_rotation(world_rot);
@@ -37,6 +38,7 @@ void Transform::set_parent(Transform* parent, bool keep_world) {
         auto safe = [](float a, float b) { return std::abs(b) > 1e-12f ? a / b : a; };
         local_scale_ = {safe(world_scale.x, ps.x), safe(world_scale.y, ps.y),
                         safe(world_scale.z, ps.z)};
+        invalidate(stale_all);
     }
     engine().hierarchy_changed(game_object(), old);
 }
@@ -100,10 +102,24 @@ Transform* Transform::find(std::string_view path) const {
     return found ? &found->transform() : nullptr;
 }
 
-glm::mat4 Transform::local_to_world() const {
-    glm::mat4 m = glm::translate(glm::mat4(1.0f), local_position_) *
-                  glm::mat4_cast(local_rotation_) * glm::scale(glm::mat4(1.0f), local_scale_);
-    return parent_ ? parent_->local_to_world() * m : m;
+void Transform::invalidate(std::uint8_t what) {
+    if ((stale_ & what) == what) {
+        return;
+    }
+    stale_ |= what;
+    for (Transform* c : children_) {
+        c->invalidate(what);
+    }
+}
+
+const glm::mat4& Transform::local_to_world() const {
+    if (stale_ & stale_matrix) {
+        glm::mat4 m = glm::translate(glm::mat4(1.0f), local_position_) *
+                      glm::mat4_cast(local_rotation_) * glm::scale(glm::mat4(1.0f), local_scale_);
+        world_matrix_ = parent_ ? parent_->local_to_world() * m : m;
+        stale_ &= static_cast<std::uint8_t>(~stale_matrix);
+    }
+    return world_matrix_;
 }
 
 Vec3 Transform::position() const {
@@ -112,19 +128,38 @@ Vec3 Transform::position() const {
 
 void Transform::set_position(Vec3 world) {
     local_position_ = parent_ ? parent_->inverse_transform_point(world) : world;
+    invalidate(stale_matrix);
 }
 
 Quat Transform::rotation() const {
-    return parent_ ? parent_->rotation() * local_rotation_ : local_rotation_;
+    if (!parent_) {
+        // Fresh from now on, though nothing is kept: descendants refreshed from it rely on that.
+        stale_ &= static_cast<std::uint8_t>(~stale_rotation);
+        return local_rotation_;
+    }
+    if (stale_ & stale_rotation) {
+        world_rotation_ = parent_->rotation() * local_rotation_;
+        stale_ &= static_cast<std::uint8_t>(~stale_rotation);
+    }
+    return world_rotation_;
 }
 
 void Transform::set_rotation(Quat world) {
     world = glm::normalize(world);
     local_rotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world) : world;
+    invalidate(stale_matrix | stale_rotation);
 }
 
 Vec3 Transform::lossy_scale() const {
-    return parent_ ? parent_->lossy_scale() * local_scale_ : local_scale_;
+    if (!parent_) {
+        stale_ &= static_cast<std::uint8_t>(~stale_scale);
+        return local_scale_;
+    }
+    if (stale_ & stale_scale) {
+        world_scale_ = parent_->lossy_scale() * local_scale_;
+        stale_ &= static_cast<std::uint8_t>(~stale_scale);
+    }
+    return world_scale_;
 }
 
 Vec3 Transform::transform_point(Vec3 local) const {
@@ -147,6 +182,7 @@ void Transform::rotate(Vec3 axis, float degrees, Space space) {
     const Quat q = math::angle_axis(degrees, axis);
     if (space == Space::self) {
         local_rotation_ = glm::normalize(local_rotation_ * q);
+        invalidate(stale_matrix | stale_rotation);
     } else {
         set_rotation(q * rotation());
     }
@@ -156,6 +192,7 @@ void Transform::rotate(Vec3 euler_degrees, Space space) {
     const Quat q = math::euler(euler_degrees);
     if (space == Space::self) {
         local_rotation_ = glm::normalize(local_rotation_ * q);
+        invalidate(stale_matrix | stale_rotation);
     } else {
         set_rotation(q * rotation());
     }

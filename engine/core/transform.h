@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -11,8 +12,10 @@ namespace viza {
 enum class Space { self, world };
 
 // Position, rotation and scale of a GameObject, and its place in the hierarchy. Every GameObject
-// has exactly one, created with it. Children are kept in sibling order; world values are computed
-// from the parents on each read.
+// has exactly one, created with it. Children are kept in sibling order. World values are kept
+// from the last read and recomputed only after this transform or one of its parents changed; a
+// kept value is the very value a fresh computation would give (the same operations in the same
+// order), so caching never changes a result.
 class Transform : public Component {
 public:
     Transform* parent() const { return parent_; }
@@ -33,13 +36,25 @@ public:
     Transform* find(std::string_view path) const;
 
     Vec3 local_position() const { return local_position_; }
-    void set_local_position(Vec3 p) { local_position_ = p; }
+    void set_local_position(Vec3 p) {
+        local_position_ = p;
+        invalidate(stale_matrix);
+    }
     Quat local_rotation() const { return local_rotation_; }
-    void set_local_rotation(Quat q) { local_rotation_ = glm::normalize(q); }
+    void set_local_rotation(Quat q) {
+        local_rotation_ = glm::normalize(q);
+        invalidate(stale_matrix | stale_rotation);
+    }
     Vec3 local_scale() const { return local_scale_; }
-    void set_local_scale(Vec3 s) { local_scale_ = s; }
+    void set_local_scale(Vec3 s) {
+        local_scale_ = s;
+        invalidate(stale_matrix | stale_scale);
+    }
     Vec3 local_euler_angles() const { return math::euler_angles(local_rotation_); }
-    void set_local_euler_angles(Vec3 degrees) { local_rotation_ = math::euler(degrees); }
+    void set_local_euler_angles(Vec3 degrees) {
+        local_rotation_ = math::euler(degrees);
+        invalidate(stale_matrix | stale_rotation);
+    }
 
     Vec3 position() const;
     void set_position(Vec3 world);
@@ -63,7 +78,7 @@ public:
     void rotate(Vec3 euler_degrees, Space space = Space::self);
     void translate(Vec3 delta, Space space = Space::self);
 
-    glm::mat4 local_to_world() const;
+    const glm::mat4& local_to_world() const;
     glm::mat4 world_to_local() const { return glm::inverse(local_to_world()); }
     Vec3 transform_point(Vec3 local) const;
     Vec3 inverse_transform_point(Vec3 world) const;
@@ -73,11 +88,26 @@ public:
 private:
     friend class Engine;
     friend class GameObject;
+
+    // Which kept world values no longer hold. A stale bit here is stale in every descendant too
+    // (a value is refreshed from its parent's, so a fresh one has fresh parents), which lets
+    // invalidate stop at the first transform that is already stale.
+    static constexpr std::uint8_t stale_matrix = 1;
+    static constexpr std::uint8_t stale_rotation = 2;
+    static constexpr std::uint8_t stale_scale = 4;
+    static constexpr std::uint8_t stale_all = stale_matrix | stale_rotation | stale_scale;
+    // Marks `what` stale here and below. Whoever writes the local values or parent_ calls it.
+    void invalidate(std::uint8_t what);
+
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     Vec3 local_position_{0, 0, 0};
     Quat local_rotation_{1, 0, 0, 0};
     Vec3 local_scale_{1, 1, 1};
+    mutable std::uint8_t stale_ = stale_all;
+    mutable Quat world_rotation_{1, 0, 0, 0};
+    mutable Vec3 world_scale_{1, 1, 1};
+    mutable glm::mat4 world_matrix_{1.0f};
 };
 
 }  // namespace viza

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "engine/scene/scene_manager.h"
 #include "tests/core/recorder.h"
 
@@ -126,6 +129,89 @@ TEST_F(Objects, WorldAndLocalValuesFollowTheParents) {
     c.look_at(Vec3{11, 2, 15});
     EXPECT_TRUE(math::approx(c.forward(), math::normalized({10, 0, 10})));
     EXPECT_TRUE(math::approx(c.up(), vec3::up));
+}
+
+// World values are kept between reads; whatever changes above a transform, what it reads must be
+// exactly (bit for bit) what composing the locals from the root gives.
+TEST_F(Objects, KeptWorldValuesFollowEveryChangeAboveThem) {
+    auto fresh_matrix = [](const Transform& tr) {
+        glm::mat4 m(1.0f);
+        std::vector<const Transform*> chain;
+        for (const Transform* a = &tr; a; a = a->parent()) {
+            chain.insert(chain.begin(), a);
+        }
+        for (const Transform* a : chain) {
+            const glm::mat4 local = glm::translate(glm::mat4(1.0f), a->local_position()) *
+                                    glm::mat4_cast(a->local_rotation()) *
+                                    glm::scale(glm::mat4(1.0f), a->local_scale());
+            m = a == chain.front() ? local : m * local;
+        }
+        return m;
+    };
+    auto fresh_rotation = [](const Transform& tr) {
+        Quat q = tr.local_rotation();
+        for (const Transform* a = tr.parent(); a; a = a->parent()) {
+            q = a->local_rotation() * q;
+        }
+        return q;
+    };
+    Transform& r = root->transform();
+    Transform& mid = shown->transform();
+    Transform& low = t.engine.create_object("Low", &mid).transform();
+    Transform& other = solo();
+    low.set_local_position({0, 1, 2});
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"root moved",
+         [&] {
+             r.set_position({1, 2, 3});
+         }},
+        {"root turned",
+         [&] {
+             r.set_euler_angles({10, 20, 30});
+         }},
+        {"root moved then turned",
+         [&] {
+             r.set_local_position({4, 0, 0});
+             r.rotate({0, 35, 0});
+         }},
+        {"middle scaled",
+         [&] {
+             mid.set_local_scale({2, 1, 0.5f});
+         }},
+        {"middle turned about a local axis", [&] { mid.rotate(vec3::right, 15); }},
+        {"middle turned in world space", [&] { mid.rotate(vec3::up, 40, Space::world); }},
+        {"middle moved under another parent", [&] { mid.set_parent(&other); }},
+        {"the new parent turned",
+         [&] {
+             other.set_local_euler_angles({0, 70, 0});
+         }},
+        {"the new parent moved",
+         [&] {
+             other.translate({1, 0, 0});
+         }},
+        {"middle back to the root, world kept", [&] { mid.set_parent(&r); }},
+        {"middle back to the root, local kept", [&] { mid.set_parent(&other, false); }},
+    };
+    for (const auto& [what, change] : changes) {
+        // Read everything first, so that each change has kept values to spoil.
+        for (Transform* tr : {&r, &mid, &low, &other}) {
+            (void)tr->local_to_world();
+            (void)tr->rotation();
+            (void)tr->lossy_scale();
+        }
+        change();
+        EXPECT_TRUE(low.local_to_world() == fresh_matrix(low)) << what;
+        EXPECT_TRUE(low.rotation() == fresh_rotation(low)) << what;
+        EXPECT_TRUE(low.position() == Vec3(fresh_matrix(mid) * Vec4(low.local_position(), 1)))
+            << what;
+        EXPECT_TRUE(low.lossy_scale() ==
+                    mid.parent()->local_scale() * mid.local_scale() * low.local_scale())
+            << what;
+    }
+    GameObject* copy = t.engine.instantiate(*shown, &other);
+    Transform& copied_low = *copy->transform().child(0);
+    other.set_position({-3, 0, 1});
+    EXPECT_TRUE(copied_low.local_to_world() == fresh_matrix(copied_low));
 }
 
 TEST_F(Objects, RotateAboutALocalAxisMultipliesOnTheRight) {
