@@ -2,9 +2,15 @@
 // the named characters, the player, the camera rig and the HUD, with physics, navigation,
 // animation and touch input, as the game runs it after a new game from the main menu. One
 // iteration is one frame of 1/60 s.
+//
+// BM_SchoolFrame is the figure to quote. BM_SchoolFrameBreakdown runs the same frames with the
+// engine's frame profile on and reports, in microseconds a frame, each phase of the loop and each
+// service's hook (`PhysicsWorld.fixed_step`, `behaviours.update`, ...); timing them costs a few
+// tens of nanoseconds each, so its total reads a little above BM_SchoolFrame.
 #include <benchmark/benchmark.h>
 
 #include "app/game_setup.h"
+#include "engine/core/frame_profile.h"
 #include "engine/scene/scene_manager.h"
 
 namespace viza {
@@ -32,6 +38,25 @@ void BM_SchoolFrame(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SchoolFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_SchoolFrameBreakdown(benchmark::State& state) {
+    auto engine = school(600);
+    FrameProfile profile;
+    engine->set_frame_profile(&profile);
+    for (auto _ : state) {
+        engine->frame();
+    }
+    engine->set_frame_profile(nullptr);
+    const double frames = static_cast<double>(profile.frames());
+    for (const FrameProfile::Entry& e : profile.entries()) {
+        const double us = e.seconds / frames * 1e6;
+        if (us >= 0.1) {  // not the hooks a service leaves empty
+            state.counters[e.name] = us;
+        }
+    }
+    state.counters["frame"] = profile.frame_seconds() / frames * 1e6;
+}
+BENCHMARK(BM_SchoolFrameBreakdown)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace viza

@@ -31,10 +31,10 @@ Engine::Engine(EngineConfig config)
 }
 
 Engine::~Engine() {
-    each_service(&Service::engine_stopping);
+    each_service("engine_stopping", &Service::engine_stopping);
     close_all_scenes();
     routines_.stop_all();
-    each_service(&Service::engine_stopped);
+    each_service("engine_stopped", &Service::engine_stopped);
     // Last added, first gone: a service may use those added before it until its end.
     services_by_type_.clear();
     while (!services_.empty()) {

@@ -13,6 +13,7 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/field_traits.h"
+#include "engine/core/frame_profile.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/message.h"
@@ -66,6 +67,9 @@ public:
     void frame();
     // Runs frames until `count` have run or the game asked to quit.
     void run_frames(int count);
+    // Times every phase of each frame into `profile` from the next frame on (nullptr: stop).
+    // The profile is the caller's and must outlive its use here.
+    void set_frame_profile(FrameProfile* profile) { profile_ = profile; }
 
     // The game asked to end the run (Application::quit); runners poll this after each frame.
     void request_quit() { quit_requested_ = true; }
@@ -219,7 +223,7 @@ private:
     // Destroys every object of every scene, persistent ones included, with their callbacks.
     void close_all_scenes();
     void scene_opened(Scene& scene, const nlohmann::json& sections) {
-        each_service(&Service::scene_opened, scene, sections);
+        each_service("scene_opened", &Service::scene_opened, scene, sections);
     }
 
     void component_attached(Component& component);
@@ -234,12 +238,33 @@ private:
     void hierarchy_changed(GameObject& go, Transform* old_parent);
     void report_exception(const Component& c, const char* hook, const char* what);
 
-    // Runs `hook` on every service in their order. By index: a hook may add a service.
+    // Runs `hook` (named `hook_name`, a string literal) on every service in their order. By
+    // index: a hook may add a service.
     template <class... P, class... A>
-    void each_service(void (Service::*hook)(P...), A&&... args) {
+    void each_service(const char* hook_name, void (Service::*hook)(P...), A&&... args) {
+        if (profile_) {
+            for (std::size_t i = 0; i < services_.size(); ++i) {
+                const auto t0 = FrameProfile::Clock::now();
+                Service& s = *services_[i];
+                (s.*hook)(args...);
+                profile_->add(s, hook_name, FrameProfile::Clock::now() - t0);
+            }
+            return;
+        }
         for (std::size_t i = 0; i < services_.size(); ++i) {
             (services_[i].get()->*hook)(args...);
         }
+    }
+    // Runs `fn`, timed as `phase` (a string literal) while a profile is set.
+    template <class F>
+    void timed_phase(const char* phase, F&& fn) {
+        if (!profile_) {
+            fn();
+            return;
+        }
+        const auto t0 = FrameProfile::Clock::now();
+        fn();
+        profile_->add(phase, FrameProfile::Clock::now() - t0);
     }
     template <class F>
     static void walk(GameObject& go, F&& fn) {
@@ -280,6 +305,7 @@ private:
     EngineConfig config_;
     bool own_profile_ = false;
     bool quit_requested_ = false;
+    FrameProfile* profile_ = nullptr;
     Log log_;
     Time time_;
     Random random_;

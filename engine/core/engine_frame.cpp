@@ -8,6 +8,8 @@ namespace viza {
 // --- frame ------------------------------------------------------------------------------
 
 void Engine::frame() {
+    const auto frame_start =
+        profile_ ? FrameProfile::Clock::now() : FrameProfile::Clock::time_point{};
     double real = clock_->tick();
     if (!(real >= 0) || real > 1e6) {
         real = 0;
@@ -18,21 +20,26 @@ void Engine::frame() {
     time_.delta_ = std::min(static_cast<float>(real), Time::max_delta) * time_.time_scale_;
     time_.time_ += time_.delta_;
 
-    each_service(&Service::frame_start);
+    each_service("frame_start", &Service::frame_start);
     // Fixed steps catch up with scaled game time; none while the time scale is 0.
     while (time_.fixed_time_ + Time::fixed_delta <= time_.time_ + 1e-9) {
         fixed_step();
     }
-    run_starts();
-    dispatch<&Behaviour::update, dispatch_skip_update>("update");
-    routines_.run_update();
-    each_service(&Service::update_phase, time_.delta_);
-    dispatch<&Behaviour::late_update, dispatch_skip_late>("late_update");
-    each_service(&Service::render);
-    routines_.run_end_of_frame();
-    flush_destroys();
-    each_service(&Service::frame_end);
+    timed_phase("behaviours.start", [this] { run_starts(); });
+    timed_phase("behaviours.update",
+                [this] { dispatch<&Behaviour::update, dispatch_skip_update>("update"); });
+    timed_phase("routines.update", [this] { routines_.run_update(); });
+    each_service("update_phase", &Service::update_phase, time_.delta_);
+    timed_phase("behaviours.late_update",
+                [this] { dispatch<&Behaviour::late_update, dispatch_skip_late>("late_update"); });
+    each_service("render", &Service::render);
+    timed_phase("routines.end_of_frame", [this] { routines_.run_end_of_frame(); });
+    timed_phase("destroys", [this] { flush_destroys(); });
+    each_service("frame_end", &Service::frame_end);
     compact_behaviours();
+    if (profile_) {
+        profile_->add_frame(FrameProfile::Clock::now() - frame_start);
+    }
 }
 
 void Engine::run_frames(int count) {
@@ -45,9 +52,11 @@ void Engine::fixed_step() {
     time_.fixed_time_ += Time::fixed_delta;
     ++time_.fixed_steps_;
     time_.in_fixed_step_ = true;
-    dispatch<&Behaviour::fixed_update, dispatch_skip_fixed>("fixed_update");
-    each_service(&Service::fixed_step, Time::fixed_delta);
-    routines_.run_fixed_step();
+    timed_phase("behaviours.fixed_update", [this] {
+        dispatch<&Behaviour::fixed_update, dispatch_skip_fixed>("fixed_update");
+    });
+    each_service("fixed_step", &Service::fixed_step, Time::fixed_delta);
+    timed_phase("routines.fixed_step", [this] { routines_.run_fixed_step(); });
     time_.in_fixed_step_ = false;
 }
 

@@ -389,7 +389,7 @@ void Engine::clear_scenes(std::initializer_list<Scene*> scenes) {
 
 Scene& Engine::replace_active_scene(std::string name, int build_index) {
     clear_scenes({active_scene_.get()});
-    each_service(&Service::scene_closed, *active_scene_);
+    each_service("scene_closed", &Service::scene_closed, *active_scene_);
     compact_behaviours();
     active_scene_ = std::make_unique<Scene>(Scene{std::move(name), build_index, {}});
     return *active_scene_;
@@ -397,8 +397,8 @@ Scene& Engine::replace_active_scene(std::string name, int build_index) {
 
 void Engine::close_all_scenes() {
     clear_scenes({active_scene_.get(), persistent_scene_.get()});
-    each_service(&Service::scene_closed, *active_scene_);
-    each_service(&Service::scene_closed, *persistent_scene_);
+    each_service("scene_closed", &Service::scene_closed, *active_scene_);
+    each_service("scene_closed", &Service::scene_closed, *persistent_scene_);
     compact_behaviours();
     start_queue_.clear();
 }

@@ -41,5 +41,49 @@ TEST(BareEngine, AMissingServiceIsALoggedErrorOfTheCallbackThatAskedForIt) {
                           "this engine"));
 }
 
+// A service that counts its update phases, to find it in a frame profile.
+class CountingService : public Service {
+public:
+    int updates = 0;
+    void update_phase(float) override { ++updates; }
+};
+
+TEST(BareEngine, AFrameProfileTimesEveryPhaseAndServiceOnlyWhileSet) {
+    Engine engine;
+    Recorder::register_type();
+    auto& counting = engine.add_service(std::make_unique<CountingService>());
+    engine.create_object("Timed").add_component<Recorder>();
+    engine.frame();
+    FrameProfile profile;
+    engine.set_frame_profile(&profile);
+    const std::int64_t steps_before = engine.time().fixed_step_count();
+    engine.run_frames(3);
+    const auto steps = static_cast<std::uint64_t>(engine.time().fixed_step_count() - steps_before);
+    engine.set_frame_profile(nullptr);
+    engine.run_frames(2);
+    EXPECT_EQ(counting.updates, 6);
+    EXPECT_EQ(profile.frames(), 3u);
+    auto calls = [&](std::string_view name) {
+        for (const FrameProfile::Entry& e : profile.entries()) {
+            if (e.name == name) {
+                EXPECT_GE(e.seconds, 0);
+                EXPECT_LE(e.seconds, profile.frame_seconds());
+                return e.calls;
+            }
+        }
+        return std::uint64_t{0};
+    };
+    EXPECT_EQ(calls("behaviours.update"), 3u);
+    EXPECT_EQ(calls("test::(anonymous namespace)::CountingService.update_phase"), 3u);
+    EXPECT_EQ(calls("destroys"), 3u);
+    // Three frames of 1/60 s hold two or three physics steps of 0.02 s.
+    EXPECT_GE(steps, 2u);
+    EXPECT_EQ(calls("behaviours.fixed_update"), steps);
+    EXPECT_EQ(calls("test::(anonymous namespace)::CountingService.fixed_step"), steps);
+    profile.reset();
+    EXPECT_TRUE(profile.entries().empty());
+    EXPECT_EQ(profile.frames(), 0u);
+}
+
 }  // namespace
 }  // namespace viza::test
