@@ -319,6 +319,18 @@ private:
     std::vector<std::uint8_t>
         dispatch_flags_;  // beside behaviours_: dispatch_runs, dispatch_skip_*
     bool behaviours_dirty_ = false;
+    // For each frame hook (fixed, update, late), the behaviours not known to leave it to the base,
+    // in dispatch order, each with its place in dispatch_flags_: a pass walks only these. Rebuilt
+    // from behaviours_ at the start of a pass after a behaviour came, went or was found to leave a
+    // hook to the base; the flags still say which of them run.
+    struct DispatchEntry {
+        Behaviour* behaviour;
+        std::size_t index;
+    };
+    std::vector<DispatchEntry> hook_lists_[3];
+    bool hook_lists_stale_ = true;
+    bool in_dispatch_ = false;  // a pass is walking a hook list: compaction waits
+    void rebuild_hook_lists();
     std::vector<Ref<Behaviour>> start_queue_;
     std::vector<Ref<GameObject>> destroy_queue_;
     std::vector<Ref<Component>> component_destroy_queue_;

@@ -81,15 +81,24 @@ void Engine::run_starts() {
 
 template <void (Behaviour::*Hook)(), std::uint8_t Skip>
 void Engine::dispatch(const char* hook_name) {
-    // Behaviours added during the pass wait for the next frame (they have not started anyway).
-    // The flags live apart from the behaviours so that the pass reads one byte per behaviour and
-    // touches only those it calls.
-    const std::size_t n = behaviours_.size();
+    static_assert(Skip == dispatch_skip_fixed || Skip == dispatch_skip_update ||
+                  Skip == dispatch_skip_late);
+    if (hook_lists_stale_) {
+        rebuild_hook_lists();
+    }
+    // Behaviours added during the pass wait for the next frame (they have not started anyway),
+    // and the list is not rebuilt before the next pass. The flags live apart from the behaviours
+    // so that a pass reads one byte for each behaviour it skips.
+    const std::vector<DispatchEntry>& list = hook_lists_[Skip / 4];
+    const std::size_t n = list.size();
+    // Entries point into behaviours_ and dispatch_flags_ by index: no compaction until the pass
+    // is over (a scene replaced from inside a callback leaves its gaps for the frame's end).
+    in_dispatch_ = true;
     for (std::size_t i = 0; i < n; ++i) {
-        if ((dispatch_flags_[i] & (dispatch_runs | Skip)) != dispatch_runs) {
+        if ((dispatch_flags_[list[i].index] & (dispatch_runs | Skip)) != dispatch_runs) {
             continue;
         }
-        Behaviour* b = behaviours_[i];
+        Behaviour* b = list[i].behaviour;
         try {
             (b->*Hook)();
         } catch (const std::exception& e) {
@@ -98,6 +107,21 @@ void Engine::dispatch(const char* hook_name) {
             report_exception(*b, hook_name, "unknown exception");
         }
     }
+    in_dispatch_ = false;
+}
+
+void Engine::rebuild_hook_lists() {
+    const std::uint8_t skips[3] = {dispatch_skip_fixed, dispatch_skip_update, dispatch_skip_late};
+    for (int h = 0; h < 3; ++h) {
+        std::vector<DispatchEntry>& list = hook_lists_[h];
+        list.clear();
+        for (std::size_t i = 0; i < behaviours_.size(); ++i) {
+            if (behaviours_[i] && !(dispatch_flags_[i] & skips[h])) {
+                list.push_back({behaviours_[i], i});
+            }
+        }
+    }
+    hook_lists_stale_ = false;
 }
 
 void Engine::refresh_dispatch(Behaviour& b) {
@@ -124,11 +148,12 @@ void Engine::refresh_dispatch(GameObject& go) {
 void Engine::hook_left_to_base(Behaviour& b, std::uint8_t skip) {
     if (b.dispatch_index_ != SIZE_MAX) {
         dispatch_flags_[b.dispatch_index_] |= skip;
+        hook_lists_stale_ = true;
     }
 }
 
 void Engine::compact_behaviours() {
-    if (!behaviours_dirty_) {
+    if (!behaviours_dirty_ || in_dispatch_) {
         return;
     }
     std::size_t out = 0;
@@ -142,6 +167,7 @@ void Engine::compact_behaviours() {
     behaviours_.resize(out);
     dispatch_flags_.resize(out);
     behaviours_dirty_ = false;
+    hook_lists_stale_ = true;
 }
 
 }  // namespace viza

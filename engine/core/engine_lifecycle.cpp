@@ -60,6 +60,7 @@ void Engine::register_behaviours(GameObject& go) {
             b->dispatch_index_ = behaviours_.size();
             behaviours_.push_back(b);
             dispatch_flags_.push_back(0);
+            hook_lists_stale_ = true;
             refresh_dispatch(*b);
         }
     }

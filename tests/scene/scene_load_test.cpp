@@ -107,6 +107,31 @@ TEST_P(BackgroundLoad, FailedLoadReportsAndKeepsTheScene) {
 INSTANTIATE_TEST_SUITE_P(SteppedAndThreaded, BackgroundLoad, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "threaded" : "stepped"; });
 
+// A scene replaced at once from inside an update: the old scene's behaviours get no more
+// callbacks, the new one's wait for their start, and the pass goes on to the persistent ones.
+TEST(SceneLoad, ImmediateLoadFromAnUpdateLetsThePassGoOnWithThePersistentObjects) {
+    TestEngine t;
+    ASSERT_TRUE(SceneManager::of(t.engine).load_now("lifecycle"));
+    GameObject& keeper = t.engine.create_object("Keeper");
+    keeper.add_component<Recorder>();
+    t.engine.dont_destroy_on_load(keeper);
+    t.engine.frame();
+    journal().clear();
+    t.engine.find("A")->get_component<Recorder>()->script = [&](Recorder& r,
+                                                                std::string_view hook) {
+        if (hook == "update") {
+            EXPECT_TRUE(SceneManager::of(r.engine()).load_now("second"));
+        }
+    };
+    t.engine.frame();
+    EXPECT_EQ(SceneManager::of(t.engine).active_scene_name(), "second");
+    EXPECT_THAT(journal_of({"update", "late_update"}),
+                ElementsAre("A.update", "Keeper.update", "Keeper.late_update"));
+    t.engine.frame();
+    EXPECT_THAT(journal_of({"start"}), ElementsAre("S.start"));
+    EXPECT_EQ(t.log.errors(), 0);
+}
+
 TEST(SceneLoad, RequestDuringAFrameIsCarriedOutAtItsEnd) {
     TestEngine t;
     ASSERT_TRUE(SceneManager::of(t.engine).load_now("lifecycle"));
