@@ -22,6 +22,15 @@ void Behaviour::update() {
 void Behaviour::late_update() {
     engine().hook_left_to_base(*this, Engine::dispatch_skip_late);
 }
+void Behaviour::on_trigger_enter(Collider&) {
+    triggers_left_to_base_ |= 1u << static_cast<int>(Engine::TriggerPhase::enter);
+}
+void Behaviour::on_trigger_stay(Collider&) {
+    triggers_left_to_base_ |= 1u << static_cast<int>(Engine::TriggerPhase::stay);
+}
+void Behaviour::on_trigger_exit(Collider&) {
+    triggers_left_to_base_ |= 1u << static_cast<int>(Engine::TriggerPhase::exit);
+}
 
 bool Behaviour::is_active_and_enabled() const {
     return enabled_ && game_object().active_in_hierarchy() && !game_object().is_destroying();

@@ -21,6 +21,7 @@ class Collider;
 // object, behaviour and hook, and the frame goes on.
 class Behaviour : public Component {
 public:
+    Behaviour() : Component(true) {}
     bool enabled() const { return enabled_; }
     void set_enabled(bool on);
     // Enabled, and its object is active in the hierarchy.
@@ -42,10 +43,11 @@ protected:
     virtual void fixed_update();
     virtual void update();
     virtual void late_update();
-    // Trigger volumes: `other` is the collider on the other side of the pair.
-    virtual void on_trigger_enter(Collider& other) { (void)other; }
-    virtual void on_trigger_stay(Collider& other) { (void)other; }
-    virtual void on_trigger_exit(Collider& other) { (void)other; }
+    // Trigger volumes: `other` is the collider on the other side of the pair. Like the frame
+    // hooks, the base versions tell the engine it need not call them again.
+    virtual void on_trigger_enter(Collider& other);
+    virtual void on_trigger_stay(Collider& other);
+    virtual void on_trigger_exit(Collider& other);
     virtual void on_disable() {}
     virtual void on_destroy() {}
     // After a scene finished loading (its awake/on_enable done, its start not yet), with the
@@ -60,7 +62,17 @@ private:
     bool started_ = false;
     bool start_queued_ = false;
     bool destroyed_ = false;
+    // One bit a trigger phase (1 << Engine::TriggerPhase) whose hook this type leaves to the base.
+    std::uint8_t triggers_left_to_base_ = 0;
     std::size_t dispatch_index_ = static_cast<std::size_t>(-1);
 };
+
+// `c` as a Behaviour, or nullptr: a flag test where the engine would otherwise dynamic_cast.
+inline Behaviour* as_behaviour(Component* c) {
+    return c && c->is_behaviour() ? static_cast<Behaviour*>(c) : nullptr;
+}
+inline const Behaviour* as_behaviour(const Component* c) {
+    return c && c->is_behaviour() ? static_cast<const Behaviour*>(c) : nullptr;
+}
 
 }  // namespace viza

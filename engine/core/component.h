@@ -25,11 +25,19 @@ public:
     const TypeInfoBase* type_info() const { return type_info_; }
     const char* type_name() const;
 
+    // A Behaviour: the engine asks this instead of a dynamic_cast on its hot paths.
+    bool is_behaviour() const { return is_behaviour_; }
+
+protected:
+    Component() = default;
+    explicit Component(bool is_behaviour) : is_behaviour_(is_behaviour) {}
+
 private:
     friend class GameObject;
     friend class Engine;
     GameObject* game_object_ = nullptr;
     const TypeInfoBase* type_info_ = nullptr;
+    bool is_behaviour_ = false;
 };
 
 }  // namespace viza

@@ -30,7 +30,7 @@ GameObject* Engine::clone(const GameObject& original, GameObject* parent, CloneM
         }
         Component& made = copy->attach(info->create());
         made.type_info_ = info;
-        if (auto* from = dynamic_cast<const Behaviour*>(c.get())) {
+        if (auto* from = as_behaviour(c.get())) {
             static_cast<Behaviour&>(made).enabled_ = from->enabled_;
         }
         map[c.get()] = &made;

@@ -139,7 +139,7 @@ void Engine::refresh_dispatch(Behaviour& b) {
 
 void Engine::refresh_dispatch(GameObject& go) {
     for (auto& c : go.components_) {
-        if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+        if (auto* b = as_behaviour(c.get())) {
             refresh_dispatch(*b);
         }
     }

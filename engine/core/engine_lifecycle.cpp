@@ -56,7 +56,7 @@ void Engine::place_all(const std::vector<GameObject*>& roots, Scene& scene) {
 
 void Engine::register_behaviours(GameObject& go) {
     for (auto& c : go.components_) {
-        if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->dispatch_index_ == SIZE_MAX) {
+        if (auto* b = as_behaviour(c.get()); b && b->dispatch_index_ == SIZE_MAX) {
             b->dispatch_index_ = behaviours_.size();
             behaviours_.push_back(b);
             dispatch_flags_.push_back(0);
@@ -71,7 +71,7 @@ void Engine::component_attached(Component& component) {
     if (!go.placed_) {
         return;
     }
-    auto* b = dynamic_cast<Behaviour*>(&component);
+    auto* b = as_behaviour(&component);
     if (!b) {
         return;
     }
@@ -122,7 +122,7 @@ void Engine::activity_changed(GameObject& go) {
 void Engine::stop_object(GameObject& go) {
     routines_.stop_on(go);
     for (std::size_t i = 0; i < go.components_.size(); ++i) {
-        auto* b = dynamic_cast<Behaviour*>(go.components_[i].get());
+        auto* b = as_behaviour(go.components_[i].get());
         if (b && b->enable_called_) {
             run_disable(*b);
         }
@@ -140,7 +140,7 @@ void Engine::apply_activity(const std::vector<GameObject*>& on,
             if (!g->active_in_hierarchy_ || g->destroying_) {
                 break;
             }
-            auto* b = dynamic_cast<Behaviour*>(g->components_[i].get());
+            auto* b = as_behaviour(g->components_[i].get());
             if (!b || b->destroyed_) {
                 continue;
             }
@@ -259,7 +259,7 @@ void Engine::destroy(Component* component) {
                    object_path(component->game_object()) + "\"; destroy the object instead");
         return;
     }
-    if (auto* b = dynamic_cast<Behaviour*>(component)) {
+    if (auto* b = as_behaviour(component)) {
         if (b->destroyed_) {
             return;
         }
@@ -292,7 +292,7 @@ void Engine::flush_destroys() {
 
 void Engine::destroy_component_now(Component& c) {
     GameObject& go = c.game_object();
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+    if (auto* b = as_behaviour(&c)) {
         routines_.stop_owned_by(*b);
         if (b->enable_called_) {
             run_disable(*b);
@@ -319,7 +319,7 @@ void Engine::destroy_now(GameObject& go, bool run_on_destroy) {
     }
     for (GameObject* g : all) {
         for (std::size_t i = 0; i < g->components_.size(); ++i) {
-            auto* b = dynamic_cast<Behaviour*>(g->components_[i].get());
+            auto* b = as_behaviour(g->components_[i].get());
             if (b && b->awoken_ && !b->destroyed_) {
                 b->destroyed_ = true;
                 if (run_on_destroy) {
@@ -345,7 +345,7 @@ void Engine::delete_object(GameObject& go) {
     }
     routines_.stop_on(go);
     for (auto& c : go.components_) {
-        if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->dispatch_index_ != SIZE_MAX) {
+        if (auto* b = as_behaviour(c.get()); b && b->dispatch_index_ != SIZE_MAX) {
             behaviours_[b->dispatch_index_] = nullptr;
             dispatch_flags_[b->dispatch_index_] = 0;
             behaviours_dirty_ = true;

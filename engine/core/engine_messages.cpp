@@ -26,7 +26,7 @@ int Engine::send_message(GameObject& go, std::string_view operation, const Messa
         if (!c) {
             continue;
         }
-        if (auto* b = dynamic_cast<Behaviour*>(c); b && b->destroyed_) {
+        if (auto* b = as_behaviour(c); b && b->destroyed_) {
             continue;
         }
         const OperationInfo* op = c->type_info_->operation(operation);
@@ -47,15 +47,30 @@ void Engine::notify_trigger(GameObject& go, TriggerPhase phase, Collider& other)
     static constexpr const char* names[] = {"on_trigger_enter", "on_trigger_stay",
                                             "on_trigger_exit"};
     const char* hook = names[static_cast<int>(phase)];
-    // Disabled behaviours hear triggers too, so a trigger can switch a behaviour back on.
-    std::vector<Ref<Behaviour>> targets;
+    const std::uint8_t left_to_base = static_cast<std::uint8_t>(1u << static_cast<int>(phase));
+    // Disabled behaviours hear triggers too, so a trigger can switch a behaviour back on. Most
+    // objects in a volume have no behaviour that listens: those cost a look at each component.
+    // Handles, since one callback may destroy what a later one would have heard.
+    constexpr std::size_t inline_targets = 8;
+    Ref<Behaviour> few[inline_targets];
+    std::vector<Ref<Behaviour>> many;
+    std::size_t count = 0;
     for (auto& c : go.components_) {
-        if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->awoken_ && !b->destroyed_) {
-            targets.emplace_back(b);
+        if (!c->is_behaviour_) {
+            continue;
+        }
+        auto* b = static_cast<Behaviour*>(c.get());
+        if (b->awoken_ && !b->destroyed_ && !(b->triggers_left_to_base_ & left_to_base)) {
+            if (count < inline_targets) {
+                few[count] = b;
+            } else {
+                many.emplace_back(b);
+            }
+            ++count;
         }
     }
-    for (auto& ref : targets) {
-        Behaviour* b = ref.get();
+    for (std::size_t i = 0; i < count; ++i) {
+        Behaviour* b = i < inline_targets ? few[i].get() : many[i - inline_targets].get();
         if (!b || !go.active_in_hierarchy_ || go.destroying_) {
             continue;
         }

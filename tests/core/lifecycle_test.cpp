@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/physics/collider.h"
 #include "engine/scene/scene_manager.h"
 #include "tests/core/recorder.h"
 
@@ -265,6 +266,42 @@ TEST_F(Lifecycle, ExceptionInAHookIsLoggedAndTheFrameGoesOn) {
             << (e.log.lines().empty() ? "" : e.log.lines().back().text);
         EXPECT_EQ(std::count(journal().begin(), journal().end(), "Bystander.late_update"), 2);
     }
+}
+
+// Hears only the exit of a trigger pair; the engine stops offering it the other phases.
+class ExitListener : public Behaviour {
+public:
+    int exits = 0;
+
+protected:
+    void on_trigger_exit(Collider&) override { ++exits; }
+};
+
+class PhaseListener : public Behaviour {
+public:
+    std::string heard;
+
+protected:
+    void on_trigger_enter(Collider&) override { heard += 'e'; }
+    void on_trigger_stay(Collider&) override { heard += 's'; }
+    void on_trigger_exit(Collider&) override { heard += 'x'; }
+};
+
+TEST_F(Lifecycle, TriggerPhasesReachOnlyWhatListensAndDisabledListenersToo) {
+    GameObject& go = t.engine.create_object("Volume");
+    auto& exit_only = go.add_component<ExitListener>();
+    auto& all = go.add_component<PhaseListener>();
+    auto& other = t.engine.create_object("Other").add_component<BoxCollider>();
+    using Phase = Engine::TriggerPhase;
+    for (int round = 0; round < 2; ++round) {
+        for (Phase p : {Phase::enter, Phase::stay, Phase::stay, Phase::exit}) {
+            t.engine.notify_trigger(go, p, other);
+        }
+        exit_only.set_enabled(false);
+        all.set_enabled(false);
+    }
+    EXPECT_EQ(exit_only.exits, 2);
+    EXPECT_EQ(all.heard, "essxessx");
 }
 
 }  // namespace
