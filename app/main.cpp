@@ -9,7 +9,10 @@
 #include "app/options.h"
 #include "app/replay_runner.h"
 #include "app/scenario_runner.h"
+#include "app/window_launch.h"
+#ifdef VIZA_WINDOW_PROGRAM
 #include "app/window/window_app.h"
+#endif
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -39,7 +42,11 @@ int main(int argc, char** argv) {
     if (!options->headless && !options->autoplay && !options->hash && options->record.empty()) {
         std::string why;
         if (options->window || viza::display_available(why)) {
+#ifdef VIZA_WINDOW_PROGRAM
             return viza::run_window(*options);
+#else
+            return viza::exec_window_program(argv);
+#endif
         }
         if (!options->frames && !options->seconds) {
             std::fprintf(stderr, "viza: no display (%s), playing the headless autoplay\n",

@@ -13,16 +13,6 @@
 
 namespace viza {
 
-bool display_available(std::string& why) {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!x11 || !*x11) && (!wayland || !*wayland)) {
-        why = "DISPLAY is not set";
-        return false;
-    }
-    return true;
-}
-
 int run_window(const Options& options) {
     const bool screenshot = !options.screenshot.empty();
     EngineConfig config = game_config(options);

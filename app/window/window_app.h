@@ -3,11 +3,9 @@
 #include <string>
 
 #include "app/options.h"
+#include "app/window_launch.h"
 
 namespace viza {
-
-// Whether a window could open here: a display to talk to. `why` says what is missing when not.
-bool display_available(std::string& why);
 
 // Plays the game in a window from the first scene of the build list (or --scene) until the
 // window closes, the game quits, or --frames / --seconds (real time) have passed. With

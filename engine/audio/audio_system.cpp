@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include "engine/audio/audio_source.h"
-#include "engine/audio/sdl_audio_backend.h"
 #include "engine/core/engine.h"
 #include "engine/core/type_registry.h"
 
@@ -53,15 +52,6 @@ void AudioSystem::set_backend(std::unique_ptr<AudioBackend> backend) {
     for (const Voice& v : voices_) {
         backend_->start(describe(v));
     }
-}
-
-bool AudioSystem::use_sdl() {
-    auto sdl = make_sdl_audio_backend(engine_.log());
-    if (!sdl) {
-        return false;
-    }
-    set_backend(std::move(sdl));
-    return true;
 }
 
 void AudioSystem::set_paused(bool paused) {

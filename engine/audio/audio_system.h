@@ -44,6 +44,7 @@ public:
     void set_backend(std::unique_ptr<AudioBackend> backend);
     // Switches to the SDL2 back end. Without an audio device it logs so once (info line) and
     // keeps the current back end, so the game runs silently; returns whether SDL audio is in use.
+    // Defined in viza_audio_sdl: link that to call it.
     bool use_sdl();
     AudioBackend& backend() { return *backend_; }
     // The back end when it is the null one (its record serves tests and scenario checks).

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "engine/audio/audio_mixer.h"
+#include "engine/audio/audio_system.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 
 namespace viza {
@@ -103,6 +105,16 @@ std::unique_ptr<AudioBackend> make_sdl_audio_backend(Log& log) {
     log.info("audio: SDL driver \"" + std::string(driver ? driver : "?") + "\", " +
              std::to_string(backend->rate()) + " Hz");
     return backend;
+}
+
+// Defined beside the back end, in viza_audio_sdl, so that only what links SDL2 can call it.
+bool AudioSystem::use_sdl() {
+    auto sdl = make_sdl_audio_backend(engine_.log());
+    if (!sdl) {
+        return false;
+    }
+    set_backend(std::move(sdl));
+    return true;
 }
 
 }  // namespace viza
