@@ -1,0 +1,112 @@
+// Start-up of the headless game, from its engine to the first frame of the main menu, as viza
+// --headless runs it: BM_StartToFirstMenuFrame times the whole and reports its parts (the engine
+// with its services, the main menu's file read and parsed, its objects built and placed, the
+// first frame) in microseconds; the engine's shutdown is not timed. BM_ProcessStartToExit runs
+// the real executable (`viza --headless --frames 1`), so it adds what no in-process figure shows:
+// starting the process, loading and linking its libraries, and its exit.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/game_setup.h"
+#include "engine/core/type_registry.h"
+#include "engine/scene/scene_file.h"
+#include "engine/scene/scene_manager.h"
+
+extern char** environ;
+
+namespace viza {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double us(Clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
+}
+
+void BM_StartToFirstMenuFrame(benchmark::State& state) {
+    double engine_us = 0, load_us = 0, frame_us = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        Options options;
+        EngineConfig config = game_config(options);
+        config.profile_dir.clear();  // a fresh temporary profile
+        auto engine = make_game_engine(std::move(config), options);
+        const auto t1 = Clock::now();
+        if (!SceneManager::of(*engine).load_now("MainMenuScene")) {
+            state.SkipWithError("the main menu did not load");
+            break;
+        }
+        const auto t2 = Clock::now();
+        engine->frame();
+        const auto t3 = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t3 - t0).count());
+        engine_us += us(t1 - t0);
+        load_us += us(t2 - t1);
+        frame_us += us(t3 - t2);
+        engine->log().set_enabled(false);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["engine_us"] = engine_us / n;
+    state.counters["menu_load_us"] = load_us / n;
+    state.counters["first_frame_us"] = frame_us / n;
+}
+BENCHMARK(BM_StartToFirstMenuFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Parsing the main menu's file alone (a part of menu_load_us above).
+void BM_MenuSceneParse(benchmark::State& state) {
+    Options options;
+    EngineConfig config = game_config(options);
+    const std::filesystem::path file = config.assets_dir / "scenes" / "MainMenuScene.json";
+    auto engine = make_game_engine(std::move(config), options);
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (auto _ : state) {
+        SceneDesc desc = parse_scene(text, file.string(), TypeRegistry::global());
+        benchmark::DoNotOptimize(desc);
+    }
+}
+BENCHMARK(BM_MenuSceneParse)->Unit(benchmark::kMicrosecond);
+
+void BM_ProcessStartToExit(benchmark::State& state) {
+    const std::string viza = VIZA_EXECUTABLE;
+    const std::string profile =
+        (std::filesystem::temp_directory_path() / "viza_startup_bench_profile").string();
+    std::vector<std::string> args = {viza, "--headless", "--frames", "1", "--profile", profile};
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    for (auto _ : state) {
+        pid_t pid = 0;
+        if (posix_spawn(&pid, viza.c_str(), &quiet, nullptr, argv.data(), environ) != 0) {
+            state.SkipWithError("cannot start viza");
+            break;
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("viza failed");
+            break;
+        }
+    }
+    posix_spawn_file_actions_destroy(&quiet);
+    std::error_code ec;
+    std::filesystem::remove_all(profile, ec);
+}
+BENCHMARK(BM_ProcessStartToExit)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace viza
