@@ -392,8 +392,19 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
 
 }  // namespace
 
+// Bullet's default pools hold 4096 contact manifolds and 4096 collision algorithms, about 4 MB
+// written through when the world is made: milliseconds of start-up and most of the game's
+// resident memory. The school keeps a few hundred pairs; past the pools Bullet allocates from the
+// heap, so nothing changes but where the memory comes from.
+static btDefaultCollisionConstructionInfo pool_sizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 512;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+    return info;
+}
+
 struct PhysicsWorld::Bullet {
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{pool_sizes()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
