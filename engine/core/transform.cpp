@@ -122,13 +122,21 @@ const glm::mat4& Transform::local_to_world() const {
     return world_matrix_;
 }
 
+const glm::mat4& Transform::world_to_local() const {
+    if (stale_ & stale_inverse) {
+        inverse_world_matrix_ = glm::inverse(local_to_world());
+        stale_ &= static_cast<std::uint8_t>(~stale_inverse);
+    }
+    return inverse_world_matrix_;
+}
+
 Vec3 Transform::position() const {
     return parent_ ? parent_->transform_point(local_position_) : local_position_;
 }
 
 void Transform::set_position(Vec3 world) {
     local_position_ = parent_ ? parent_->inverse_transform_point(world) : world;
-    invalidate(stale_matrix);
+    invalidate(stale_matrix | stale_inverse);
 }
 
 Quat Transform::rotation() const {
@@ -147,7 +155,7 @@ Quat Transform::rotation() const {
 void Transform::set_rotation(Quat world) {
     world = glm::normalize(world);
     local_rotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world) : world;
-    invalidate(stale_matrix | stale_rotation);
+    invalidate(stale_matrix | stale_inverse | stale_rotation);
 }
 
 Vec3 Transform::lossy_scale() const {
@@ -182,7 +190,7 @@ void Transform::rotate(Vec3 axis, float degrees, Space space) {
     const Quat q = math::angle_axis(degrees, axis);
     if (space == Space::self) {
         local_rotation_ = glm::normalize(local_rotation_ * q);
-        invalidate(stale_matrix | stale_rotation);
+        invalidate(stale_matrix | stale_inverse | stale_rotation);
     } else {
         set_rotation(q * rotation());
     }
@@ -192,7 +200,7 @@ void Transform::rotate(Vec3 euler_degrees, Space space) {
     const Quat q = math::euler(euler_degrees);
     if (space == Space::self) {
         local_rotation_ = glm::normalize(local_rotation_ * q);
-        invalidate(stale_matrix | stale_rotation);
+        invalidate(stale_matrix | stale_inverse | stale_rotation);
     } else {
         set_rotation(q * rotation());
     }

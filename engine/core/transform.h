@@ -38,22 +38,22 @@ public:
     Vec3 local_position() const { return local_position_; }
     void set_local_position(Vec3 p) {
         local_position_ = p;
-        invalidate(stale_matrix);
+        invalidate(stale_matrix | stale_inverse);
     }
     Quat local_rotation() const { return local_rotation_; }
     void set_local_rotation(Quat q) {
         local_rotation_ = glm::normalize(q);
-        invalidate(stale_matrix | stale_rotation);
+        invalidate(stale_matrix | stale_inverse | stale_rotation);
     }
     Vec3 local_scale() const { return local_scale_; }
     void set_local_scale(Vec3 s) {
         local_scale_ = s;
-        invalidate(stale_matrix | stale_scale);
+        invalidate(stale_matrix | stale_inverse | stale_scale);
     }
     Vec3 local_euler_angles() const { return math::euler_angles(local_rotation_); }
     void set_local_euler_angles(Vec3 degrees) {
         local_rotation_ = math::euler(degrees);
-        invalidate(stale_matrix | stale_rotation);
+        invalidate(stale_matrix | stale_inverse | stale_rotation);
     }
 
     Vec3 position() const;
@@ -79,7 +79,7 @@ public:
     void translate(Vec3 delta, Space space = Space::self);
 
     const glm::mat4& local_to_world() const;
-    glm::mat4 world_to_local() const { return glm::inverse(local_to_world()); }
+    const glm::mat4& world_to_local() const;
     Vec3 transform_point(Vec3 local) const;
     Vec3 inverse_transform_point(Vec3 world) const;
     Vec3 transform_direction(Vec3 local) const { return rotation() * local; }
@@ -95,7 +95,9 @@ private:
     static constexpr std::uint8_t stale_matrix = 1;
     static constexpr std::uint8_t stale_rotation = 2;
     static constexpr std::uint8_t stale_scale = 4;
-    static constexpr std::uint8_t stale_all = stale_matrix | stale_rotation | stale_scale;
+    static constexpr std::uint8_t stale_inverse = 8;
+    static constexpr std::uint8_t stale_all =
+        stale_matrix | stale_rotation | stale_scale | stale_inverse;
     // Marks `what` stale here and below. Whoever writes the local values or parent_ calls it.
     void invalidate(std::uint8_t what);
 
@@ -108,6 +110,7 @@ private:
     mutable Quat world_rotation_{1, 0, 0, 0};
     mutable Vec3 world_scale_{1, 1, 1};
     mutable glm::mat4 world_matrix_{1.0f};
+    mutable glm::mat4 inverse_world_matrix_{1.0f};
 };
 
 }  // namespace viza

@@ -198,9 +198,11 @@ TEST_F(Objects, KeptWorldValuesFollowEveryChangeAboveThem) {
             (void)tr->local_to_world();
             (void)tr->rotation();
             (void)tr->lossy_scale();
+            (void)tr->world_to_local();
         }
         change();
         EXPECT_TRUE(low.local_to_world() == fresh_matrix(low)) << what;
+        EXPECT_TRUE(mid.world_to_local() == glm::inverse(fresh_matrix(mid))) << what;
         EXPECT_TRUE(low.rotation() == fresh_rotation(low)) << what;
         EXPECT_TRUE(low.position() == Vec3(fresh_matrix(mid) * Vec4(low.local_position(), 1)))
             << what;
