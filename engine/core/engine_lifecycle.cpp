@@ -78,6 +78,7 @@ void Engine::component_attached(Component& component) {
     register_behaviours(go);
     if (go.active_in_hierarchy_ && !go.destroying_) {
         b->awoken_ = true;
+        go.trigger_deaf_ = 0;
         guarded(*b, "awake", [b] { b->awake(); });
         if (b->enabled_ && !b->enable_called_ && go.active_in_hierarchy_ && !go.destroying_) {
             run_enable(*b);
@@ -146,6 +147,7 @@ void Engine::apply_activity(const std::vector<GameObject*>& on,
             }
             if (!b->awoken_) {
                 b->awoken_ = true;
+                g->trigger_deaf_ = 0;
                 guarded(*b, "awake", [b] { b->awake(); });
             }
             if (b->enabled_ && !b->enable_called_ && g->active_in_hierarchy_ && !g->destroying_) {

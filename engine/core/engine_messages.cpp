@@ -41,13 +41,13 @@ int Engine::send_message(GameObject& go, std::string_view operation, const Messa
 }
 
 void Engine::notify_trigger(GameObject& go, TriggerPhase phase, Collider& other) {
-    if (!go.active_in_hierarchy_ || go.destroying_) {
+    const std::uint8_t left_to_base = static_cast<std::uint8_t>(1u << static_cast<int>(phase));
+    if (!go.active_in_hierarchy_ || go.destroying_ || (go.trigger_deaf_ & left_to_base)) {
         return;
     }
     static constexpr const char* names[] = {"on_trigger_enter", "on_trigger_stay",
                                             "on_trigger_exit"};
     const char* hook = names[static_cast<int>(phase)];
-    const std::uint8_t left_to_base = static_cast<std::uint8_t>(1u << static_cast<int>(phase));
     // Disabled behaviours hear triggers too, so a trigger can switch a behaviour back on. Most
     // objects in a volume have no behaviour that listens: those cost a look at each component.
     // Handles, since one callback may destroy what a later one would have heard.
@@ -68,6 +68,10 @@ void Engine::notify_trigger(GameObject& go, TriggerPhase phase, Collider& other)
             }
             ++count;
         }
+    }
+    if (count == 0) {
+        go.trigger_deaf_ |= left_to_base;  // until a behaviour here awakes
+        return;
     }
     for (std::size_t i = 0; i < count; ++i) {
         Behaviour* b = i < inline_targets ? few[i].get() : many[i - inline_targets].get();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -135,6 +137,9 @@ private:
     bool active_in_hierarchy_ = false;  // set when the engine places it in a scene
     bool destroying_ = false;
     bool placed_ = false;  // in a scene and taking part in the frame
+    // One bit a trigger phase nobody here listens to (Engine::notify_trigger), cleared whenever a
+    // behaviour here awakes: until then a report of that phase costs no look at the components.
+    std::uint8_t trigger_deaf_ = 0;
     int routine_count_ = 0;
     Scene* scene_ = nullptr;
     Transform transform_;

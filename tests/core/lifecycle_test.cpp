@@ -302,6 +302,15 @@ TEST_F(Lifecycle, TriggerPhasesReachOnlyWhatListensAndDisabledListenersToo) {
     }
     EXPECT_EQ(exit_only.exits, 2);
     EXPECT_EQ(all.heard, "essxessx");
+
+    // Nobody on it hears enters; a listener added later does.
+    GameObject& quiet = t.engine.create_object("Quiet");
+    quiet.add_component<ExitListener>();
+    t.engine.notify_trigger(quiet, Phase::enter, other);
+    t.engine.notify_trigger(quiet, Phase::enter, other);
+    auto& late = quiet.add_component<PhaseListener>();
+    t.engine.notify_trigger(quiet, Phase::enter, other);
+    EXPECT_EQ(late.heard, "e");
 }
 
 }  // namespace
