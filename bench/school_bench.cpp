@@ -3,7 +3,8 @@
 // "Population" runs the game's behaviours; "Walkers" the same agents, colliders and animators
 // with a minimal route walker instead, so the difference is what the behaviours themselves cost.
 // "Ticks" times only the behaviours' frame ticks (students, teacher, greeters, conversations),
-// between whole frames that are not timed.
+// between whole frames that are not timed. "PopulationBreakdown" is "Population" with the
+// engine's frame profile on: each phase and service in microseconds a frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/frame_breakdown.h"
 #include "engine/core/engine.h"
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/scene/scene_manager.h"
@@ -150,11 +152,24 @@ void BM_Ticks(benchmark::State& state) {
 void BM_Population(benchmark::State& state) {
     run(state, true);
 }
+void BM_PopulationBreakdown(benchmark::State& state) {
+    StandardEngine engine(config());
+    populate(engine, static_cast<int>(state.range(0)), true);
+    FrameProfile profile;
+    engine.set_frame_profile(&profile);
+    for (auto _ : state) {
+        engine.frame();
+    }
+    engine.set_frame_profile(nullptr);
+    bench::report_breakdown(state, profile);
+    state.counters["students"] = static_cast<double>(state.range(0));
+}
 void BM_Walkers(benchmark::State& state) {
     run(state, false);
 }
 
 BENCHMARK(BM_Population)->Arg(30)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PopulationBreakdown)->Arg(30)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Walkers)->Arg(30)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Ticks)->Arg(30)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/game_setup.h"
+#include "bench/frame_breakdown.h"
 #include "engine/core/frame_profile.h"
 #include "engine/scene/scene_manager.h"
 
@@ -47,14 +48,7 @@ void BM_SchoolFrameBreakdown(benchmark::State& state) {
         engine->frame();
     }
     engine->set_frame_profile(nullptr);
-    const double frames = static_cast<double>(profile.frames());
-    for (const FrameProfile::Entry& e : profile.entries()) {
-        const double us = e.seconds / frames * 1e6;
-        if (us >= 0.1) {  // not the hooks a service leaves empty
-            state.counters[e.name] = us;
-        }
-    }
-    state.counters["frame"] = profile.frame_seconds() / frames * 1e6;
+    bench::report_breakdown(state, profile);
 }
 BENCHMARK(BM_SchoolFrameBreakdown)->Unit(benchmark::kMicrosecond);
 

@@ -1,12 +1,13 @@
 // Start-up of the headless game, from its engine to the first frame of the main menu, as viza
 // --headless runs it: BM_StartToFirstMenuFrame times the whole and reports its parts (the engine
 // with its services, the main menu's file read and parsed, its objects built and placed, the
-// first frame) in microseconds; the engine's shutdown is not timed. BM_ProcessStartToExit runs
-// the real executable (`viza --headless --frames 1`), so it adds what no in-process figure shows:
-// starting the process, loading and linking its libraries, and its exit.
+// first frame) in microseconds; the engine's shutdown is not timed. BM_ProcessStartToFirstMenuFrame
+// runs the real executable, so it adds what no in-process figure shows: starting the process,
+// loading and linking its libraries, and everything done the first time in a fresh process.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fcntl.h>
 
@@ -75,38 +76,75 @@ void BM_MenuSceneParse(benchmark::State& state) {
 }
 BENCHMARK(BM_MenuSceneParse)->Unit(benchmark::kMicrosecond);
 
-void BM_ProcessStartToExit(benchmark::State& state) {
+// Spawns `viza --headless --frames 1` and times it to the first byte of its summary line, which
+// it prints right after that frame (the figure: process start to the first frame of the main
+// menu), and to its exit (counter to_exit_ms). The spawn itself is measured with /bin/true
+// (counter spawn_true_ms): what any program costs to start here.
+void BM_ProcessStartToFirstMenuFrame(benchmark::State& state) {
     const std::string viza = VIZA_EXECUTABLE;
     const std::string profile =
         (std::filesystem::temp_directory_path() / "viza_startup_bench_profile").string();
     std::vector<std::string> args = {viza, "--headless", "--frames", "1", "--profile", profile};
-    std::vector<char*> argv;
-    for (std::string& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    auto spawn = [&](std::vector<std::string>& a, int out, pid_t& pid) {
+        std::vector<char*> argv;
+        for (std::string& s : a) {
+            argv.push_back(s.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t io;
+        posix_spawn_file_actions_init(&io);
+        posix_spawn_file_actions_adddup2(&io, out, 1);
+        posix_spawn_file_actions_addopen(&io, 2, "/dev/null", O_WRONLY, 0);
+        const int rc = posix_spawn(&pid, a[0].c_str(), &io, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&io);
+        return rc == 0;
+    };
+    double exit_ms = 0, true_ms = 0;
+    std::vector<std::string> true_args = {"/bin/true"};
     for (auto _ : state) {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            state.SkipWithError("no pipe");
+            break;
+        }
         pid_t pid = 0;
-        if (posix_spawn(&pid, viza.c_str(), &quiet, nullptr, argv.data(), environ) != 0) {
+        const auto t0 = Clock::now();
+        if (!spawn(args, fds[1], pid)) {
             state.SkipWithError("cannot start viza");
             break;
         }
+        ::close(fds[1]);
+        char c = 0;
+        const bool said = ::read(fds[0], &c, 1) == 1;
+        const auto t1 = Clock::now();
+        char rest[256];
+        while (::read(fds[0], rest, sizeof rest) > 0) {
+        }
         int status = 0;
         ::waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const auto t2 = Clock::now();
+        ::close(fds[0]);
+        if (!said || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             state.SkipWithError("viza failed");
             break;
         }
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        exit_ms += std::chrono::duration<double, std::milli>(t2 - t0).count();
+        const int null_fd = ::open("/dev/null", O_WRONLY);
+        const auto t3 = Clock::now();
+        if (spawn(true_args, null_fd, pid)) {
+            ::waitpid(pid, &status, 0);
+        }
+        true_ms += std::chrono::duration<double, std::milli>(Clock::now() - t3).count();
+        ::close(null_fd);
     }
-    posix_spawn_file_actions_destroy(&quiet);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["to_exit_ms"] = exit_ms / n;
+    state.counters["spawn_true_ms"] = true_ms / n;
     std::error_code ec;
     std::filesystem::remove_all(profile, ec);
 }
-BENCHMARK(BM_ProcessStartToExit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessStartToFirstMenuFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace viza
