@@ -32,6 +32,8 @@ int run_headless(const Options& options) {
                 engine->time().real_time(), scenes.active_scene_name().c_str(),
                 scenes.active_scene_index(),
                 Application::of(*engine).quit_requested() ? ", quit" : "");
+    // At once, also into a pipe: whoever waits for the run learns it is over before the shutdown.
+    std::fflush(stdout);
     return session.finish() ? 0 : 1;
 }
 
