@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <set>
 #include <utility>
 
 #include "engine/core/type_registry.h"
@@ -99,6 +98,48 @@ public:
         return c;
     }
 
+    // An object's keys, found in one walk over them (a scene has hundreds of objects, and a
+    // lookup by name each costs string compares); `unknown` is the first key that is none of them.
+    struct ObjectKeys {
+        const Json* name = nullptr;
+        const Json* tag = nullptr;
+        const Json* layer = nullptr;
+        const Json* active = nullptr;
+        const Json* position = nullptr;
+        const Json* rotation = nullptr;
+        const Json* scale = nullptr;
+        const Json* tmpl = nullptr;
+        const Json* components = nullptr;
+        const Json* children = nullptr;
+        const Json* fields = nullptr;
+        const std::string* unknown = nullptr;
+    };
+    static ObjectKeys object_keys(const Json& j) {
+        ObjectKeys k;
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            const std::string_view key = it.key();
+            const Json* v = &*it;
+            const Json** slot = key == "name"         ? &k.name
+                                : key == "tag"        ? &k.tag
+                                : key == "layer"      ? &k.layer
+                                : key == "active"     ? &k.active
+                                : key == "position"   ? &k.position
+                                : key == "rotation"   ? &k.rotation
+                                : key == "scale"      ? &k.scale
+                                : key == "template"   ? &k.tmpl
+                                : key == "components" ? &k.components
+                                : key == "children"   ? &k.children
+                                : key == "fields"     ? &k.fields
+                                                      : nullptr;
+            if (slot) {
+                *slot = v;
+            } else if (!k.unknown) {
+                k.unknown = &it.key();
+            }
+        }
+        return k;
+    }
+
     // `chain` holds the templates being expanded, to catch cycles. `instance_name` names the
     // object a template is expanded for, so that messages about the template's content name it.
     // `depth` counts the objects above this one (0 for a root).
@@ -119,13 +160,14 @@ public:
                      " objects in the scene (templates expanded)");
         }
         ObjectDesc o;
+        const ObjectKeys keys = object_keys(j);
         std::string name_guess = instance_name ? *instance_name
-                                 : j.contains("name") && j["name"].is_string()
-                                     ? j["name"].get<std::string>()
+                                 : keys.name && keys.name->is_string()
+                                     ? keys.name->get<std::string>()
                                      : std::string("?");
         std::string path = parent_path.empty() ? name_guess : parent_path + "/" + name_guess;
 
-        if (auto t = j.find("template"); t != j.end()) {
+        if (const Json* t = keys.tmpl) {
             if (!t->is_string()) {
                 fail(path, "field \"template\": expected a template name");
             }
@@ -159,15 +201,10 @@ public:
                 path = parent_path.empty() ? name_guess : parent_path + "/" + name_guess;
             }
         }
-        static const std::set<std::string> keys = {"name",       "tag",      "layer", "active",
-                                                   "position",   "rotation", "scale", "template",
-                                                   "components", "children", "fields"};
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            if (!keys.count(it.key())) {
-                fail(path, "unknown key \"" + it.key() + "\"");
-            }
+        if (keys.unknown) {
+            fail(path, "unknown key \"" + *keys.unknown + "\"");
         }
-        if (auto v = j.find("name"); v != j.end()) {
+        if (const Json* v = keys.name) {
             if (!v->is_string()) {
                 fail(path, "field \"name\": expected a string");
             }
@@ -175,35 +212,35 @@ public:
         } else if (o.name.empty()) {
             o.name = name_guess == "?" ? "GameObject" : name_guess;
         }
-        if (auto v = j.find("tag"); v != j.end()) {
+        if (const Json* v = keys.tag) {
             if (!v->is_string()) {
                 fail(path, "field \"tag\": expected a string");
             }
             o.tag = v->get<std::string>();
         }
-        if (auto v = j.find("layer"); v != j.end()) {
+        if (const Json* v = keys.layer) {
             if (!v->is_number_integer() || v->get<std::int64_t>() < 0 ||
                 v->get<std::int64_t>() > 31) {
                 fail(path, "field \"layer\": expected a whole number from 0 to 31");
             }
             o.layer = v->get<int>();
         }
-        if (auto v = j.find("active"); v != j.end()) {
+        if (const Json* v = keys.active) {
             if (!v->is_boolean()) {
                 fail(path, "field \"active\": expected true or false");
             }
             o.active = v->get<bool>();
         }
-        if (auto v = j.find("position"); v != j.end()) {
+        if (const Json* v = keys.position) {
             o.position = vec3(*v, path, "position");
         }
-        if (auto v = j.find("rotation"); v != j.end()) {
+        if (const Json* v = keys.rotation) {
             o.rotation = vec3(*v, path, "rotation");
         }
-        if (auto v = j.find("scale"); v != j.end()) {
+        if (const Json* v = keys.scale) {
             o.scale = vec3(*v, path, "scale");
         }
-        if (auto v = j.find("components"); v != j.end()) {
+        if (const Json* v = keys.components) {
             if (!v->is_array()) {
                 fail(path, "field \"components\": expected an array");
             }
@@ -211,7 +248,7 @@ public:
                 o.components.push_back(component(c, path));
             }
         }
-        if (auto v = j.find("children"); v != j.end()) {
+        if (const Json* v = keys.children) {
             if (!v->is_array()) {
                 fail(path, "field \"children\": expected an array");
             }
@@ -219,7 +256,7 @@ public:
                 o.children.push_back(object(c, path, chain, depth + 1));
             }
         }
-        if (auto v = j.find("fields"); v != j.end()) {
+        if (const Json* v = keys.fields) {
             if (!v->is_object()) {
                 fail(path, "field \"fields\": expected an object of \"Type.field\" overrides");
             }
