@@ -25,8 +25,8 @@ std::u32string decode_utf8(std::string_view text);
 // Lays `text` out in `rect` at `font_pixels`: lines break at '\n' and where the next character
 // would pass the right edge (at the last space of the line when there is one, else before the
 // character, as Chinese text breaks; a closing mark such as "，" or "。" takes the character
-// before it down with it rather than begin a line). One line is centred in the rectangle both ways; more
-// lines start at its top-left corner and those that do not fit above its bottom edge are
+// before it down with it rather than begin a line). One line is centred in the rectangle both ways;
+// more lines start at its top-left corner and those that do not fit above its bottom edge are
 // dropped. Glyphs without ink (spaces) are not placed. `out` is replaced.
 //
 // A scrolled text: `scroll` moves every line up by that many pixels, and with `clip` the lines
