@@ -22,8 +22,9 @@ int run_window(const Options& options) {
         config.clock = std::make_unique<SystemClock>();
         config.threaded_loading = true;
     }
-    auto engine = make_game_engine(std::move(config), options);
     WindowSettings settings;
+    settings.font = font_file(config.assets_dir);
+    auto engine = make_game_engine(std::move(config), options);
     if (const char* profile = std::getenv("VIZA_GL")) {
         const std::string p = profile;
         settings.profile = p == "core"   ? WindowSettings::Profile::core
