@@ -78,6 +78,49 @@ make_sysroot() {
   echo "arm64: sysroot ready ($(du -sh "$sysroot" | cut -f1)) in $((SECONDS - start)) s"
 }
 
+# Debian's arm64 Bullet and Recast are compiled with fused multiply-adds (GCC's default there),
+# which x86-64's baseline has none of: physics and navigation would drift apart from the first
+# step. They are rebuilt from Debian's own source packages without them, and put in place of the
+# sysroot's copies (same versions, same library names).
+physics_from_source() {
+  local stamp=$sysroot/.viza-physics
+  [ -f "$stamp" ] && return 0
+  local start=$SECONDS src=$PWD/build/arm64-sources suite
+  suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  rm -rf "$src"
+  mkdir -p "$src/lists/partial" "$src/cache/archives/partial"
+  echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $(host_mirror) $suite main" \
+    >"$src/sources.list"
+  # A private package list, so the host's apt configuration is left as it is.
+  local apt=(apt-get -q -o "Dir::Etc::SourceList=$src/sources.list" -o Dir::Etc::SourceParts=/nonexistent
+    -o "Dir::State::Lists=$src/lists" -o "Dir::Cache=$src/cache" -o APT::Sandbox::User=root)
+  "${apt[@]}" update >"$src/apt.log" 2>&1 || { tail "$src/apt.log" >&2; exit 1; }
+  (cd "$src" && "${apt[@]}" source bullet recastnavigation >>"$src/apt.log" 2>&1) ||
+    { tail "$src/apt.log" >&2; exit 1; }
+  local common=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/arm64-toolchain.cmake"
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS=-ffp-contract=off -DCMAKE_CXX_FLAGS=-ffp-contract=off
+    -DBUILD_SHARED_LIBS=ON)
+  cmake -S "$src"/bullet-*/ -B "$src/bullet-build" "${common[@]}" -DUSE_DOUBLE_PRECISION=OFF \
+    -DBUILD_EXTRAS=OFF -DBUILD_BULLET2_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF \
+    -DBUILD_UNIT_TESTS=OFF -DBUILD_PYBULLET=OFF >"$src/bullet.log" 2>&1
+  cmake --build "$src/bullet-build" -j "$jobs" --target LinearMath BulletCollision BulletDynamics \
+    >>"$src/bullet.log" 2>&1 || { tail -20 "$src/bullet.log" >&2; exit 1; }
+  cmake -S "$src"/recastnavigation-*/ -B "$src/recast-build" "${common[@]}" \
+    -DRECASTNAVIGATION_DEMO=OFF -DRECASTNAVIGATION_TESTS=OFF -DRECASTNAVIGATION_EXAMPLES=OFF \
+    >"$src/recast.log" 2>&1
+  cmake --build "$src/recast-build" -j "$jobs" --target Recast Detour >>"$src/recast.log" 2>&1 ||
+    { tail -20 "$src/recast.log" >&2; exit 1; }
+  local lib=$sysroot/usr/lib/aarch64-linux-gnu built
+  for name in LinearMath BulletCollision BulletDynamics Recast Detour; do
+    built=$(find "$src" -name "lib$name.so.*" -type f | head -1)
+    [ -n "$built" ] && [ -e "$lib/$(basename "$built")" ] ||
+      { echo "arm64: lib$name was not built like the sysroot's (${built:-none})" >&2; exit 1; }
+    cp "$built" "$lib/"
+  done
+  touch "$stamp"
+  echo "arm64: Bullet and Recast built from source in $((SECONDS - start)) s"
+}
+
 # Tests start arm64 programs of their own (the game, the crash tests' children), so the kernel
 # must hand arm64 executables to qemu; QEMU_LD_PREFIX points it at the sysroot's loader.
 enable_qemu() {
@@ -96,6 +139,7 @@ enable_qemu() {
 }
 
 make_sysroot
+physics_from_source
 enable_qemu
 export VIZA_ARM64_SYSROOT=$sysroot
 start=$SECONDS
