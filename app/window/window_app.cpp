@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/game_setup.h"
+#include "app/run/game_setup.h"
 #include "app/window/game_window.h"
 #include "app/window/png_writer.h"
 #include "engine/audio/audio_system.h"

@@ -1,4 +1,4 @@
-#include "app/game_setup.h"
+#include "app/run/game_setup.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "app/scenario_runner.h"
+#include "app/scenario/scenario_runner.h"
 
 #include <stdlib.h>
 
@@ -9,14 +9,14 @@
 #include <sstream>
 #include <system_error>
 
-#include "app/game_setup.h"
-#include "app/scenario_anim_steps.h"
-#include "app/scenario_audio_steps.h"
-#include "app/scenario_checks.h"
-#include "app/scenario_log_checks.h"
-#include "app/scenario_nav_steps.h"
-#include "app/scenario_steps.h"
-#include "app/scenario_ui_steps.h"
+#include "app/run/game_setup.h"
+#include "app/scenario/scenario_anim_steps.h"
+#include "app/scenario/scenario_audio_steps.h"
+#include "app/scenario/scenario_checks.h"
+#include "app/scenario/scenario_log_checks.h"
+#include "app/scenario/scenario_nav_steps.h"
+#include "app/scenario/scenario_steps.h"
+#include "app/scenario/scenario_ui_steps.h"
 #include "engine/platform/application.h"
 #include "engine/scene/scene_manager.h"
 

@@ -1,12 +1,12 @@
-#include "app/run_session.h"
+#include "app/run/run_session.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <utility>
 
-#include "app/game_setup.h"
-#include "app/run_hash.h"
+#include "app/run/game_setup.h"
+#include "app/run/run_hash.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui_system.h"
 

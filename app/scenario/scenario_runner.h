@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
-#include "app/scenario_values.h"
+#include "app/run/options.h"
+#include "app/scenario/scenario_values.h"
 #include "engine/core/engine.h"
 #include "engine/core/type_registry.h"
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/options.h"
+#include "app/run/options.h"
 #include "engine/core/engine.h"
 
 namespace viza {
