@@ -1,58 +1,53 @@
 #include "app/run/run_session.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <utility>
 
 #include "app/run/game_setup.h"
+#include "app/run/output_file.h"
 #include "app/run/run_hash.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui_system.h"
 
 namespace viza {
 
-// Writes the replay as the run goes, into FILE.part beside the file; the finished file replaces
-// FILE only at the end, so a run that is cut short leaves the old file (if any) untouched and a
-// .part without its end line, which the replay refuses as truncated.
+// Writes the replay as the run goes, into FILE.part beside the file (OutputFile); the finished
+// file replaces FILE only at the end, so a run that is killed leaves the old file (if any)
+// untouched and a .part without its end line, which the replay refuses as truncated.
 class ReplayRecorder {
 public:
-    explicit ReplayRecorder(std::filesystem::path file)
-        : file_(std::move(file)), part_(file_.string() + ".part") {}
+    explicit ReplayRecorder(std::filesystem::path file) : file_(std::move(file)) {}
 
-    bool open(std::uint64_t seed, const std::string& scene) {
-        out_.open(part_, std::ios::binary | std::ios::trunc);
-        out_ << replay_header_line(seed, scene);
-        return static_cast<bool>(out_);
+    bool open(std::uint64_t seed, const std::string& scene, std::string& error) {
+        if (!out_.open(file_, error)) {
+            error = "cannot write the recording: " + error;
+            return false;
+        }
+        out_.write(replay_header_line(seed, scene));
+        return true;
     }
+    // Removes the unfinished .part: a start that failed leaves nothing behind.
+    void abandon() { out_.abandon(); }
     // Frame k's real duration, as the engine's clock reads it at the start of frame k.
     void frame_started(double seconds) {
         ++frame_;
         if (seconds != last_seconds_) {
-            out_ << replay_frame_time_line(frame_, seconds);
+            out_.write(replay_frame_time_line(frame_, seconds));
             last_seconds_ = seconds;
         }
     }
-    void touch(const TouchEvent& e) { out_ << replay_touch_line(frame_, e); }
+    void touch(const TouchEvent& e) { out_.write(replay_touch_line(frame_, e)); }
     bool finish(std::string& error) {
-        out_ << replay_end_line(frame_);
-        out_.close();
-        std::error_code ec;
-        if (!out_) {
-            error = "cannot write " + part_.string();
-        } else {
-            std::filesystem::rename(part_, file_, ec);
-            if (ec) {
-                error = "cannot put " + file_.string() + " in place: " + ec.message();
-            }
+        out_.write(replay_end_line(frame_));
+        if (!out_.commit(error)) {
+            error = "cannot write the recording: " + error;
+            return false;
         }
-        return error.empty();
+        return true;
     }
-    const std::filesystem::path& part() const { return part_; }
 
 private:
-    std::filesystem::path file_, part_;
-    std::ofstream out_;
+    std::filesystem::path file_;
+    OutputFile out_;
     std::int64_t frame_ = 0;
     double last_seconds_ = 1.0 / 60.0;
 };
@@ -101,42 +96,52 @@ RunSession::RunSession(const Options& options) : options_(options) {}
 RunSession::~RunSession() = default;
 
 bool RunSession::start(std::unique_ptr<Clock> clock, const ReplayFile* replay) {
-    EngineConfig config = game_config(options_);
+    GameStart start;
     if (replay) {
-        config.seed = replay->seed;
-        if (options_.profile.empty()) {
-            config.profile_dir.clear();  // a fresh profile, as a recording from one expects
-        }
+        start.scene = replay->scene;
+        start.fresh_profile = true;
         clock = std::make_unique<ReplayClock>(replay->frame_times);
     }
     if (!clock) {
         clock = std::make_unique<SimulatedClock>();
     }
-    const std::string scene = replay && !replay->scene.empty() ? replay->scene : options_.scene;
-    if (!options_.record.empty()) {
-        recorder_ = std::make_shared<ReplayRecorder>(options_.record);
-        if (!recorder_->open(config.seed, scene)) {
-            std::fprintf(stderr, "viza: cannot write the recording %s: %s\n",
-                         recorder_->part().c_str(), std::strerror(errno));
-            return false;
+    start.configure = [&](EngineConfig& config) -> std::string {
+        if (replay) {
+            config.seed = replay->seed;
         }
-        clock = std::make_unique<RecordingClock>(std::move(clock), recorder_);
-    }
-    config.clock = std::move(clock);
-    engine_ = make_game_engine(std::move(config), options_);
-    if (options_.hash) {
-        hash_ = &engine_->add_service(std::make_unique<RunHash>(*engine_));
-    }
-    // Touch input exists from the start in every run, so that recording changes nothing of the
-    // order in which the services run.
-    UiSystem& ui = UiSystem::of(*engine_);
-    if (recorder_) {
-        ui.set_delivery_observer([rec = recorder_](const TouchEvent& e) { rec->touch(e); });
-    }
-    SceneManager& scenes = SceneManager::of(*engine_);
-    const std::string first = scene.empty() ? scenes.scene_name(0) : scene;
-    if (!scenes.load_now(first)) {
-        std::fprintf(stderr, "viza: cannot start in scene \"%s\"\n", first.c_str());
+        if (!options_.record.empty()) {
+            recorder_ = std::make_shared<ReplayRecorder>(options_.record);
+            const std::string scene = !start.scene.empty() ? start.scene : options_.scene;
+            if (std::string error; !recorder_->open(config.seed, scene, error)) {
+                recorder_.reset();
+                return error;
+            }
+            clock = std::make_unique<RecordingClock>(std::move(clock), recorder_);
+        }
+        config.clock = std::move(clock);
+        return "";
+    };
+    start.attach = [this](Engine& engine) -> std::string {
+        if (options_.hash) {
+            hash_ = &engine.add_service(std::make_unique<RunHash>(engine));
+        }
+        // Touch input exists from the start in every run, so that recording changes nothing of
+        // the order in which the services run.
+        if (recorder_) {
+            UiSystem::of(engine).set_delivery_observer(
+                [rec = recorder_](const TouchEvent& e) { rec->touch(e); });
+        }
+        return "";
+    };
+    std::string error;
+    engine_ = start_game(options_, std::move(start), error);
+    if (!engine_) {
+        hash_ = nullptr;
+        if (recorder_) {
+            recorder_->abandon();
+            recorder_.reset();
+        }
+        std::fprintf(stderr, "viza: %s\n", error.c_str());
         return false;
     }
     return true;
