@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
-#include "app/scenario_values.h"
+#include "app/run/options.h"
+#include "app/scenario/scenario_values.h"
 #include "engine/core/engine.h"
 #include "engine/core/type_registry.h"
 
@@ -180,6 +180,7 @@ private:
     std::ostream& out_;
     std::filesystem::path profile_;
     bool own_profile_ = false;
+    std::string run_stopped_;  // why the scenario cannot go on at all (an unusable profile)
     std::unique_ptr<Engine> engine_;
     double frame_time_ = 1.0 / 60.0;
     int screen_w_ = 1920, screen_h_ = 1080;

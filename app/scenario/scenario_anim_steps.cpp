@@ -1,4 +1,4 @@
-#include "app/scenario_anim_steps.h"
+#include "app/scenario/scenario_anim_steps.h"
 
 #include <cmath>
 #include <map>
@@ -6,8 +6,8 @@
 #include <sstream>
 #include <vector>
 
-#include "app/scenario_runner.h"
-#include "app/scenario_values.h"
+#include "app/scenario/scenario_runner.h"
+#include "app/scenario/scenario_values.h"
 #include "engine/anim/animator.h"
 
 namespace viza {

@@ -1,9 +1,9 @@
-#include "app/autoplay_school.h"
+#include "app/autoplay/autoplay_school.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "app/autoplay.h"
+#include "app/autoplay/autoplay.h"
 #include "engine/core/engine.h"
 #include "engine/ui/ui_system.h"
 

@@ -1,10 +1,10 @@
-#include "app/scenario_nav_steps.h"
+#include "app/scenario/scenario_nav_steps.h"
 
 #include <cmath>
 #include <sstream>
 
-#include "app/scenario_runner.h"
-#include "app/scenario_values.h"
+#include "app/scenario/scenario_runner.h"
+#include "app/scenario/scenario_values.h"
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/nav/nav_world.h"
 

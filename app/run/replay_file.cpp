@@ -1,4 +1,4 @@
-#include "app/replay_file.h"
+#include "app/run/replay_file.h"
 
 #include <charconv>
 #include <cinttypes>

@@ -1,9 +1,9 @@
-#include "app/headless_runner.h"
+#include "app/run/headless_runner.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "app/run_session.h"
+#include "app/run/run_session.h"
 #include "engine/platform/application.h"
 #include "engine/scene/scene_manager.h"
 

@@ -1,4 +1,4 @@
-#include "app/scenario_audio_steps.h"
+#include "app/scenario/scenario_audio_steps.h"
 
 #include <cmath>
 #include <cstdint>
@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "app/scenario_runner.h"
-#include "app/scenario_values.h"
+#include "app/scenario/scenario_runner.h"
+#include "app/scenario/scenario_values.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
 

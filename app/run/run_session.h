@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "app/options.h"
-#include "app/replay_file.h"
+#include "app/run/options.h"
+#include "app/run/replay_file.h"
 #include "engine/core/engine.h"
 
 namespace viza {

@@ -1,4 +1,4 @@
-#include "app/scenario_runner.h"
+#include "app/scenario/scenario_runner.h"
 
 #include <stdlib.h>
 
@@ -9,14 +9,14 @@
 #include <sstream>
 #include <system_error>
 
-#include "app/game_setup.h"
-#include "app/scenario_anim_steps.h"
-#include "app/scenario_audio_steps.h"
-#include "app/scenario_checks.h"
-#include "app/scenario_log_checks.h"
-#include "app/scenario_nav_steps.h"
-#include "app/scenario_steps.h"
-#include "app/scenario_ui_steps.h"
+#include "app/run/game_setup.h"
+#include "app/scenario/scenario_anim_steps.h"
+#include "app/scenario/scenario_audio_steps.h"
+#include "app/scenario/scenario_checks.h"
+#include "app/scenario/scenario_log_checks.h"
+#include "app/scenario/scenario_nav_steps.h"
+#include "app/scenario/scenario_steps.h"
+#include "app/scenario/scenario_ui_steps.h"
 #include "engine/platform/application.h"
 #include "engine/scene/scene_manager.h"
 
@@ -106,18 +106,26 @@ std::string ScenarioRunner::start(const std::string& scene) {
     }
     Options o = options_;
     o.profile = profile_;
-    EngineConfig config = game_config(o);
-    config.clock = std::make_unique<SimulatedClock>(frame_time_);
-    config.screen_width = screen_w_;
-    config.screen_height = screen_h_;
-    engine_ = make_game_engine(std::move(config), o);
-    engine_->log().add_sink([this](const LogLine& l) { lines_.push_back(l); }, Log::Sink::always);
-    const std::string name = scene.empty() ? SceneManager::of(*engine_).scene_name(0) : scene;
-    if (!SceneManager::of(*engine_).load_now(name)) {
-        engine_.reset();
-        return "cannot start in scene \"" + name + "\"";
+    o.scene = scene;
+    GameStart how;
+    how.configure = [this](EngineConfig& config) {
+        config.clock = std::make_unique<SimulatedClock>(frame_time_);
+        config.screen_width = screen_w_;
+        config.screen_height = screen_h_;
+        return std::string();
+    };
+    how.attach = [this](Engine& engine) {
+        engine.log().add_sink([this](const LogLine& l) { lines_.push_back(l); }, Log::Sink::always);
+        return std::string();
+    };
+    bool refused = false;
+    how.profile_refused = &refused;
+    std::string error;
+    engine_ = start_game(o, std::move(how), error);
+    if (refused) {
+        run_stopped_ = error;
     }
-    return "";
+    return error;
 }
 
 void ScenarioRunner::stop() {
@@ -287,6 +295,11 @@ int ScenarioRunner::run_text(const std::string& text, const std::string& name) {
             } catch (const std::exception& e) {
                 result = std::string("step failed: ") + e.what();
             }
+        }
+        if (!run_stopped_.empty()) {
+            // Nothing of the game can run: the one line, as every other way to run it says it.
+            out_ << "viza: " << run_stopped_ << "\n";
+            return 1;
         }
         const bool check = word == "expect" || word == "until";
         if (result.empty()) {

@@ -1,8 +1,8 @@
 #include <string>
 
-#include "app/autoplay.h"
-#include "app/autoplay_missions.h"
-#include "app/autoplay_school.h"
+#include "app/autoplay/autoplay.h"
+#include "app/autoplay/autoplay_missions.h"
+#include "app/autoplay/autoplay_school.h"
 #include "engine/core/engine.h"
 
 namespace viza {

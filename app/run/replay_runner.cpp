@@ -1,11 +1,11 @@
-#include "app/replay_runner.h"
+#include "app/run/replay_runner.h"
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
-#include "app/replay_file.h"
-#include "app/run_session.h"
+#include "app/run/replay_file.h"
+#include "app/run/run_session.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui_system.h"
 

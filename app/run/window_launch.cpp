@@ -1,4 +1,4 @@
-#include "app/window_launch.h"
+#include "app/run/window_launch.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "app/game_setup.h"
+#include "app/run/game_setup.h"
 
 #include <cstdio>
 
@@ -35,21 +35,51 @@ std::unique_ptr<Engine> make_game_engine(EngineConfig config, const Options& opt
     return engine;
 }
 
-std::unique_ptr<Engine> start_game(const Options& options) {
+std::unique_ptr<Engine> start_game(const Options& options, GameStart start, std::string& error) {
     EngineConfig config = game_config(options);
-    // A profile that cannot be used at all ends the run before anything starts; one that can
-    // only be read runs, with the store's warning in the log.
-    std::string problem;
-    if (Preferences::probe_folder(config.profile_dir, problem) == Preferences::Access::none) {
-        std::fprintf(stderr, "viza: cannot use the profile: %s\n", problem.c_str());
-        return nullptr;
+    if (start.fresh_profile && options.profile.empty()) {
+        config.profile_dir.clear();
+    }
+    if (!config.profile_dir.empty()) {
+        std::string problem;
+        if (Preferences::probe_folder(config.profile_dir, problem) == Preferences::Access::none) {
+            error = "cannot use the profile: " + problem;
+            if (start.profile_refused) {
+                *start.profile_refused = true;
+            }
+            return nullptr;
+        }
+    }
+    if (start.configure) {
+        if (error = start.configure(config); !error.empty()) {
+            return nullptr;
+        }
     }
     auto engine = make_game_engine(std::move(config), options);
+    if (start.attach) {
+        if (error = start.attach(*engine); !error.empty()) {
+            return nullptr;
+        }
+    }
     SceneManager& scenes = SceneManager::of(*engine);
-    const std::string first = options.scene.empty() ? scenes.scene_name(0) : options.scene;
+    const std::string first = !start.scene.empty()     ? start.scene
+                              : !options.scene.empty() ? options.scene
+                                                       : scenes.scene_name(0);
     if (!scenes.load_now(first)) {
-        std::fprintf(stderr, "viza: cannot start in scene \"%s\"\n", first.c_str());
+        error = "cannot start in scene \"" + first + "\"";
+        if (start.detach) {
+            start.detach(*engine);
+        }
         return nullptr;
+    }
+    return engine;
+}
+
+std::unique_ptr<Engine> start_game(const Options& options) {
+    std::string error;
+    auto engine = start_game(options, {}, error);
+    if (!engine) {
+        std::fprintf(stderr, "viza: %s\n", error.c_str());
     }
     return engine;
 }

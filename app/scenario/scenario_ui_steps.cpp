@@ -1,4 +1,4 @@
-#include "app/scenario_ui_steps.h"
+#include "app/scenario/scenario_ui_steps.h"
 
 #include <cmath>
 #include <cstdint>
@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/scenario_runner.h"
-#include "app/scenario_values.h"
+#include "app/scenario/scenario_runner.h"
+#include "app/scenario/scenario_values.h"
 #include "engine/platform/application.h"
 #include "engine/ui/standard_ui.h"
 #include "engine/ui/tween.h"

@@ -1,9 +1,9 @@
-#include "app/scenario_log_checks.h"
+#include "app/scenario/scenario_log_checks.h"
 
 #include <optional>
 
-#include "app/scenario_runner.h"
-#include "app/scenario_values.h"
+#include "app/scenario/scenario_runner.h"
+#include "app/scenario/scenario_values.h"
 
 namespace viza {
 

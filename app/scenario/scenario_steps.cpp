@@ -1,9 +1,9 @@
-#include "app/scenario_steps.h"
+#include "app/scenario/scenario_steps.h"
 
 #include <cmath>
 
-#include "app/scenario_runner.h"
-#include "app/scenario_values.h"
+#include "app/scenario/scenario_runner.h"
+#include "app/scenario/scenario_values.h"
 #include "engine/platform/application.h"
 #include "engine/prefs/preferences.h"
 #include "engine/scene/scene_manager.h"

@@ -1,9 +1,9 @@
-#include "app/autoplay.h"
+#include "app/autoplay/autoplay.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "app/run_session.h"
+#include "app/run/run_session.h"
 #include "engine/platform/application.h"
 #include "engine/prefs/preferences.h"
 #include "engine/scene/scene_manager.h"

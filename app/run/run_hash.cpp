@@ -1,4 +1,4 @@
-#include "app/run_hash.h"
+#include "app/run/run_hash.h"
 
 #include <bit>
 #include <cinttypes>

@@ -1,4 +1,4 @@
-#include "app/scenario_values.h"
+#include "app/scenario/scenario_values.h"
 
 #include <climits>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "app/scenario_checks.h"
+#include "app/scenario/scenario_checks.h"
 
 #include <cmath>
 #include <sstream>
 
-#include "app/scenario_runner.h"
-#include "app/scenario_values.h"
+#include "app/scenario/scenario_runner.h"
+#include "app/scenario/scenario_values.h"
 #include "engine/core/type_registry.h"
 #include "engine/prefs/preferences.h"
 #include "engine/scene/scene_manager.h"

@@ -1,4 +1,4 @@
-#include "app/options.h"
+#include "app/run/options.h"
 
 #include <charconv>
 #include <cmath>

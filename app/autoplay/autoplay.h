@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
+#include "app/run/options.h"
 #include "engine/ui/widget.h"
 
 namespace viza {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/options.h"
+#include "app/run/options.h"
 
 namespace viza {
 

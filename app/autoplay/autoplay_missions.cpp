@@ -1,11 +1,11 @@
-#include "app/autoplay_missions.h"
+#include "app/autoplay/autoplay_missions.h"
 
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <vector>
 
-#include "app/autoplay.h"
+#include "app/autoplay/autoplay.h"
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
 #include "engine/nav/nav_world.h"
