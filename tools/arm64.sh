@@ -14,18 +14,14 @@ source tools/setup.sh
 
 # On the host: the cross compiler, debootstrap and qemu.
 ARM64_HOST_PACKAGES=(g++-aarch64-linux-gnu debootstrap qemu-user-static binfmt-support)
-# In the sysroot: what the project links against and its tests load (the JVM for the JNI tests,
-# Mesa for the window tests), as arm64 packages.
-ARM64_SYSROOT_PACKAGES=(
-  libc6-dev libstdc++-12-dev libgcc-12-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libglm-dev
-  libbullet-dev librecast-dev
-  libsdl2-dev
-  libgles-dev libegl-dev libfreetype-dev libpng-dev fonts-wqy-microhei
-  libgl1-mesa-dri libegl-mesa0
-  openjdk-17-jdk-headless
-)
+# In the sysroot: the arm64 packages of everything tools/setup.sh installs but the host's tools
+# (what the project links against, and what its tests load: the JVM, Mesa), and the C and C++
+# libraries the cross compiler builds against.
+ARM64_HOST_ONLY=" g++ clang cmake ninja-build pkg-config xvfb xauth "
+ARM64_SYSROOT_PACKAGES=(libc6-dev libstdc++-12-dev libgcc-12-dev)
+for p in "${VIZA_PACKAGES[@]}"; do
+  [[ $ARM64_HOST_ONLY == *" $p "* ]] || ARM64_SYSROOT_PACKAGES+=("$p")
+done
 sysroot=$PWD/build/arm64-sysroot
 jobs=${ARM64_JOBS:-$(nproc)}
 
