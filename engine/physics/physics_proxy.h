@@ -147,18 +147,26 @@ struct PhysicsWorld::Bullet {
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     physics_detail::PairFilter filter;
 
+    // Pairs and reports hold plain pointers: a collider leaves its pairs when it leaves the world
+    // (PhysicsWorld::remove), and while a step's reports go out the ids of those that left are
+    // kept in `gone`, so a report never reaches through a pointer whose collider has gone.
     struct Pair {
         std::uint32_t a, b;
         std::uint64_t step;  // last step it overlapped
-        Ref<Collider> ca, cb;
+        Collider* ca;
+        Collider* cb;
     };
     struct Event {
-        Ref<Collider> a, b;
+        Collider* a;
+        Collider* b;
         std::uint32_t ida, idb;
         Engine::TriggerPhase phase;
     };
     std::unordered_map<std::uint64_t, Pair> pairs;
     std::vector<Event> events;
+    std::vector<Event> batch;  // the reports going out now (callbacks may start another list)
+    bool reporting = false;
+    std::vector<std::uint32_t> gone;  // colliders that left the world during the reports
 
     // Every collider but level geometry, filed by where it is: trigger pairs and promotions are
     // found here, so colliders that move without a body never touch Bullet's broadphase.
