@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/object_pool.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collider_grid.h"
 #include "engine/physics/physics_world.h"
@@ -69,6 +70,13 @@ btDefaultCollisionConstructionInfo pool_sizes();
 }  // namespace physics_detail
 
 struct PhysicsWorld::Proxy {
+    // Kept together with the colliders and objects (see object_pool.h): the step walks them in
+    // the order they were made.
+    static void* operator new(std::size_t size) { return object_pool::allocate(size); }
+    static void operator delete(void* p, std::size_t size) noexcept {
+        object_pool::release(p, size);
+    }
+
     // What each step's sync reads comes first, together: thousands of these are walked a step.
     Collider* collider = nullptr;
     GameObject* go = nullptr;
