@@ -16,6 +16,7 @@
 #include "app/scenario_log_checks.h"
 #include "app/scenario_nav_steps.h"
 #include "app/scenario_steps.h"
+#include "app/scenario_layout_steps.h"
 #include "app/scenario_ui_steps.h"
 #include "engine/platform/application.h"
 #include "engine/scene/scene_manager.h"
@@ -84,6 +85,7 @@ ScenarioRunner::ScenarioRunner(Options options, std::ostream& out)
     add_log_checks(*this);
     add_audio_steps(*this);
     add_ui_steps(*this);
+    add_layout_steps(*this);
     add_anim_steps(*this);
     add_nav_steps(*this);
 }

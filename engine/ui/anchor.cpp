@@ -57,6 +57,9 @@ Vec2 share_pair(const Json& j) {
 }  // namespace
 
 UiAnchor UiAnchor::named(std::string_view name) {
+    if (name == "screen") {
+        return {true, {0, 0}, {1, 1}, true};
+    }
     for (const NamedAnchor& a : named_anchors) {
         if (name == a.name) {
             return between(a.min, a.max);
@@ -108,9 +111,9 @@ void FieldTraits<UiAnchor>::read(const Json& j, UiAnchor& v, GameObject&, RefRes
     if (j.is_string()) {
         a = UiAnchor::named(j.get<std::string>());
         if (!a.set) {
-            std::string names;
+            std::string names = "screen";
             for (const NamedAnchor& n : named_anchors) {
-                names += names.empty() ? "" : ", ";
+                names += ", ";
                 names += n.name;
             }
             throw FieldError("unknown anchor " + j.dump() + " (known: " + names + ")");
@@ -132,6 +135,9 @@ void FieldTraits<UiAnchor>::read(const Json& j, UiAnchor& v, GameObject&, RefRes
 Json FieldTraits<UiAnchor>::write(const UiAnchor& v) {
     if (!v.set) {
         return nullptr;
+    }
+    if (v.to_screen) {
+        return "screen";
     }
     for (const NamedAnchor& n : named_anchors) {
         if (n.min == v.min && n.max == v.max) {

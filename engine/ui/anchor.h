@@ -45,7 +45,11 @@ struct UiRect {
 //   "top_left"         (0, 1)     (0, 1)     "stretch_middle"   (0, .5)    (1, .5)
 //   "top_right"        (1, 1)     (1, 1)     "left_half"        (0, 0)     (.5, 1)
 //   "bottom_left"      (0, 0)     (0, 0)     "right_half"       (.5, 0)    (1, 1)
-//   "bottom_right"     (1, 0)     (1, 0)
+//   "bottom_right"     (1, 0)     (1, 0)     "screen"           (0, 0)     (1, 1)
+//
+// "screen" stretches over the whole screen whatever the parent (a dimmer behind a dialog that
+// hangs below the dialog's box): its shares count in the screen's rectangle, carried into the
+// parent's units, instead of the parent's layout rectangle.
 //
 // Shares outside 0..1 are allowed (a point beyond an edge); a max below its min on an axis, or a
 // share that is not finite, is refused when the scene is read.
@@ -53,6 +57,7 @@ struct UiAnchor {
     bool set = false;
     Vec2 min{0.5f, 0.5f};
     Vec2 max{0.5f, 0.5f};
+    bool to_screen = false;  // shares of the screen, not of the parent
 
     bool stretches_x() const { return set && max.x != min.x; }
     bool stretches_y() const { return set && max.y != min.y; }
@@ -60,8 +65,8 @@ struct UiAnchor {
     // The named anchor, or an unset one when `name` is none of the table's.
     static UiAnchor named(std::string_view name);
     // An anchor at one point of the parent.
-    static UiAnchor at(Vec2 share) { return {true, share, share}; }
-    static UiAnchor between(Vec2 min, Vec2 max) { return {true, min, max}; }
+    static UiAnchor at(Vec2 share) { return {true, share, share, false}; }
+    static UiAnchor between(Vec2 min, Vec2 max) { return {true, min, max, false}; }
 };
 
 // A widget's place in its parent's units once its anchor is resolved: where its pivot goes (x, y

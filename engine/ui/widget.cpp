@@ -28,6 +28,14 @@ UiRect carried(const UiRect& r, Vec2 translation, Vec2 scale) {
     return {glm::min(a, b), glm::max(a, b)};
 }
 
+// The rectangle `w`'s anchor counts in.
+const UiRect& anchor_rect(const Widget& w, const UiLayout& parent) {
+    if (w.anchor().to_screen) {
+        return parent.screen;
+    }
+    return w.keeps_safe_area() ? parent.safe : parent.rect;
+}
+
 // The layout of the object above `t` (the screen when `t` hangs from a UIRoot or is a scene
 // root), and the matrix from that object's units to HUD units.
 void layout_above(const Transform& t, Engine& engine, glm::mat4& m, UiLayout& layout) {
@@ -67,7 +75,8 @@ UiLayout screen_layout(Engine& engine) {
     if (const UiSystem* ui = engine.service<UiSystem>()) {
         insets = ui->safe_area();
     }
-    return {screen_layout_rect(w, h), screen_layout_rect(w, h, insets)};
+    const UiRect screen = screen_layout_rect(w, h);
+    return {screen, screen_layout_rect(w, h, insets), screen};
 }
 
 glm::mat4 layout_object(const GameObject& go, const UiLayout& parent, UiLayout& own) {
@@ -82,7 +91,7 @@ glm::mat4 layout_object(const GameObject& go, const UiLayout& parent, UiLayout& 
     }
     const Vec3 p = t.local_position();
     if (anchored) {
-        const UiRect& in = anchored->keeps_safe_area() ? parent.safe : parent.rect;
+        const UiRect& in = anchor_rect(*anchored, parent);
         const UiPlacement placed =
             place_widget(anchored->anchor(), in, {0, 0}, anchored->pivot(), {p.x, p.y});
         m[3] = glm::vec4(placed.pivot_at.x, placed.pivot_at.y, p.z, 1.0f);
@@ -91,7 +100,7 @@ glm::mat4 layout_object(const GameObject& go, const UiLayout& parent, UiLayout& 
         if (const auto* w = dynamic_cast<const Widget*>(c.get())) {
             const UiRect r = w->local_rect_in(parent);
             if (!r.empty()) {
-                own = {r, r};
+                own = {r, r, carry_layout(parent, {m[3].x, m[3].y}, {t.local_scale().x, t.local_scale().y}).screen};
                 return m;
             }
         }
@@ -101,7 +110,8 @@ glm::mat4 layout_object(const GameObject& go, const UiLayout& parent, UiLayout& 
 }
 
 UiLayout carry_layout(const UiLayout& parent, Vec2 translation, Vec2 scale) {
-    return {carried(parent.rect, translation, scale), carried(parent.safe, translation, scale)};
+    return {carried(parent.rect, translation, scale), carried(parent.safe, translation, scale),
+            carried(parent.screen, translation, scale)};
 }
 
 Vec2 screen_to_hud(Vec2 pixels, int screen_width, int screen_height) {
@@ -131,8 +141,7 @@ Vec2 Widget::size() const {
         glm::mat4 m;
         UiLayout parent;
         layout_above(transform(), engine(), m, parent);
-        s = place_widget(anchor_, safe_area_ ? parent.safe : parent.rect, size_, pivot_, {0, 0})
-                .size;
+        s = place_widget(anchor_, anchor_rect(*this, parent), size_, pivot_, {0, 0}).size;
     }
     // std::max(0, NaN) keeps the 0, so a size that is not a number is empty too.
     return {std::max(0.0f, s.x), std::max(0.0f, s.y)};
@@ -141,8 +150,7 @@ Vec2 Widget::size() const {
 UiRect Widget::local_rect_in(const UiLayout& parent) const {
     Vec2 s = size_;
     if (anchor_.stretches_x() || anchor_.stretches_y()) {
-        s = place_widget(anchor_, safe_area_ ? parent.safe : parent.rect, size_, pivot_, {0, 0})
-                .size;
+        s = place_widget(anchor_, anchor_rect(*this, parent), size_, pivot_, {0, 0}).size;
     }
     s = {std::max(0.0f, s.x), std::max(0.0f, s.y)};
     const Vec2 lo = -pivot_ * s;

@@ -63,6 +63,7 @@ protected:
 struct UiLayout {
     UiRect rect;
     UiRect safe;
+    UiRect screen;  // the whole screen in the object's units, for "screen" anchors
 };
 
 // --- widgets ----------------------------------------------------------------------------------

@@ -141,20 +141,25 @@ TEST(AnchoredWidgets, FollowTheScreenTheSafeAreaAndTheirParents) {
     Widget& close = hud.add("Close", {-10, -10}, {60, 60}, 1, &panel.game_object());
     close.set_anchor(UiAnchor::named("top_right"));
     close.set_pivot({1, 1});
+    panel.transform().set_local_position({100, 50, 0});
+    Widget& backdrop = hud.add<UISprite>("Backdrop", {0, 0}, {0, 0}, 0, &panel.game_object());
+    backdrop.set_anchor(UiAnchor::named("screen"));
 
     // 2000 x 1500 pixels: a pixel is a HUD unit, the screen runs from (-1000, -750).
     expect_rect(corner.hud_rect(), {-980, 630}, {-780, 730}, "corner");
     expect_rect(dim.hud_rect(), {-1000, -750}, {1000, 750}, "dim");
     expect_rect(bar.hud_rect(), {-950, -750}, {950, -700}, "bar");
-    expect_rect(close.hud_rect(), {130, 80}, {190, 140}, "close");
+    expect_rect(close.hud_rect(), {230, 130}, {290, 190}, "close");
+    expect_rect(backdrop.hud_rect(), {-1000, -750}, {1000, 750}, "backdrop below the panel");
     EXPECT_EQ(hud.hit({-900, 700}), "Corner");
-    EXPECT_EQ(hud.hit({160, 110}), "Close");
+    EXPECT_EQ(hud.hit({260, 160}), "Close");
 
     // 21:9 at the same height: the corner and the bar follow the edges, the panel stays.
     Application::of(hud.engine).set_screen_size(3500, 1500);
     expect_rect(corner.hud_rect(), {-1730, 630}, {-1530, 730}, "corner 21:9");
     expect_rect(bar.hud_rect(), {-1700, -750}, {1700, -700}, "bar 21:9");
-    expect_rect(close.hud_rect(), {130, 80}, {190, 140}, "close 21:9");
+    expect_rect(close.hud_rect(), {230, 130}, {290, 190}, "close 21:9");
+    expect_rect(backdrop.hud_rect(), {-1750, -750}, {1750, 750}, "backdrop 21:9");
     EXPECT_EQ(hud.ui.widget_at(hud_to_screen(Vec2(-1700, 700), 3500, 1500)), &corner);
 
     // A notch of 150 px on the left and 60 px at the top.
@@ -162,7 +167,8 @@ TEST(AnchoredWidgets, FollowTheScreenTheSafeAreaAndTheirParents) {
     expect_rect(corner.hud_rect(), {-1580, 570}, {-1380, 670}, "corner, safe area");
     expect_rect(dim.hud_rect(), {-1750, -750}, {1750, 750}, "dim ignores it");
     expect_rect(bar.hud_rect(), {-1550, -750}, {1700, -700}, "bar through the group");
-    expect_rect(close.hud_rect(), {130, 80}, {190, 140}, "close keeps to its panel");
+    expect_rect(close.hud_rect(), {230, 130}, {290, 190}, "close keeps to its panel");
+    expect_rect(backdrop.hud_rect(), {-1750, -750}, {1750, 750}, "backdrop ignores it");
 
     // The renderer's list places every widget where hud_rect says.
     for (const UiDrawItem& d : hud.ui.draw_list()) {
