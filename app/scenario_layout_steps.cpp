@@ -73,8 +73,7 @@ std::string expect_onscreen(ScenarioRunner& runner, const Args& a) {
         return "";
     }
     std::ostringstream s;
-    s << "\"" << a[0].text << "\" at " << show(r) << " leaves the " << w << " x " << h
-      << " screen";
+    s << "\"" << a[0].text << "\" at " << show(r) << " leaves the " << w << " x " << h << " screen";
     return s.str();
 }
 

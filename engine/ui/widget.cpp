@@ -100,7 +100,10 @@ glm::mat4 layout_object(const GameObject& go, const UiLayout& parent, UiLayout& 
         if (const auto* w = dynamic_cast<const Widget*>(c.get())) {
             const UiRect r = w->local_rect_in(parent);
             if (!r.empty()) {
-                own = {r, r, carry_layout(parent, {m[3].x, m[3].y}, {t.local_scale().x, t.local_scale().y}).screen};
+                own = {
+                    r, r,
+                    carry_layout(parent, {m[3].x, m[3].y}, {t.local_scale().x, t.local_scale().y})
+                        .screen};
                 return m;
             }
         }
