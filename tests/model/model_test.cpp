@@ -65,6 +65,28 @@ TEST(GltfLoader, ReadsTheTwoJointSkinInTheEnginesAxes) {
     EXPECT_FLOAT_EQ(p.vertices[2].weights[0], 1.0f);
 }
 
+TEST(GltfLoader, KeepsTexturesEncodedUntilTheRendererDecodesThem) {
+    GlbWriter w = two_joint_skin();
+    add_texture(w);
+    std::string error;
+    const auto m = load(w, error);
+    ASSERT_TRUE(m) << error;
+    EXPECT_EQ(m->materials[0].image, 0);
+    ASSERT_EQ(m->images.size(), 1u);
+    EXPECT_EQ(m->images[0].mime_type, "image/png");
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+    ASSERT_TRUE(decode_model_image(m->images[0], width, height, rgba, error)) << error;
+    EXPECT_EQ(width, 2);
+    EXPECT_EQ(height, 1);
+    EXPECT_EQ(rgba, (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 0, 255, 255}));
+    EXPECT_EQ(m->meshes[0].primitives[0].vertices[3].uv, Vec2(1, 1));
+
+    ModelImage junk{"image/png", {1, 2, 3}};
+    EXPECT_FALSE(decode_model_image(junk, width, height, rgba, error));
+    EXPECT_THAT(error, HasSubstr("neither PNG nor JPEG"));
+}
+
 // Every refusal is one line that starts with the file and names the fault; nothing crashes.
 TEST(GltfLoader, RefusesBrokenFilesWithOneLineNamingTheFault) {
     using Change = std::function<void(GlbWriter&)>;
@@ -129,6 +151,12 @@ TEST(GltfLoader, RefusesBrokenFilesWithOneLineNamingTheFault) {
         {"animation node out of range",
          [](GlbWriter& w) { w.gltf["animations"][0]["channels"][0]["target"]["node"] = 5; },
          "names node 5"},
+        {"texture out of range",
+         [](GlbWriter& w) {
+             add_texture(w);
+             w.gltf["textures"][0]["source"] = 4;
+         },
+         "names image 4"},
         {"material out of range",
          [](GlbWriter& w) { w.gltf["meshes"][0]["primitives"][0]["material"] = 3; },
          "names material 3"},
