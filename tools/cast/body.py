@@ -135,8 +135,8 @@ class Body:
             fa = segment(sk, "forearm." + side, wr, parent="upper_arm." + side,
                          child="hand." + side)
             upper, lower = sp["arms"]  # [(fraction, material, extra radius)] per segment
-            self.limb(sh, el, 0.044 * s * thick, 0.036 * s * thick, upper, ua)
-            self.limb(el, wr, 0.035 * s * thick, 0.029 * s * thick, lower, fa)
+            self.limb(sh, el, 0.047 * s * thick, 0.038 * s * thick, upper, ua)
+            self.limb(el, wr, 0.037 * s * thick, 0.03 * s * thick, lower, fa)
             hand = add(wr, (0.0, -0.045 * s, 0.006 * s))
             self.b.ellipsoid("skin", hand, (0.026 * s, 0.05 * s, 0.036 * s), "hand." + side,
                              segments=8, stacks=5)
@@ -168,8 +168,8 @@ class Body:
             sh = segment(sk, "shin." + side, an, parent="thigh." + side, child="foot." + side,
                          blend=0.15)
             upper, lower = sp["legs"]
-            self.limb(hip, kn, 0.068 * s * thick, 0.046 * s * thick, upper, th)
-            self.limb(kn, add(an, (0, 0.01 * s, 0)), 0.045 * s * thick, 0.03 * s * thick,
+            self.limb(hip, kn, 0.074 * s * thick, 0.05 * s * thick, upper, th)
+            self.limb(kn, add(an, (0, 0.01 * s, 0)), 0.049 * s * thick, 0.031 * s * thick,
                       lower, sh)
             sp["shoes"](self, side, an)
 

@@ -112,10 +112,10 @@ def nerd():
 
 
 def sport():
-    mats = colours(hair=(0.45, 0.22, 0.1), skin=SKIN_TAN, top=(1.0, 0.55, 0.12),
+    mats = colours(hair=(0.45, 0.22, 0.1), skin=SKIN_TAN, top=(1.0, 0.42, 0.02),
                    shorts=(0.15, 0.15, 0.2), stripe=(1, 1, 1), sock=(1, 1, 1),
-                   sneaker=(1, 1, 1), sole=(1.0, 0.45, 0.05), band=(1, 1, 1), tie=(1.0, 0.55, 0.12),
-                   whistle=(0.85, 0.85, 0.9), cord=(1.0, 0.55, 0.12))
+                   sneaker=(1, 1, 1), sole=(1.0, 0.42, 0.02), band=(1, 1, 1), tie=(1.0, 0.42, 0.02),
+                   whistle=(0.85, 0.85, 0.9), cord=(1.0, 0.42, 0.02))
     build = {"torso": [(0.9, "shorts"), (1.3, "top")], "arms": BARE_ARMS, "legs": ANKLE_SOCKS,
              "shoes": wear.sneaker,
              "hair": lambda b, c, r: wear.ponytail(b, c, r, tie="tie"),

@@ -6,7 +6,7 @@ skeleton.py for which way is which) plus "hips.t", a hips offset in metres at 1.
 """
 import math
 
-from skeleton import Clip, blend, keyed, merge, wave
+from skeleton import Clip, blend, keyed, merge, over, wave
 
 # -- poses ---------------------------------------------------------------------------------
 RELAXED = {
@@ -25,9 +25,9 @@ ARMED = {
     "upper_arm.L": (-25, 0, 25), "forearm.L": (-70, 0, 0),
 }
 
-HANDS_ON_HIPS = {
-    "upper_arm.L": (10, 0, 35), "forearm.L": (-20, 70, 0), "hand.L": (0, 0, 0),
-    "upper_arm.R": (10, 0, -35), "forearm.R": (-20, -70, 0),
+HANDS_ON_HIPS = {  # elbows out, the forearms turned back in to the waist
+    "upper_arm.L": (15, 0, 40), "forearm.L": (-10, 0, -85),
+    "upper_arm.R": (15, 0, -40), "forearm.R": (-10, 0, 85),
 }
 
 
@@ -129,46 +129,55 @@ SWING_BACK = {  # the blade over the right shoulder, where it is drawn from and 
 def player_clips():
     draw = keyed([(0.0, RELAXED), (0.4, SWING_BACK), (0.7, ARMED), (1.0, ARMED)])
     put_away = keyed([(0.0, ARMED), (0.45, SWING_BACK), (0.8, RELAXED), (1.0, RELAXED)])
-    # Atk1: a flat slash from right to left; the blade crosses the front at 0.35
+    # Atk1: a flat slash from right to left: the blade, held in line with the arm, sweeps round
+    # the front at shoulder height and crosses it at about 0.35
     atk1 = keyed([
         (0.0, ARMED),
-        (0.2, merge(ARMED, {"hips": (0, -25, 0), "chest": (0, -35, 0),
-                            "upper_arm.R": (-40, 0, -70), "forearm.R": (-20, 0, 0),
-                            "hand.R": (0, 0, 0)})),
-        (0.42, merge(ARMED, {"hips": (0, 30, 0), "chest": (10, 40, 0), "hips.t": (0, -0.03, 0.1),
-                             "upper_arm.R": (-45, 0, 40), "forearm.R": (40, 0, 0),
-                             "hand.R": (0, 0, 0), "thigh.R": (-30, 0, 0), "shin.R": (10, 0, 0)})),
-        (0.6, merge(ARMED, {"hips": (0, 30, 0), "chest": (10, 35, 0), "hips.t": (0, -0.03, 0.1),
-                            "upper_arm.R": (-40, 0, 35), "forearm.R": (45, 0, 0),
-                            "thigh.R": (-30, 0, 0), "shin.R": (10, 0, 0)})),
+        (0.2, over(ARMED, {"hips": (0, -25, 0), "chest": (0, -35, 0),
+                           "upper_arm.R": (-10, 0, -85), "forearm.R": (-20, 0, 0),
+                           "hand.R": (60, 0, 0)})),
+        (0.42, over(ARMED, {"hips": (0, 25, 0), "chest": (5, 40, 0), "hips.t": (0, -0.04, 0.1),
+                            "upper_arm.R": (-85, 45, 0), "forearm.R": (-10, 0, 0),
+                            "hand.R": (80, 0, 0), "thigh.R": (-35, 0, -5), "shin.R": (15, 0, 0),
+                            "thigh.L": (15, 0, 8), "shin.L": (20, 0, 0)})),
+        (0.6, over(ARMED, {"hips": (0, 30, 0), "chest": (5, 45, 0), "hips.t": (0, -0.04, 0.1),
+                           "upper_arm.R": (-80, 70, 0), "forearm.R": (-15, 0, 0),
+                           "hand.R": (80, 0, 0), "thigh.R": (-35, 0, -5), "shin.R": (15, 0, 0),
+                           "thigh.L": (15, 0, 8), "shin.L": (20, 0, 0)})),
         (1.0, ARMED)])
-    # Atk2: an overhead cut down the middle
+    # Atk2: an overhead cut: the blade goes up behind the head, then the wrist snaps it down in
+    # front at about 0.4 with a lunge on the right foot
     atk2 = keyed([
         (0.0, ARMED),
-        (0.22, merge(ARMED, {"chest": (-15, 0, 0), "head": (-10, 0, 0),
-                             "upper_arm.R": (-160, 0, 0), "forearm.R": (-40, 0, 0),
-                             "upper_arm.L": (-150, 0, -15), "forearm.L": (-40, 0, 0)})),
-        (0.42, merge(ARMED, {"chest": (30, 0, 0), "hips.t": (0, -0.07, 0.12), "head": (-15, 0, 0),
-                             "upper_arm.R": (-45, 0, 0), "forearm.R": (-15, 0, 0),
-                             "hand.R": (-30, 0, 0), "upper_arm.L": (-45, 0, -10),
-                             "forearm.L": (-30, 0, 0),
-                             "thigh.R": (-45, 0, 0), "shin.R": (40, 0, 0)})),
-        (0.62, merge(ARMED, {"chest": (25, 0, 0), "hips.t": (0, -0.07, 0.12),
-                             "upper_arm.R": (-40, 0, 0), "forearm.R": (-10, 0, 0),
-                             "hand.R": (-30, 0, 0), "thigh.R": (-45, 0, 0), "shin.R": (40, 0, 0)})),
+        (0.22, over(ARMED, {"chest": (-15, 0, 0), "head": (-10, 0, 0), "hips": (0, 0, 0),
+                            "upper_arm.R": (-160, 0, 0), "forearm.R": (-40, 0, 0),
+                            "hand.R": (0, 0, 0), "upper_arm.L": (-150, 0, -15),
+                            "forearm.L": (-40, 0, 0)})),
+        (0.42, over(ARMED, {"chest": (30, 0, 0), "hips.t": (0, -0.08, 0.12), "head": (-15, 0, 0),
+                            "hips": (0, 0, 0), "upper_arm.R": (-45, 0, 0), "forearm.R": (-15, 0, 0),
+                            "hand.R": (90, 0, 0), "upper_arm.L": (-45, 0, -10),
+                            "forearm.L": (-30, 0, 0),
+                            "thigh.R": (-50, 0, 0), "shin.R": (45, 0, 0),
+                            "thigh.L": (20, 0, 0), "shin.L": (25, 0, 0)})),
+        (0.62, over(ARMED, {"chest": (25, 0, 0), "hips.t": (0, -0.08, 0.12), "hips": (0, 0, 0),
+                            "upper_arm.R": (-40, 0, 0), "forearm.R": (-10, 0, 0),
+                            "hand.R": (90, 0, 0), "thigh.R": (-50, 0, 0), "shin.R": (45, 0, 0),
+                            "thigh.L": (20, 0, 0), "shin.L": (25, 0, 0)})),
         (1.0, ARMED)])
 
     # Atk3: the scythe's wide spin, both hands on the shaft; the whole body turns once
     def atk3(p):
-        wind = {"chest": (0, -30, 0), "upper_arm.R": (-70, 0, -40), "forearm.R": (-30, 0, 0),
-                "upper_arm.L": (-70, 0, -20), "forearm.L": (-50, 0, 0),
+        # the shaft held out level to the right, in line with the arms
+        wind = {"chest": (0, -30, 0), "upper_arm.R": (-40, 0, -60), "forearm.R": (-20, 0, 0),
+                "hand.R": (80, 0, 0), "upper_arm.L": (-75, 0, -25), "forearm.L": (-30, 0, 0),
                 "thigh.L": (-25, 0, 10), "shin.L": (30, 0, 0), "thigh.R": (15, 0, -10),
                 "shin.R": (25, 0, 0), "hips.t": (0, -0.06, 0)}
         if p < 0.25:
             return blend(ARMED, wind, _ease(p / 0.25))
         if p < 0.65:
             u = _ease((p - 0.25) / 0.4)
-            pose = blend(wind, merge(wind, {"chest": (5, 60, 0), "upper_arm.R": (0, 0, 40)}),
+            pose = blend(wind, over(wind, {"chest": (5, 30, 0), "upper_arm.R": (-80, 0, -30),
+                                           "upper_arm.L": (-80, 0, -5)}),
                          math.sin(math.pi * u))
             pose["root"] = (0, 360 * u, 0)
             return pose
@@ -251,8 +260,8 @@ def cry():
 
 def indignant(stomp_at=0.25):
     """A wrong hit: she spins round, stamps, puts her hands on her hips and wags a finger."""
-    hips_pose = merge(RELAXED, HANDS_ON_HIPS, {"chest": (-5, 0, 0), "head": (-8, 0, 0)})
-    point = merge(hips_pose, {"upper_arm.R": (-85, 0, -5), "forearm.R": (-10, 0, 0)})
+    hips_pose = merge(over(RELAXED, HANDS_ON_HIPS), {"chest": (-5, 0, 0), "head": (-8, 0, 0)})
+    point = over(hips_pose, {"upper_arm.R": (-85, 0, -5), "forearm.R": (-10, 0, 0)})
     stomp = merge(hips_pose, {"thigh.R": (-40, 0, 0), "shin.R": (60, 0, 0), "hips.t": (0, 0.02, 0)})
     return keyed([(0.0, RELAXED), (0.1, hips_pose), (stomp_at, stomp), (stomp_at + 0.08, hips_pose),
                   (0.45, point), (0.52, merge(point, {"forearm.R": (0, 0, 20)})),
@@ -283,8 +292,8 @@ def teacher_clips():
                                  "hand.R": (-60, 0, 0)})
         return keyed([(0.0, RELAXED), (0.25, raised), (0.75, raised), (1.0, RELAXED)])(p)
 
-    lecture = merge(RELAXED, HANDS_ON_HIPS, {"chest": (8, 0, 0), "head": (12, 0, 0)})
-    finger = merge(lecture, {"upper_arm.R": (-80, 0, -15), "forearm.R": (-40, 0, 0)})
+    lecture = merge(over(RELAXED, HANDS_ON_HIPS), {"chest": (8, 0, 0), "head": (12, 0, 0)})
+    finger = over(lecture, {"upper_arm.R": (-80, 0, -15), "forearm.R": (-40, 0, 0)})
     special = keyed([
         (0.0, RELAXED), (0.08, finger),
         (0.16, merge(finger, {"forearm.R": (-40, 0, 20)})),

@@ -2,8 +2,9 @@
 
     blender -b --factory-startup -P tools/cast/preview.py -- OUTDIR ITEM ...
 
-ITEM is MODEL.glb, optionally followed by +ITEM.glb for each wardrobe item to place on the
-model's head joint (at rest), and by :CLIP@PHASE to pose the model at that moment of a clip.
+ITEM is MODEL.glb, optionally followed by +PART.glb@JOINT for each wardrobe item or weapon to
+hang on a joint with no offset (JOINT defaults to "head"), and by :CLIP@PHASE to pose the model
+at that moment of a clip.
 For every model it prints the triangle, joint and clip counts the importer found, and writes
 OUTDIR/NAME_VIEW.png for a front, side, back and three-quarter view.
 """
@@ -43,37 +44,71 @@ def setup(scene, res):
     world.color = (0.55, 0.6, 0.65)
 
 
-def head_joint(path):
-    """The rest position of the "head" joint, summed down the joint chain (glTF axes)."""
+def read_glb(path):
     with open(path, "rb") as f:
         data = f.read()
     n = struct.unpack("<I", data[12:16])[0]
     doc = json.loads(data[20:20 + n])
-    nodes = doc["nodes"]
-    parent = {c: i for i, nd in enumerate(nodes) for c in nd.get("children", [])}
-    i = next(k for k, nd in enumerate(nodes) if nd.get("name") == "head")
-    pos = [0.0, 0.0, 0.0]
-    while i is not None:
-        t = nodes[i].get("translation", [0, 0, 0])
-        pos = [a + b for a, b in zip(pos, t)]
-        i = parent.get(i)
-    return pos
+    blob = data[20 + n + 8:]
+    return doc, bytearray(blob)
+
+
+def attach(base, extras, out):
+    """Writes out: base with each extra's mesh as a child of a joint node (no offset), the way
+    the game attaches wardrobe items and weapons."""
+    doc, blob = read_glb(base)
+    for extra in extras:
+        path, _, joint = extra.partition("@")
+        joint = joint or "head"
+        edoc, eblob = read_glb(path)
+        while len(blob) % 4:
+            blob.append(0)
+        off = len(blob)
+        blob.extend(eblob)
+        nv, na, nm = len(doc["bufferViews"]), len(doc["accessors"]), len(doc["materials"])
+        for v in edoc["bufferViews"]:
+            v = dict(v, byteOffset=v.get("byteOffset", 0) + off)
+            doc["bufferViews"].append(v)
+        for a in edoc["accessors"]:
+            doc["accessors"].append(dict(a, bufferView=a["bufferView"] + nv))
+        doc["materials"].extend(edoc["materials"])
+        for m in edoc["meshes"]:
+            prims = []
+            for pr in m["primitives"]:
+                prims.append({"attributes": {k: v + na for k, v in pr["attributes"].items()},
+                              "indices": pr["indices"] + na, "material": pr["material"] + nm})
+            doc["meshes"].append({"name": m["name"], "primitives": prims})
+            node = len(doc["nodes"])
+            doc["nodes"].append({"name": m["name"], "mesh": len(doc["meshes"]) - 1})
+            j = next(k for k, nd in enumerate(doc["nodes"]) if nd.get("name") == joint)
+            doc["nodes"][j].setdefault("children", []).append(node)
+    doc["buffers"][0]["byteLength"] = len(blob)
+    text = json.dumps(doc).encode()
+    while len(text) % 4:
+        text += b" "
+    while len(blob) % 4:
+        blob.append(0)
+    with open(out, "wb") as f:
+        f.write(struct.pack("<III", 0x46546C67, 2, 28 + len(text) + len(blob)))
+        f.write(struct.pack("<II", len(text), 0x4E4F534A) + text)
+        f.write(struct.pack("<II", len(blob), 0x004E4942) + blob)
 
 
 for item in args[1:]:
     spec, _, pose = item.partition(":")
     path, *extras = spec.split("+")
     clear()
-    bpy.ops.import_scene.gltf(filepath=path)
-    scene = bpy.context.scene
+    source = path
     if extras:
-        hx, hy, hz = head_joint(path)
-        for extra in extras:
-            before = set(scene.objects)
-            bpy.ops.import_scene.gltf(filepath=extra)
-            for o in set(scene.objects) - before:
-                if o.parent is None:
-                    o.location = (hx, -hz, hy)
+        source = os.path.join(outdir, "_attached.glb")
+        attach(path, extras, source)
+    bpy.ops.import_scene.gltf(filepath=source)
+    scene = bpy.context.scene
+    # The game's shader shows base colour factors as they are; blender would treat them as
+    # linear and brighten them, so darken the previews' colours to match what the game shows.
+    for mat in bpy.data.materials:
+        c = mat.diffuse_color
+        mat.diffuse_color = (c[0] ** 2.2, c[1] ** 2.2, c[2] ** 2.2, c[3])
     meshes = [o for o in scene.objects if o.type == "MESH"]
     arms = [o for o in scene.objects if o.type == "ARMATURE"]
     tris = 0
@@ -108,7 +143,8 @@ for item in args[1:]:
     cam = bpy.data.objects.new("c", cam_data)
     scene.collection.objects.link(cam)
     scene.camera = cam
-    name = "+".join(os.path.splitext(os.path.basename(p))[0] for p in [path] + extras)
+    name = "+".join(os.path.splitext(os.path.basename(p.partition("@")[0]))[0]
+                    for p in [path] + extras)
     name += ("_" + pose.replace("@", "_")) if pose else ""
     views = []
     # blender's importer turns glTF +z (the model's front) into -y

@@ -126,6 +126,13 @@ def merge(*poses):
     return out
 
 
+def over(base, changes):
+    """base with the joints named in changes set to them (not added)."""
+    out = dict(base)
+    out.update(changes)
+    return out
+
+
 def sample(clip, skeleton):
     """Samples a clip into a time track and per-joint channels. Channels a clip never moves
     are left out, so those joints keep their rest pose."""

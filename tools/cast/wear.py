@@ -75,13 +75,14 @@ def short_hair(b, c, radii):
     cap(b, c, radii, grow=1.1, hairline=0.4, side=0.82, low=-0.25, back=-0.6)
     hr = b.hr
     # a few tufts sticking out at the back and the crown
-    for ang, el in ((0, 60), (40, 25), (-40, 25), (150, 20), (-150, 20), (180, 45)):
+    for ang, el in ((150, 10), (-150, 10), (180, 30), (180, -5)):
         a = math.radians(ang)
         e = math.radians(el)
         d = (math.sin(a) * math.cos(e), math.sin(e), math.cos(a) * math.cos(e))
         base = add(c, tuple(v * hr * 0.95 for v in d))
-        tip = add(c, tuple(v * hr * 1.35 for v in d))
-        b.b.tube("hair", base, tip, 0.22 * hr, 0.02 * hr, "head", sides=5, rounded=(False, False))
+        tip = add(c, tuple(v * hr * 1.25 for v in d))
+        tip = add(tip, (0, -0.25 * hr, 0))
+        b.b.tube("hair", base, tip, 0.3 * hr, 0.03 * hr, "head", sides=5, rounded=(False, False))
 
 
 # -- shoes ---------------------------------------------------------------------------------
@@ -95,8 +96,8 @@ def sneaker(b, side, ankle):
     s = b.s
     b.b.ellipsoid("sneaker", (ankle[0], 0.048 * s, ankle[2] + 0.035 * s),
                   (0.055 * s, 0.05 * s, 0.11 * s), "foot." + side, segments=10, stacks=6)
-    b.b.box("sole", (ankle[0], 0.012 * s, ankle[2] + 0.035 * s), (0.11 * s, 0.024 * s, 0.22 * s),
-            "foot." + side)
+    b.b.box("sole", (ankle[0], 0.012 * s, ankle[2] + 0.035 * s), (0.1 * s, 0.024 * s, 0.2 * s),
+            "foot." + side, taper=(0.95, 0.97))
     sx = 1 if side == "L" else -1
     b.b.box("sole", (ankle[0] + sx * 0.045 * s, 0.05 * s, ankle[2] + 0.03 * s),
             (0.02 * s, 0.025 * s, 0.12 * s), "foot." + side, rotation=euler_matrix3(20, 0, 0))
@@ -291,7 +292,7 @@ def jacket_lapels(mat):
         rx, rz, cz = b.at(1.15 * s)
         for sx in (1, -1):
             b.b.box(mat, (sx * 0.045 * s, 1.16 * s, rz + cz + 0.004 * s),
-                    (0.05 * s, 0.18 * s, 0.01 * s), "chest", rotation=euler_matrix3(0, 0, sx * 18))
+                    (0.05 * s, 0.18 * s, 0.01 * s), "chest", rotation=euler_matrix3(0, 0, -sx * 18))
 
     return build
 
@@ -303,7 +304,7 @@ def pointer(mat="pointer"):
         s = b.s
         wr = b.sk.pos("hand.R")
         p0 = add(wr, (0, -0.05 * s, -0.05 * s))
-        p1 = add(wr, (0, -0.05 * s, 0.45 * s))
+        p1 = add(wr, (0, -0.35 * s, 0.32 * s))
         b.b.tube(mat, p0, p1, 0.008 * s, 0.005 * s, "hand.R", sides=5)
 
     return build
