@@ -4,6 +4,7 @@
 #include "game/ads/ad_empty.h"
 #include "game/ads/extra_info_module.h"
 #include "game/ads/plat.h"
+#include "game/common/game_sounds.h"
 #include "game/effects/activation_trigger.h"
 #include "game/effects/animator_parameter_setter.h"
 #include "game/effects/look_at_target.h"
@@ -18,6 +19,7 @@
 #include "game/player/fancy_camera.h"
 #include "game/player/joystick.h"
 #include "game/player/message_window_script.h"
+#include "game/player/mission_arrow.h"
 #include "game/player/player_animation_trigger.h"
 #include "game/player/touch_camera.h"
 #include "game/player/viza_controller.h"
@@ -30,6 +32,7 @@
 namespace viza {
 
 void register_game_types(TypeRegistry& registry) {
+    registry.add<GameSounds>("GameSounds");
     registry.add<SelfRemovingEffect>("SelfRemovingEffect");
     registry.add<LookAtTarget>("LookAtTarget");
     registry.add<ActivationTrigger>("ActivationTrigger");
@@ -48,6 +51,7 @@ void register_game_types(TypeRegistry& registry) {
     registry.add<CustomizationScript>("CustomizationScript");
     registry.add<Joystick>("Joystick");
     registry.add<TouchCamera>("TouchCamera");
+    registry.add<MissionArrow>("MissionArrow");
     registry.add<FancyCamera>("FancyCamera");
     registry.add<ControlCollision>("ControlCollision");
     registry.add<VizaController>("VizaController");

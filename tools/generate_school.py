@@ -366,6 +366,10 @@ def student_template(club):
              "instancePlace": "@./HitPoint"},
             capsule_look(CLUB_COLOURS[club]),
             model_look(CLUB_MODELS[club]),
+            {"type": "AudioSource"},
+            {"type": "GameSounds", "student_hit": "sounds/student_hit.wav",
+             "wrong_weapon": "sounds/wrong_weapon.wav", "defeat": "sounds/defeat.wav",
+             "cry": "sounds/cry.wav"},
         ],
         "children": [{"name": "HitPoint", "position": [0, 1.2, 0.4]}],
     }
@@ -384,6 +388,9 @@ def templates():
              "WarningLabel": "@UI Root/UI/WarningLabel"},
             capsule_look([0.45, 0.1, 0.15], 0.35, 1.85),
             model_look("models/teacher.glb"),
+            {"type": "AudioSource"},
+            {"type": "GameSounds", "alert": "sounds/alert.wav", "caught": "sounds/caught.wav",
+             "game_over": "sounds/game_over.wav", "revive": "sounds/revive.wav"},
         ],
     }
     out["SchoolGreeter"] = {
