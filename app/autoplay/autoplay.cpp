@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/run/run_session.h"
+#include "engine/audio/audio_system.h"
 #include "engine/platform/application.h"
 #include "engine/prefs/preferences.h"
 #include "engine/scene/scene_manager.h"
@@ -184,9 +185,11 @@ int run_autoplay(const Options& options) {
     std::string report;
     const bool ok = bot.play(report);
     engine->frame();  // the last frame saves what changed
-    std::printf("%s; ended in scene \"%s\" after %.1f s of play; %s\n", report.c_str(),
+    const NullAudioBackend* heard = AudioSystem::of(*engine).null_backend();
+    std::printf("%s; ended in scene \"%s\" after %.1f s of play; %s; %s\n", report.c_str(),
                 scenes.active_scene_name().c_str(), engine->time().real_time(),
-                progress_summary(*engine).c_str());
+                progress_summary(*engine).c_str(),
+                heard ? heard->summary().c_str() : "sounds: not recorded");
     return session.finish() && ok ? 0 : 1;
 }
 

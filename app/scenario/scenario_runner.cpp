@@ -13,6 +13,7 @@
 #include "app/scenario/scenario_anim_steps.h"
 #include "app/scenario/scenario_audio_steps.h"
 #include "app/scenario/scenario_checks.h"
+#include "app/scenario/scenario_layout_steps.h"
 #include "app/scenario/scenario_log_checks.h"
 #include "app/scenario/scenario_nav_steps.h"
 #include "app/scenario/scenario_steps.h"
@@ -84,6 +85,7 @@ ScenarioRunner::ScenarioRunner(Options options, std::ostream& out)
     add_log_checks(*this);
     add_audio_steps(*this);
     add_ui_steps(*this);
+    add_layout_steps(*this);
     add_anim_steps(*this);
     add_nav_steps(*this);
 }

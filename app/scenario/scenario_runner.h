@@ -94,6 +94,10 @@ namespace viza {
 //                                      on PATH is running now
 //   tween PATH TYPE played OP N [since MARK]   how many times it was told to play (a pop that
 //                                      restarts counts each time)
+//   onscreen PATH                      the widgets on PATH lie wholly inside the screen
+//   apart PATH PATH                    their rectangles share no area
+//   blocked X Y                        a touch there reaches a shown blocking panel, nothing
+//                                      beneath it (scenario_layout_steps.h)
 //
 //   anim PATH PARAM OP VALUE [TOL]     a float, int or bool parameter of the Animator on PATH
 //   trigger PATH NAME set|unset        the trigger is set now (no transition took it yet)

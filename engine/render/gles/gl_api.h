@@ -44,6 +44,7 @@ namespace viza::gles {
     X(Finish, PFNGLFINISHPROC)                                   \
     X(FrontFace, PFNGLFRONTFACEPROC)                             \
     X(GenBuffers, PFNGLGENBUFFERSPROC)                           \
+    X(GenerateMipmap, PFNGLGENERATEMIPMAPPROC)                   \
     X(GenTextures, PFNGLGENTEXTURESPROC)                         \
     X(GenVertexArrays, PFNGLGENVERTEXARRAYSPROC)                 \
     X(GetError, PFNGLGETERRORPROC)                               \
@@ -65,10 +66,12 @@ namespace viza::gles {
     X(Uniform1i, PFNGLUNIFORM1IPROC)                             \
     X(Uniform3f, PFNGLUNIFORM3FPROC)                             \
     X(Uniform4f, PFNGLUNIFORM4FPROC)                             \
+    X(Uniform4fv, PFNGLUNIFORM4FVPROC)                           \
     X(UniformMatrix3fv, PFNGLUNIFORMMATRIX3FVPROC)               \
     X(UniformMatrix4fv, PFNGLUNIFORMMATRIX4FVPROC)               \
     X(UseProgram, PFNGLUSEPROGRAMPROC)                           \
     X(VertexAttribDivisor, PFNGLVERTEXATTRIBDIVISORPROC)         \
+    X(VertexAttribIPointer, PFNGLVERTEXATTRIBIPOINTERPROC)       \
     X(VertexAttribPointer, PFNGLVERTEXATTRIBPOINTERPROC)         \
     X(Viewport, PFNGLVIEWPORTPROC)
 

@@ -9,6 +9,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/render/gles/meshes.h"
+#include "engine/render/gles/skinned_meshes.h"
 
 namespace viza::gles {
 
@@ -73,8 +74,6 @@ void main() {
 }
 )";
 
-constexpr const char* precision_line = "precision highp float;\n";
-
 // Where in the atlas a named sprite's round shape lies, or -1 for a plain rectangle.
 int sprite_shape(std::string_view name) {
     auto has = [&](std::string_view part) { return name.find(part) != std::string_view::npos; };
@@ -89,7 +88,8 @@ int sprite_shape(std::string_view name) {
 
 }  // namespace
 
-GlesRenderer::GlesRenderer(const GlApi& gl, Dialect dialect) : gl_(gl), dialect_(dialect) {}
+GlesRenderer::GlesRenderer(const GlApi& gl, Dialect dialect)
+    : gl_(gl), dialect_(dialect), skinned_(gl) {}
 
 GlesRenderer::~GlesRenderer() {
     release();
@@ -101,7 +101,7 @@ const char* GlesRenderer::version_line(Dialect dialect) {
 
 bool GlesRenderer::init(std::string& error) {
     release();
-    if (!build_programs(error)) {
+    if (!build_programs(error) || !skinned_.init(version_line(dialect_), error)) {
         return false;
     }
     gl_.GenBuffers(1, &instance_vbo_);
@@ -143,6 +143,7 @@ bool GlesRenderer::init(std::string& error) {
 }
 
 void GlesRenderer::release() {
+    skinned_.release();
     if (!lit_ && !sprite_) {
         return;
     }
@@ -164,47 +165,7 @@ void GlesRenderer::release() {
 }
 
 GLuint GlesRenderer::compile(const char* vertex, const char* fragment, std::string& error) {
-    auto shader = [&](GLenum kind, const char* body) -> GLuint {
-        const GLuint s = gl_.CreateShader(kind);
-        const char* parts[] = {version_line(dialect_), precision_line, body};
-        gl_.ShaderSource(s, 3, parts, nullptr);
-        gl_.CompileShader(s);
-        GLint ok = 0;
-        gl_.GetShaderiv(s, GL_COMPILE_STATUS, &ok);
-        if (!ok) {
-            char log[1024] = {};
-            gl_.GetShaderInfoLog(s, sizeof log, nullptr, log);
-            error = std::string("shader does not compile: ") + log;
-            gl_.DeleteShader(s);
-            return 0;
-        }
-        return s;
-    };
-    const GLuint vs = shader(GL_VERTEX_SHADER, vertex);
-    if (!vs) {
-        return 0;
-    }
-    const GLuint fs = shader(GL_FRAGMENT_SHADER, fragment);
-    if (!fs) {
-        gl_.DeleteShader(vs);
-        return 0;
-    }
-    const GLuint program = gl_.CreateProgram();
-    gl_.AttachShader(program, vs);
-    gl_.AttachShader(program, fs);
-    gl_.LinkProgram(program);
-    gl_.DeleteShader(vs);
-    gl_.DeleteShader(fs);
-    GLint ok = 0;
-    gl_.GetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        gl_.GetProgramInfoLog(program, sizeof log, nullptr, log);
-        error = std::string("shaders do not link: ") + log;
-        gl_.DeleteProgram(program);
-        return 0;
-    }
-    return program;
+    return compile_program(gl_, version_line(dialect_), vertex, fragment, error);
 }
 
 bool GlesRenderer::build_programs(std::string& error) {
@@ -270,6 +231,9 @@ void GlesRenderer::draw(const Frame& frame) {
         gl_.Enable(GL_CULL_FACE);
         gl_.CullFace(GL_BACK);
         gl_.FrontFace(GL_CW);
+        // Models first: the see-through shapes blend over them.
+        gl_.Disable(GL_BLEND);
+        skinned_.draw(frame);
         draw_shapes(frame);
         gl_.Disable(GL_CULL_FACE);
         gl_.Enable(GL_BLEND);

@@ -8,6 +8,7 @@
 #include "engine/render/frame.h"
 #include "engine/render/gles/gl_api.h"
 #include "engine/render/gles/glyph_atlas.h"
+#include "engine/render/gles/skinned_meshes.h"
 #include "engine/render/gles/text_layout.h"
 
 namespace viza::gles {
@@ -53,6 +54,8 @@ public:
         return atlas_.load_font(file, error);
     }
     GlyphAtlas& atlas() { return atlas_; }
+    // The frame's models (Frame::models), drawn before the shapes.
+    const SkinnedMeshes& skinned_meshes() const { return skinned_; }
 
     // Draws `frame` into the current framebuffer, which is frame.width x frame.height pixels.
     // A frame without size draws nothing.
@@ -128,6 +131,7 @@ private:
     std::vector<Instance> by_mesh_[4];
     std::vector<Batch> batches_;
     GLuint instance_vbo_ = 0;
+    SkinnedMeshes skinned_;
 };
 
 }  // namespace viza::gles
