@@ -21,6 +21,7 @@ extra_seeds() {
     scene_activate_fuzz) echo tests/fixtures/scenes ;;
     controller_file_fuzz) echo assets/animators ;;
     wav_fuzz) echo assets/sounds ;;
+    model_file_fuzz) echo assets/models ;;
     scenario_fuzz) echo tests/scenarios ;;
   esac
 }
