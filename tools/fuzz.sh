@@ -20,6 +20,7 @@ extra_seeds() {
     scene_file_fuzz) echo assets/scenes tests/fixtures/scenes ;;
     controller_file_fuzz) echo assets/animators ;;
     wav_fuzz) echo assets/sounds ;;
+    model_file_fuzz) echo assets/models ;;
     scenario_fuzz) echo tests/scenarios ;;
   esac
 }
