@@ -292,8 +292,8 @@ def jacket_lapels(mat):
         s = b.s
         rx, rz, cz = b.at(1.15 * s)
         for sx in (1, -1):
-            b.b.box(mat, (sx * 0.045 * s, 1.16 * s, rz + cz + 0.004 * s),
-                    (0.05 * s, 0.18 * s, 0.01 * s), "chest", rotation=euler_matrix3(0, 0, -sx * 18))
+            b.b.box(mat, (sx * 0.04 * s, 1.18 * s, rz + cz + 0.002 * s),
+                    (0.032 * s, 0.13 * s, 0.01 * s), "chest", rotation=euler_matrix3(0, 0, -sx * 22))
 
     return build
 
