@@ -4,10 +4,10 @@
 // the audio thread can wait on a lock the main thread holds and break up the sound.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -41,9 +41,12 @@ namespace viza {
 namespace {
 
 std::shared_ptr<const AudioClip> load(const std::string& name) {
-    std::ifstream in(std::string(VIZA_SOURCE_DIR) + "/assets/sounds/" + name, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                          std::istreambuf_iterator<char>());
+    std::ifstream in(std::string(VIZA_SOURCE_DIR) + "/assets/sounds/" + name,
+                     std::ios::binary | std::ios::ate);
+    std::vector<std::uint8_t> bytes(
+        static_cast<std::size_t>(std::max<std::streamoff>(0, in.tellg())));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     auto clip = std::make_shared<AudioClip>();
     clip->name = name;
     std::string error;
@@ -101,6 +104,20 @@ void BM_Mix10ms(benchmark::State& state) {
     state.SetLabel("per 10 ms of audio");
 }
 BENCHMARK(BM_Mix10ms)->Arg(0)->Arg(8)->Arg(32)->Arg(63)->Unit(benchmark::kMicrosecond);
+
+// Reading and decoding the menu's music (15.5 s, 22,050 Hz, 16-bit mono, 680 KB): what its first
+// play adds to the main menu's first frame.
+void BM_LoadMenuMusic(benchmark::State& state) {
+    for (auto _ : state) {
+        auto clip = load("menu_music.wav");
+        if (!clip) {
+            state.SkipWithError("assets/sounds/menu_music.wav is missing");
+            return;
+        }
+        benchmark::DoNotOptimize(clip->samples.data());
+    }
+}
+BENCHMARK(BM_LoadMenuMusic)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace viza
