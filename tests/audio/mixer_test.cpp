@@ -96,11 +96,24 @@ TEST(Mixer, LayersVoicesClampsTheSumAndLoops) {
     EXPECT_FLOAT_EQ(out[3], -0.375f);
     EXPECT_FLOAT_EQ(out[4], 0.0f);
     EXPECT_EQ(m.voice_count(), 0u);
+}
 
-    m.start(voice(3, clip(1000, 1, {0.5f, 0.5f})));
+TEST(Mixer, AStoppedVoiceFadesOutInFiveMillisecondsAndTakesNoMoreChanges) {
+    AudioMixer m(1000);
+    m.start(voice(3, clip(1000, 1, std::vector<float>(100, 0.5f)), 1, true));
+    mix(m, 2);
     m.stop(3);
-    out = mix(m, 1);
-    EXPECT_EQ(out[0], 0.0f);
+    m.set_volume(3, 4);
+    m.set_loop(3, false);
+    const auto out = mix(m, 7);
+    const std::vector<float> left = {0.5f, 0.4f, 0.3f, 0.2f, 0.1f, 0, 0};
+    for (std::size_t f = 0; f < left.size(); ++f) {
+        EXPECT_NEAR(out[2 * f], left[f], 1e-6) << f;
+        EXPECT_NEAR(out[2 * f + 1], left[f], 1e-6) << f;
+    }
+    EXPECT_EQ(m.voice_count(), 0u);
+    m.stop(3);
+    EXPECT_EQ(mix(m, 1)[0], 0.0f);
 }
 
 TEST(Mixer, MixesWithoutAllocatingOrFreeingAsVoicesEndAndWrap) {
