@@ -5,37 +5,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "engine/audio/audio_mixer.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-// GCC sees free() meet operator new's pointer; here new is malloc, so they do match.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
+#include "tests/support/allocation_counter.h"
 
 namespace viza {
 namespace {
@@ -92,14 +68,14 @@ void BM_Mix10ms(benchmark::State& state) {
         mixer.start(v);
     }
     std::vector<float> out(2 * 480);
-    const long before = allocations.load();
+    const long before = test::allocations.load();
     for (auto _ : state) {
         mixer.mix(out.data(), 480);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.counters["allocations"] =
-        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+    state.counters["allocations"] = static_cast<double>(test::allocations.load() - before) /
+                                    static_cast<double>(state.iterations());
     state.counters["voices"] = static_cast<double>(mixer.voice_count());
     state.SetLabel("per 10 ms of audio");
 }

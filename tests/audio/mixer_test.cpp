@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include <memory>
 #include <vector>
 
@@ -15,28 +11,8 @@
 #include "engine/core/engine.h"
 #include "engine/standard/standard_engine.h"
 #include "tests/audio/audio_test_util.h"
-
 // Counts every allocation of the test program, to show the mixer makes none.
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-// GCC sees free() meet operator new's pointer; here new is malloc, so they do match.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
+#include "tests/support/allocation_counter.h"
 
 namespace viza::test {
 namespace {
