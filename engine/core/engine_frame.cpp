@@ -2,6 +2,7 @@
 #include "engine/core/engine.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace viza {
 
@@ -21,9 +22,20 @@ void Engine::frame() {
     time_.time_ += time_.delta_;
 
     each_service("frame_start", &Service::frame_start);
-    // Fixed steps catch up with scaled game time; none while the time scale is 0.
+    // Fixed steps catch up with scaled game time; none while the time scale is 0. A frame that
+    // is behind by more than the bound drops the rest, so the physics never falls ever further
+    // behind.
+    int steps = 0;
     while (time_.fixed_time_ + Time::fixed_delta <= time_.time_ + 1e-9) {
+        if (steps == Time::max_fixed_steps_per_frame) {
+            const double behind = std::floor((time_.time_ + 1e-9 - time_.fixed_time_) /
+                                             static_cast<double>(Time::fixed_delta));
+            time_.fixed_time_ += behind * Time::fixed_delta;
+            time_.dropped_fixed_steps_ += static_cast<std::int64_t>(behind);
+            break;
+        }
         fixed_step();
+        ++steps;
     }
     timed_phase("behaviours.start", [this] { run_starts(); });
     timed_phase("behaviours.update",
@@ -79,6 +91,10 @@ void Engine::run_starts() {
     start_queue_.clear();
 }
 
+namespace {
+constexpr std::size_t dispatch_prefetch = 8;  // behaviours fetched ahead of the one called
+}  // namespace
+
 template <void (Behaviour::*Hook)(), std::uint8_t Skip>
 void Engine::dispatch(const char* hook_name) {
     static_assert(Skip == dispatch_skip_fixed || Skip == dispatch_skip_update ||
@@ -95,6 +111,11 @@ void Engine::dispatch(const char* hook_name) {
     // is over (a scene replaced from inside a callback leaves its gaps for the frame's end).
     in_dispatch_ = true;
     for (std::size_t i = 0; i < n; ++i) {
+        // Behaviours lie wherever their objects were allocated: fetching a few ahead overlaps
+        // their cache misses instead of waiting for each in turn.
+        if (i + dispatch_prefetch < n) {
+            __builtin_prefetch(list[i + dispatch_prefetch].behaviour);
+        }
         if ((dispatch_flags_[list[i].index] & (dispatch_runs | Skip)) != dispatch_runs) {
             continue;
         }
