@@ -11,6 +11,8 @@
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_effect.h"
+#include "engine/render/trail_renderer.h"
+#include "engine/render/world_text.h"
 
 namespace viza {
 
@@ -23,6 +25,8 @@ void register_render_types(TypeRegistry& registry) {
     registry.add<MeshRenderer>("MeshRenderer");
     registry.add<Light>("Light");
     registry.add<ParticleEffect>("ParticleEffect");
+    registry.add<WorldText>("WorldText");
+    registry.add<TrailRenderer>("TrailRenderer");
 }
 
 Camera* RenderSystem::main_camera() const {
@@ -48,9 +52,22 @@ void RenderSystem::remove_camera(Camera& camera) {
     std::erase(cameras_, &camera);
 }
 
+void RenderSystem::add_trail(TrailRenderer& trail) {
+    if (std::find(trails_.begin(), trails_.end(), &trail) == trails_.end()) {
+        trails_.push_back(&trail);
+    }
+}
+
+void RenderSystem::remove_trail(TrailRenderer& trail) {
+    std::erase(trails_, &trail);
+}
+
 void RenderSystem::render() {
     if (!presenter_) {
         return;
+    }
+    for (TrailRenderer* trail : trails_) {
+        trail->record();
     }
     build_frame(engine_, frame_);
     presenter_(frame_);
