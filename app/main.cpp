@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "app/autoplay.h"
-#include "app/headless_runner.h"
-#include "app/options.h"
-#include "app/replay_runner.h"
-#include "app/scenario_runner.h"
-#include "app/window_launch.h"
+#include "app/autoplay/autoplay.h"
+#include "app/run/headless_runner.h"
+#include "app/run/options.h"
+#include "app/run/replay_runner.h"
+#include "app/run/window_launch.h"
+#include "app/scenario/scenario_runner.h"
 #ifdef VIZA_WINDOW_PROGRAM
 #include "app/window/window_app.h"
 #endif

@@ -9,7 +9,7 @@
 // tens of nanoseconds each, so its total reads a little above BM_SchoolFrame.
 #include <benchmark/benchmark.h>
 
-#include "app/game_setup.h"
+#include "app/run/game_setup.h"
 #include "bench/frame_breakdown.h"
 #include "engine/core/frame_profile.h"
 #include "engine/scene/scene_manager.h"

@@ -16,7 +16,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/game_setup.h"
+#include "app/run/game_setup.h"
 #include "engine/core/type_registry.h"
 #include "engine/scene/scene_file.h"
 #include "engine/scene/scene_manager.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string_view>
 
-#include "app/game_setup.h"
-#include "app/options.h"
+#include "app/run/game_setup.h"
+#include "app/run/options.h"
 #include "engine/core/engine.h"
 #include "engine/platform/android_bridge.h"
 #include "engine/platform/application.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/options.h"
-#include "app/scenario_runner.h"
+#include "app/run/options.h"
+#include "app/scenario/scenario_runner.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "game/ads/ad_empty.h"
 #include "game/ads/extra_info_module.h"
 #include "game/ads/plat.h"
+#include "game/common/game_sounds.h"
 #include "game/effects/activation_trigger.h"
 #include "game/effects/animator_parameter_setter.h"
 #include "game/effects/look_at_target.h"
@@ -30,6 +31,7 @@
 namespace viza {
 
 void register_game_types(TypeRegistry& registry) {
+    registry.add<GameSounds>("GameSounds");
     registry.add<SelfRemovingEffect>("SelfRemovingEffect");
     registry.add<LookAtTarget>("LookAtTarget");
     registry.add<ActivationTrigger>("ActivationTrigger");

@@ -357,6 +357,10 @@ def student_template(club):
             {"type": CLUB_SCRIPTS[club], "effectToPlay": "@prefab:StudentSlash",
              "instancePlace": "@./HitPoint"},
             capsule_look(CLUB_COLOURS[club]),
+            {"type": "AudioSource"},
+            {"type": "GameSounds", "student_hit": "sounds/student_hit.wav",
+             "wrong_weapon": "sounds/wrong_weapon.wav", "defeat": "sounds/defeat.wav",
+             "cry": "sounds/cry.wav"},
         ],
         "children": [{"name": "HitPoint", "position": [0, 1.2, 0.4]}],
     }
@@ -374,6 +378,9 @@ def templates():
             {"type": "SenseiScript", "blockingPanel": "@UI Root/GameOverPanel",
              "WarningLabel": "@UI Root/UI/WarningLabel"},
             capsule_look([0.45, 0.1, 0.15], 0.35, 1.85),
+            {"type": "AudioSource"},
+            {"type": "GameSounds", "alert": "sounds/alert.wav", "caught": "sounds/caught.wav",
+             "game_over": "sounds/game_over.wav", "revive": "sounds/revive.wav"},
         ],
     }
     out["SchoolGreeter"] = {

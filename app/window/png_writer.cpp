@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include "app/run/output_file.h"
+
 #include <cstdio>
 #include <system_error>
 
@@ -43,26 +45,23 @@ bool write_png(const std::filesystem::path& file, int width, int height,
         error = "no picture to write (the window has no size)";
         return false;
     }
-    const std::filesystem::path temp = file.string() + ".tmp";
-    std::FILE* out = std::fopen(temp.c_str(), "wb");
-    if (!out) {
-        error = "cannot write " + temp.string();
+    OutputFile out;
+    if (!out.open(file, error)) {
+        error = "cannot write the picture: " + error;
         return false;
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
-    bool ok = png && info && encode(png, info, out, width, height, rgba.data(), row.data());
+    bool ok =
+        png && info && encode(png, info, out.stream(), width, height, rgba.data(), row.data());
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    ok = std::fclose(out) == 0 && ok;
-    std::error_code ec;
-    if (ok) {
-        std::filesystem::rename(temp, file, ec);
-        ok = !ec;
-    }
     if (!ok) {
-        std::filesystem::remove(temp, ec);
+        out.abandon();
         error = "cannot write the picture " + file.string();
+    } else if (!out.commit(error)) {
+        ok = false;
+        error = "cannot write the picture: " + error;
     }
     return ok;
 }

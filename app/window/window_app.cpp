@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/game_setup.h"
+#include "app/run/game_setup.h"
+#include "app/run/output_file.h"
 #include "app/window/game_window.h"
 #include "app/window/png_writer.h"
 #include "engine/audio/audio_system.h"
@@ -15,35 +16,50 @@ namespace viza {
 
 int run_window(const Options& options) {
     const bool screenshot = !options.screenshot.empty();
-    EngineConfig config = game_config(options);
     if (screenshot) {
-        config.clock = std::make_unique<SimulatedClock>();
-    } else {
-        config.clock = std::make_unique<SystemClock>();
-        config.threaded_loading = true;
+        // Refused before the run, so that a minute of frames is not spent on a picture that
+        // could never be written.
+        if (const std::string why = OutputFile::refusal(options.screenshot); !why.empty()) {
+            std::fprintf(stderr, "viza: cannot write the picture: %s\n", why.c_str());
+            return 1;
+        }
     }
-    auto engine = make_game_engine(std::move(config), options);
-    WindowSettings settings;
-    if (const char* profile = std::getenv("VIZA_GL")) {
-        const std::string p = profile;
-        settings.profile = p == "core"   ? WindowSettings::Profile::core
-                           : p == "gles" ? WindowSettings::Profile::gles
-                                         : WindowSettings::Profile::automatic;
-    }
-    settings.vsync = !screenshot;
+    // The window holds on to the engine: declared after it, it goes first.
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<GameWindow> window;
+    GameStart how;
+    how.configure = [&](EngineConfig& config) {
+        if (screenshot) {
+            config.clock = std::make_unique<SimulatedClock>();
+        } else {
+            config.clock = std::make_unique<SystemClock>();
+            config.threaded_loading = true;
+        }
+        return std::string();
+    };
+    how.attach = [&](Engine& engine) {
+        WindowSettings settings;
+        if (const char* profile = std::getenv("VIZA_GL")) {
+            const std::string p = profile;
+            settings.profile = p == "core"   ? WindowSettings::Profile::core
+                               : p == "gles" ? WindowSettings::Profile::gles
+                                             : WindowSettings::Profile::automatic;
+        }
+        settings.vsync = !screenshot;
+        std::string error;
+        window = GameWindow::open(engine, settings, error);
+        if (!window) {
+            return error;
+        }
+        engine.log().info("window: " + window->gl_version());
+        AudioSystem::of(engine).use_sdl();
+        return std::string();
+    };
+    how.detach = [&](Engine&) { window.reset(); };
     std::string error;
-    auto window = GameWindow::open(*engine, settings, error);
-    if (!window) {
+    engine = start_game(options, std::move(how), error);
+    if (!engine) {
         std::fprintf(stderr, "viza: %s\n", error.c_str());
-        return 1;
-    }
-    engine->log().info("window: " + window->gl_version());
-    AudioSystem::of(*engine).use_sdl();
-
-    SceneManager& scenes = SceneManager::of(*engine);
-    const std::string first = options.scene.empty() ? scenes.scene_name(0) : options.scene;
-    if (!scenes.load_now(first)) {
-        std::fprintf(stderr, "viza: cannot start in scene \"%s\"\n", first.c_str());
         return 1;
     }
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/options.h"
-#include "app/window_launch.h"
+#include "app/run/options.h"
+#include "app/run/window_launch.h"
 
 namespace viza {
 

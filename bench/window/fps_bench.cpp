@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "app/game_setup.h"
+#include "app/run/game_setup.h"
 #include "app/window/game_window.h"
 #include "app/window/png_writer.h"
 #include "bench/school_stand_in.h"

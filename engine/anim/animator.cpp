@@ -291,6 +291,14 @@ void Animator::advance(float dt) {
         ls.time = t1;
         ls.fresh = false;
         ls.transition_left = ls.transition_left > dt ? ls.transition_left - dt : 0;
+        if (ls.from_state >= 0) {
+            if (ls.transition_left > 0) {
+                const auto& from = layer.states[static_cast<std::size_t>(ls.from_state)];
+                ls.from_time += static_cast<double>(dt) * from.speed * speed_ / from.length;
+            } else {
+                ls.from_state = -1;
+            }
+        }
         if (!state.events.empty() && !fire_events(l, t0, t1, fresh)) {
             return;  // an event replaced the controller, changed a state or disabled this
         }
@@ -430,7 +438,87 @@ void Animator::take(LayerState& ls, const AnimatorController::Transition& tr) {
             params_[static_cast<std::size_t>(c.parameter)].b = false;
         }
     }
+    const int from = ls.state;
+    const double from_time = ls.time;
     ls = LayerState{tr.to, 0, true, tr.duration};
+    if (tr.duration > 0) {
+        ls.from_state = from;
+        ls.from_time = from_time;
+        ls.fade = tr.duration;
+    }
+}
+
+namespace {
+
+// Adds the clips of `state` at normalised time `t`, their weights times `share`; `value(i)` reads
+// float parameter i.
+template <class Value>
+int add_state_clips(const AnimatorController::State& state, double t, float share, Value&& value,
+                    PlayingClip* out, int n) {
+    const auto phase = static_cast<float>(state.loop ? t - std::floor(t) : std::clamp(t, 0.0, 1.0));
+    if (!state.clip.empty()) {
+        out[n++] = {&state.clip, phase, share};
+        return n;
+    }
+    const auto& points = state.blend.points;
+    if (points.empty()) {
+        return n;
+    }
+    const float v = value(state.blend.parameter);
+    if (!(v > points.front().at)) {
+        out[n++] = {&points.front().clip, phase, share};
+        return n;
+    }
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        if (v < points[i].at) {
+            const float f = (v - points[i - 1].at) / (points[i].at - points[i - 1].at);
+            if (f < 1) {
+                out[n++] = {&points[i - 1].clip, phase, share * (1 - f)};
+            }
+            if (f > 0) {
+                out[n++] = {&points[i].clip, phase, share * f};
+            }
+            return n;
+        }
+    }
+    out[n++] = {&points.back().clip, phase, share};
+    return n;
+}
+
+}  // namespace
+
+int Animator::playing_clips(PlayingClip (&out)[max_playing_clips], int layer) const {
+    if (!def_ || layer < 0 || static_cast<std::size_t>(layer) >= layers_.size()) {
+        return 0;
+    }
+    const auto& states = def_->layers[static_cast<std::size_t>(layer)].states;
+    const LayerState& ls = layers_[static_cast<std::size_t>(layer)];
+    // The controller's parameters come first in params_, in its order.
+    auto value = [&](int i) { return params_[static_cast<std::size_t>(i)].f; };
+    const float shown = ls.from_state >= 0 && ls.fade > 0
+                            ? std::clamp(1 - ls.transition_left / ls.fade, 0.0f, 1.0f)
+                            : 1.0f;
+    int n =
+        add_state_clips(states[static_cast<std::size_t>(ls.state)], ls.time, shown, value, out, 0);
+    const int own = n;
+    if (shown < 1) {
+        n = add_state_clips(states[static_cast<std::size_t>(ls.from_state)], ls.from_time,
+                            1 - shown, value, out, n);
+    }
+    // A side without clips leaves its share to the other.
+    float total = 0;
+    for (int i = 0; i < n; ++i) {
+        total += out[i].weight;
+    }
+    if (total <= 0) {
+        return 0;
+    }
+    if (own == 0 || own == n) {
+        for (int i = 0; i < n; ++i) {
+            out[i].weight /= total;
+        }
+    }
+    return n;
 }
 
 }  // namespace viza

@@ -51,9 +51,19 @@ class AnimationSystem;
 // current state's curves are written after every advance and on entering a state by
 // set_controller or play().
 //
-// Transition duration: no blending. The state switches at once (current_state_name reads the
-// destination from the frame the transition is taken; its time starts at 0 and runs from the
-// next frame); `in_transition` reports true for `duration` seconds of game time afterwards.
+// Transition duration: the state machine does not blend. The state switches at once
+// (current_state_name reads the destination from the frame the transition is taken; its time starts
+// at 0 and runs from the next frame); `in_transition` reports true for `duration` seconds of game
+// time afterwards. Only what is drawn cross-fades over that time (playing_clips): the state left
+// keeps playing at its own speed while its weight falls from 1 to 0.
+
+// One clip that shows the animated object now (Animator::playing_clips).
+struct PlayingClip {
+    const std::string* clip = nullptr;  // the controller's name for it; valid while it is loaded
+    float phase = 0;   // 0 to 1 through the clip: the state's normalised time, wrapped or clamped
+    float weight = 0;  // above 0; the weights of one call add up to 1
+};
+
 class Animator : public Behaviour {
 public:
     static void describe(TypeInfo<Animator>& t);
@@ -122,6 +132,19 @@ public:
     float normalized_time(int layer = 0) const;
     // True for the transition's duration after a transition was taken on this layer.
     bool in_transition(int layer = 0) const;
+    // The most clips playing_clips reports: two blended states, two clips each.
+    static constexpr int max_playing_clips = 4;
+    // The clips that show `layer` now, written to `out`; returns how many (0 without a state or
+    // when neither the state nor the one being faded out names a clip). A state's clip plays
+    // over the state's length: its phase is the state's normalised time, wrapped into [0, 1)
+    // for a looping state and clamped to [0, 1] otherwise, so the clip loops as the state does
+    // and keeps time with its events. A blend state gives its two clips around the parameter's
+    // value (or the end clip alone outside them). During a transition of duration d taken s
+    // seconds ago, the new state's clips are weighted s / d and the old one's (still advancing)
+    // 1 - s / d; a side without clips leaves its share to the other. Reads only; costs nothing
+    // unless called.
+    int playing_clips(PlayingClip (&out)[max_playing_clips], int layer = 0) const;
+
     // Enters `state` at normalised time `time` at once, without a transition. False (error line)
     // when the layer has no such state.
     bool play(std::string_view state, int layer = 0, float time = 0);
@@ -162,6 +185,10 @@ private:
         double time = 0;  // normalised, not wrapped
         bool fresh = true;
         float transition_left = 0;  // seconds
+        // The state a transition left, still advancing while it fades out (drawing only).
+        int from_state = -1;
+        double from_time = 0;  // normalised, not wrapped
+        float fade = 0;        // the transition's whole duration, seconds
     };
     const Param* find(std::int32_t id) const;
     // Reached by name from scene data (buttons, events): "SetTrigger" / "ResetTrigger".

@@ -262,10 +262,36 @@ AnimatorController::Curve read_curve(const Json& j, const std::string& where) {
 }
 
 AnimatorController::State read_state(const Json& j, const std::string& where) {
-    check_keys(j, {"name", "length", "speed", "loop", "events", "curves"}, where);
+    check_keys(j, {"name", "length", "speed", "loop", "events", "curves", "clip", "blend"}, where);
     AnimatorController::State s;
     s.name = text_of(j, "name", where);
     const std::string named = where + " " + in_quotes(s.name);
+    if (j.contains("clip")) {
+        s.clip = text_of(j, "clip", named);
+    }
+    if (auto blend = j.find("blend"); blend != j.end()) {
+        const std::string bw = named + ", blend";
+        if (j.contains("clip")) {
+            throw Bad(named + ": a state has a \"clip\" or a \"blend\", not both");
+        }
+        check_keys(*blend, {"parameter", "clips"}, bw);
+        s.blend.parameter_name = text_of(*blend, "parameter", bw);
+        const Json& points = array_of(*blend, "clips", bw);
+        if (points.size() < 2) {
+            throw Bad(bw + ": \"clips\" needs at least two clips");
+        }
+        for (std::size_t n = 0; n < points.size(); ++n) {
+            const std::string pw = bw + ", clip " + std::to_string(n);
+            check_keys(points[n], {"clip", "at"}, pw);
+            AnimatorController::BlendPoint point;
+            point.clip = text_of(points[n], "clip", pw);
+            point.at = number_of(points[n], "at", 0, pw);
+            if (n > 0 && !(point.at > s.blend.points.back().at)) {
+                throw Bad(pw + ": \"at\" must grow from clip to clip");
+            }
+            s.blend.points.push_back(std::move(point));
+        }
+    }
     s.length = number_of(j, "length", 1, named);
     s.speed = number_of(j, "speed", 1, named);
     s.loop = flag_of(j, "loop", named);
@@ -308,6 +334,17 @@ void read_layer(const Json& j, std::size_t index, AnimatorController& c) {
     const Json& states = array_of(j, "states", where);
     for (std::size_t n = 0; n < states.size(); ++n) {
         layer.states.push_back(read_state(states[n], where + ", state " + std::to_string(n)));
+        auto& blend = layer.states.back().blend;
+        if (!blend.points.empty()) {
+            blend.parameter = c.find_parameter(blend.parameter_name);
+            if (blend.parameter < 0 ||
+                c.parameters[static_cast<std::size_t>(blend.parameter)].kind !=
+                    ParamKind::floating) {
+                throw Bad(where + ", state " + in_quotes(layer.states.back().name) +
+                          ": the blend's parameter " + in_quotes(blend.parameter_name) +
+                          " is not a float parameter of the controller");
+            }
+        }
         const std::string& name = layer.states.back().name;
         if (std::count_if(layer.states.begin(), layer.states.end(),
                           [&](const auto& s) { return s.name == name; }) > 1) {

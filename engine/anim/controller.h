@@ -64,6 +64,15 @@ enum class ParamKind { floating, integer, boolean, trigger };
 // curve on the same part wins. Moving a part moves whatever follows its transform (a kinematic
 // collider on a door leaf).
 //
+// Clips: a state may name the clip of the animated object's model that shows it, "clip": "Run",
+// or blend clips by a float parameter, "blend": {"parameter": "CurrentSpeed", "clips":
+// [{"clip": "Idle", "at": 0}, {"clip": "Walk", "at": 2}, {"clip": "Run", "at": 5}]} (at least two
+// clips, "at" growing): at a value between two points the two clips mix in proportion, below the
+// first or above the last that clip alone shows. Not both in one state. Clips only change what
+// is drawn: the state's length, speed, loop, events and transitions are the same with or
+// without them, and a clip plays over the state's length whatever its own (see
+// Animator::playing_clips).
+//
 // Transitions: "from" (a state, or "*" for any state), "to", "conditions", "exit_time",
 // "duration", "to_self".
 // Defaults: transition duration 0, no exit time.
@@ -114,8 +123,19 @@ struct AnimatorController {
         // The value at normalised time `t` (already wrapped or clamped into [0, 1]).
         Vec3 sample(double t) const;
     };
+    struct BlendPoint {
+        std::string clip;
+        float at = 0;
+    };
+    struct Blend {
+        std::string parameter_name;
+        int parameter = -1;  // index into `parameters`, a float; -1 when the state blends nothing
+        std::vector<BlendPoint> points;  // "at" strictly increasing
+    };
     struct State {
         std::string name;
+        std::string clip;  // empty: none (or a blend)
+        Blend blend;
         float length = 1;  // seconds at speed 1, > 0
         float speed = 1;   // >= 0
         bool loop = false;

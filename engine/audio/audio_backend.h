@@ -3,11 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_set>
 
 #include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_group.h"
 
 namespace viza {
 
@@ -16,8 +18,9 @@ using VoiceId = std::uint32_t;
 
 struct VoiceStart {
     VoiceId id = 0;
-    std::shared_ptr<const AudioClip> clip;  // never null, never empty
-    float volume = 1;                       // 0 and up; 1 is the clip as recorded
+    std::shared_ptr<const AudioClip> clip;   // never null, never empty
+    float volume = 1;                        // 0 and up; 1 is the clip as recorded
+    AudioGroup group = AudioGroup::effects;  // its source's group (already in `volume`)
     bool loop = false;
     bool one_shot = false;
     double offset = 0;        // seconds into the clip to start from
@@ -46,13 +49,14 @@ struct PlayRecord {
     std::string source;  // object path of the AudioSource
     double time = 0;     // the engine's real time, seconds
     bool one_shot = false;
-    float volume = 1;     // as heard: the source's volume times a one-shot's scale
+    float volume = 1;  // as heard: the source's volume, a one-shot's scale, the group's volume
+    AudioGroup group = AudioGroup::effects;
     bool paused = false;  // started while the global audio pause was on
 };
 
 // Silent back end for headless runs and tests: records every start. The record keeps the latest
 // `record_limit` entries; `total()` keeps counting past it, so positions taken from it (marks)
-// stay meaningful in long runs.
+// stay meaningful in long runs, and so do the counts by clip.
 class NullAudioBackend : public AudioBackend {
 public:
     static constexpr std::size_t record_limit = 10000;
@@ -73,12 +77,18 @@ public:
     std::size_t total() const { return dropped_ + record_.size(); }
     // Unique per back end made in this process: tells records of one run from another's.
     std::uint64_t serial() const { return serial_; }
+    // Starts of each clip since this back end was made, by clip path.
+    const std::map<std::string, std::size_t>& counts() const { return counts_; }
+    // "sounds: 3 started; hit 1, step 2" (clips by file name without folder and extension, in
+    // name order), for a run's summary.
+    std::string summary() const;
     // Voices started and not yet stopped.
     std::size_t voice_count() const { return voices_.size(); }
     bool paused() const { return paused_; }
 
 private:
     std::deque<PlayRecord> record_;
+    std::map<std::string, std::size_t> counts_;
     std::size_t dropped_ = 0;
     std::unordered_set<VoiceId> voices_;
     std::uint64_t serial_;

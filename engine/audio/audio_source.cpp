@@ -12,6 +12,9 @@ void AudioSource::describe(TypeInfo<AudioSource>& t) {
     t.field("clip", &AudioSource::clip_)
         .field("volume", &AudioSource::volume_)
         .field("loop", &AudioSource::loop_)
+        .field("group", &AudioSource::group_)
+        .field("game_time", &AudioSource::game_time_)
+        .field("play_on_start", &AudioSource::play_on_start_)
         .operation("Play", &AudioSource::play)
         .operation("Stop", &AudioSource::stop);
 }
@@ -35,8 +38,18 @@ bool AudioSource::can_play(const char* what) {
     return false;
 }
 
+bool AudioSource::time_stands_still() {
+    return game_time_ && engine().time().time_scale() == 0;
+}
+
+void AudioSource::start() {
+    if (play_on_start_) {
+        play();
+    }
+}
+
 void AudioSource::play() {
-    if (!can_play("play")) {
+    if (!can_play("play") || time_stands_still()) {
         return;
     }
     if (clip_.empty()) {
@@ -75,6 +88,9 @@ void AudioSource::play_one_shot(const AudioClipRef& clip, float volume_scale) {
         return;
     }
     AudioSystem& audio = AudioSystem::of(engine());
+    if (audio.paused() || time_stands_still()) {
+        return;
+    }
     audio.start_voice(*this, clip.resolve(audio), volume_scale, false, true);
 }
 

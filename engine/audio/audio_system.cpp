@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <system_error>
 
 #include "engine/audio/audio_source.h"
@@ -54,6 +55,24 @@ void AudioSystem::set_backend(std::unique_ptr<AudioBackend> backend) {
     }
 }
 
+void AudioSystem::set_group_volume(AudioGroup group, float volume) {
+    if (!std::isfinite(volume)) {
+        engine_.log().error(std::string("audio: the ") + audio_group_name(group) +
+                            " volume must be a finite number");
+        return;
+    }
+    group_volume_[index(group)] = std::clamp(volume, 0.0f, 1.0f);
+    for (const Voice& v : voices_) {
+        if (v.group == group) {
+            backend_->set_volume(v.id, heard_volume(v));
+        }
+    }
+}
+
+float AudioSystem::heard_volume(const Voice& v) const {
+    return std::clamp(v.source->volume_, 0.0f, 1.0f) * v.scale * group_volume_[index(v.group)];
+}
+
 void AudioSystem::set_paused(bool paused) {
     paused_ = paused;
     backend_->set_paused(paused);
@@ -94,6 +113,7 @@ VoiceId AudioSystem::start_voice(AudioSource& source, std::shared_ptr<const Audi
     v.clip = std::move(clip);
     v.position = 0;
     v.scale = scale;
+    v.group = source.group_;
     v.loop = loop && !one_shot;
     v.one_shot = one_shot;
     v.started_frame = engine_.time().frame_count();
@@ -110,7 +130,8 @@ VoiceStart AudioSystem::describe(const Voice& v) const {
     VoiceStart s;
     s.id = v.id;
     s.clip = v.clip;
-    s.volume = std::clamp(v.source->volume_, 0.0f, 1.0f) * v.scale;
+    s.volume = heard_volume(v);
+    s.group = v.group;
     s.loop = v.loop;
     s.one_shot = v.one_shot;
     s.offset = v.position;
@@ -139,10 +160,9 @@ void AudioSystem::stop_source(const AudioSource& source) {
 }
 
 void AudioSystem::source_volume_changed(const AudioSource& source) {
-    const float level = std::clamp(source.volume_, 0.0f, 1.0f);
     for (const Voice& v : voices_) {
         if (v.source == &source) {
-            backend_->set_volume(v.id, level * v.scale);
+            backend_->set_volume(v.id, heard_volume(v));
         }
     }
 }

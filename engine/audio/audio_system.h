@@ -27,8 +27,13 @@ class AudioSource;
 // frames. A voice that does not loop then ends; one that loops wraps around.
 //
 // Global pause (the game's mute): while on, nothing is heard and no voice advances; voices keep
-// their place and sources keep reporting that they play. Sounds started during the pause wait at
-// their beginning. It belongs to the engine, so it lasts across scene loads for the whole run.
+// their place and sources keep reporting that they play. A source's own clip started during the
+// pause waits at its beginning (one-shots are dropped: see AudioSource). It belongs to the
+// engine, so it lasts across scene loads for the whole run.
+//
+// Volume groups: every voice is heard at its source's volume times its group's volume (music,
+// effects; 1 each until set), changed at once for what plays. The global pause silences every
+// group alike.
 class AudioSystem : public Service {
 public:
     explicit AudioSystem(Engine& engine);
@@ -54,6 +59,12 @@ public:
     void set_paused(bool paused);
     bool paused() const { return paused_; }
 
+    // --- volume groups ------------------------------------------------------------------
+    // Clamped to [0, 1]; applies at once to every voice of the group. A non-finite value is an
+    // error line and changes nothing.
+    void set_group_volume(AudioGroup group, float volume);
+    float group_volume(AudioGroup group) const { return group_volume_[index(group)]; }
+
     // --- clips ---------------------------------------------------------------------------
     // The clip at `path` below the assets folder (read through AssetReader), decoded once and
     // shared. Never null: a path the reader refuses (absolute, climbing, a link out of the
@@ -73,8 +84,9 @@ private:
         VoiceId id;
         AudioSource* source;  // a source removes its voices before it goes
         std::shared_ptr<const AudioClip> clip;
-        double position;  // seconds
-        float scale;      // one-shot volume scale; 1 for a main clip
+        double position;   // seconds
+        float scale;       // one-shot volume scale; 1 for a main clip
+        AudioGroup group;  // the source's group when it started
         bool loop;
         bool one_shot;
         std::int64_t started_frame;
@@ -89,11 +101,14 @@ private:
     const Voice* voice(VoiceId id) const;
     bool source_playing(const AudioSource& source) const;
     VoiceStart describe(const Voice& v) const;
+    float heard_volume(const Voice& v) const;
+    static std::size_t index(AudioGroup g) { return static_cast<std::size_t>(g); }
 
     Engine& engine_;
     std::unique_ptr<AudioBackend> backend_;
     NullAudioBackend* null_ = nullptr;
     bool paused_ = false;
+    float group_volume_[audio_group_count] = {1, 1};
     double last_real_time_;  // the engine's real time at the last update phase
     VoiceId next_id_ = 1;
     std::vector<Voice> voices_;

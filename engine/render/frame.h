@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -10,6 +11,7 @@
 namespace viza {
 
 class TextWidget;
+struct Model;
 
 // What one frame draws, as plain data: filled from the scene by build_frame (frame_builder.h),
 // drawn by a renderer. Nothing here needs a graphics context, so headless tests can check what
@@ -76,6 +78,18 @@ struct FrameTrail {
     Color color;
 };
 
+// One model drawn at its object. Its matrices, from `first_matrix` in Frame::model_matrices, are
+// world matrices (the object's world matrix already applied), laid out from the model alone:
+// first one per node of Model::mesh_nodes (where that node's rigid meshes are drawn), then for
+// each skin of Model::skins its joints' skinning matrices (skinning_matrices, engine/model/pose.h).
+// `model` is owned by the engine's ModelLibrary, which keeps every model it loaded until the
+// engine ends, so the pointer outlives the frame.
+struct FrameModel {
+    const Model* model = nullptr;
+    std::uint32_t first_matrix = 0;
+    Color tint{1, 1, 1, 1};  // multiplies every material's colour
+};
+
 // One particle of an effect's burst: a square facing the camera, `size` metres across, its alpha
 // fading from the effect's to 0 over the particle's lifetime.
 struct FrameParticle {
@@ -129,6 +143,8 @@ struct Frame {
     std::vector<FrameText> texts;
     std::vector<FrameTrail> trails;
     std::vector<Vec3> trail_points;
+    std::vector<FrameModel> models;
+    std::vector<glm::mat4> model_matrices;
     std::vector<FrameParticle> particles;
     std::vector<HudItem> hud;
 

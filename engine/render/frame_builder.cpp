@@ -9,11 +9,14 @@
 #include "engine/core/engine.h"
 #include "engine/core/transform.h"
 #include "engine/core/type_registry.h"
+#include "engine/model/model.h"
 #include "engine/platform/application.h"
+#include "engine/render/bone_attachment.h"
 #include "engine/render/camera.h"
 #include "engine/render/frame.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/model_renderer.h"
 #include "engine/render/particle_effect.h"
 #include "engine/render/trail_renderer.h"
 #include "engine/render/world_text.h"
@@ -35,6 +38,8 @@ void Frame::clear() {
     texts.clear();
     trails.clear();
     trail_points.clear();
+    models.clear();
+    model_matrices.clear();
     particles.clear();
     hud.clear();
 }
@@ -59,10 +64,12 @@ struct WorldTypes {
     const TypeInfoBase* particles = TypeRegistry::global().find<ParticleEffect>();
     const TypeInfoBase* text = TypeRegistry::global().find<WorldText>();
     const TypeInfoBase* trail = TypeRegistry::global().find<TrailRenderer>();
+    const TypeInfoBase* model = TypeRegistry::global().find<ModelRenderer>();
+    const TypeInfoBase* attachment = TypeRegistry::global().find<BoneAttachment>();
 
     bool drawn(const TypeInfoBase* info) const {
         return info && (info == mesh || info == light || info == particles || info == text ||
-                        info == trail);
+                        info == trail || info == model || info == attachment);
     }
 };
 
@@ -72,8 +79,9 @@ public:
 
     // Depth first in hierarchy order; an inactive object hides everything below it. World
     // matrices are carried down the tree rather than computed from each object up to its root,
-    // which keeps a pass linear in the size of the scene.
-    void visit(const GameObject& go, const glm::mat4& parent_world) {
+    // which keeps a pass linear in the size of the scene. `hiding`: a model above draws in place
+    // of the shapes (ModelRenderer::hide_shapes).
+    void visit(GameObject& go, const glm::mat4& parent_world, bool hiding = false) {
         if (!go.active_in_hierarchy() || go.is_destroying()) {
             return;
         }
@@ -89,6 +97,8 @@ public:
             }
             return world;
         };
+        ModelRenderer* model = nullptr;
+        std::size_t shapes_from = frame_.shapes.size();
         for (const auto& c : go.components()) {
             const TypeInfoBase* info = c->type_info();
             if (!types_.drawn(info)) {
@@ -99,19 +109,49 @@ public:
                 continue;
             }
             if (info == types_.mesh) {
-                add_shape(static_cast<const MeshRenderer&>(b), world_matrix());
+                if (!hiding) {
+                    add_shape(static_cast<const MeshRenderer&>(b), world_matrix());
+                }
             } else if (info == types_.light) {
                 add_light(static_cast<const Light&>(b));
             } else if (info == types_.particles) {
                 add_particles(static_cast<const ParticleEffect&>(b));
             } else if (info == types_.text) {
                 add_text(static_cast<const WorldText&>(b), world_matrix());
-            } else {
+            } else if (info == types_.trail) {
                 add_trail(static_cast<const TrailRenderer&>(b));
+            } else if (info == types_.model) {
+                model = static_cast<ModelRenderer*>(&b);
+                hiding = false;
+            } else if (with_camera_) {
+                // An attachment places the whole object, so the shapes already added move too.
+                auto& attached = static_cast<BoneAttachment&>(b);
+                if (!attached.shown_now()) {
+                    frame_.shapes.resize(shapes_from);
+                    return;
+                }
+                hiding = false;
+                if (auto at = attached.world_matrix()) {
+                    world = *at;
+                    have_world = true;
+                    frame_.shapes.resize(shapes_from);
+                    for (const auto& again : go.components()) {
+                        if (again->type_info() == types_.mesh &&
+                            static_cast<const Behaviour&>(*again).enabled()) {
+                            add_shape(static_cast<const MeshRenderer&>(*again), world);
+                        }
+                    }
+                }
+            }
+        }
+        if (model && with_camera_ && add_model(*model, world_matrix())) {
+            if (model->hide_shapes) {
+                frame_.shapes.resize(shapes_from);
+                hiding = true;
             }
         }
         for (const Transform* child : t.children()) {
-            visit(child->game_object(), world_matrix());
+            visit(child->game_object(), world_matrix(), hiding);
         }
     }
 
@@ -153,6 +193,28 @@ private:
             frame_.trail_points.push_back(m.base);
             frame_.trail_points.push_back(m.tip);
         }
+    }
+
+    // False when the model is refused: the object's shapes stand in for it.
+    bool add_model(ModelRenderer& r, const glm::mat4& world) {
+        const Model* m = r.loaded();
+        if (!m || !finite(world)) {
+            return false;
+        }
+        const auto nodes = r.node_matrices();
+        auto& out = frame_.model_matrices;
+        const auto first = static_cast<std::uint32_t>(out.size());
+        for (int node : m->mesh_nodes) {
+            out.push_back(world * nodes[static_cast<std::size_t>(node)]);
+        }
+        for (const ModelSkin& skin : m->skins) {
+            for (std::size_t j = 0; j < skin.joints.size(); ++j) {
+                out.push_back(world * nodes[static_cast<std::size_t>(skin.joints[j])] *
+                              skin.inverse_bind[j]);
+            }
+        }
+        frame_.models.push_back({m, first, r.color});
+        return true;
     }
 
     void add_light(const Light& l) {
@@ -295,7 +357,7 @@ void build_frame(Engine& engine, Frame& frame) {
 
     WorldCollector world(frame, frame.has_camera);
     for (Scene* scene : {&engine.active_scene(), &engine.persistent_scene()}) {
-        for (const GameObject* root : scene->roots) {
+        for (GameObject* root : scene->roots) {
             world.visit(*root, glm::mat4(1.0f));
         }
     }

@@ -6,15 +6,20 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/type_registry.h"
+#include "engine/render/bone_attachment.h"
 #include "engine/render/camera.h"
 #include "engine/render/frame_builder.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/model_renderer.h"
 #include "engine/render/particle_effect.h"
 #include "engine/render/trail_renderer.h"
 #include "engine/render/world_text.h"
 
 namespace viza {
+
+RenderSystem::RenderSystem(Engine& engine)
+    : engine_(engine), models_(engine.config().assets_dir, engine.log()) {}
 
 RenderSystem& RenderSystem::of(Engine& engine) {
     return engine.required_service<RenderSystem>("RenderSystem");
@@ -27,6 +32,8 @@ void register_render_types(TypeRegistry& registry) {
     registry.add<ParticleEffect>("ParticleEffect");
     registry.add<WorldText>("WorldText");
     registry.add<TrailRenderer>("TrailRenderer");
+    registry.add<ModelRenderer>("ModelRenderer");
+    registry.add<BoneAttachment>("BoneAttachment");
 }
 
 Camera* RenderSystem::main_camera() const {

@@ -5,6 +5,7 @@
 
 #include "engine/core/service.h"
 #include "engine/render/frame.h"
+#include "engine/render/model_library.h"
 
 namespace viza {
 
@@ -24,7 +25,7 @@ class RenderSystem : public Service {
 public:
     using Presenter = std::function<void(const Frame&)>;
 
-    explicit RenderSystem(Engine& engine) : engine_(engine) {}
+    explicit RenderSystem(Engine& engine);
     static RenderSystem& of(Engine& engine);
 
     // The enabled camera with the highest depth (the first enabled of equal ones), or nullptr.
@@ -46,16 +47,21 @@ public:
     // The frame last handed to the presenter.
     const Frame& last_frame() const { return frame_; }
 
+    // The models of this engine (ModelRenderer loads through it).
+    ModelLibrary& models() { return models_; }
+
 private:
     Engine& engine_;
     std::vector<Camera*> cameras_;
     std::vector<TrailRenderer*> trails_;
     Presenter presenter_;
     Frame frame_;
+    ModelLibrary models_;
 };
 
-// Registers the render components (Camera, MeshRenderer, Light, ParticleEffect, WorldText,
-// TrailRenderer) so scene files can name them; registering twice is harmless.
+// Registers the render components (Camera, MeshRenderer, Light, ParticleEffect, ModelRenderer,
+// BoneAttachment, WorldText, TrailRenderer) so scene files can name them; registering twice is
+// harmless.
 void register_render_types(TypeRegistry& registry);
 
 }  // namespace viza

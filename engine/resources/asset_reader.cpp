@@ -101,6 +101,8 @@ std::size_t asset_size_limit(AssetKind kind) {
             return std::size_t{4} << 20;
         case AssetKind::nav_cache:
             return std::size_t{256} << 20;
+        case AssetKind::model:
+            return std::size_t{8} << 20;
     }
     return 0;
 }
@@ -117,6 +119,8 @@ const char* asset_kind_name(AssetKind kind) {
             return "text resource";
         case AssetKind::nav_cache:
             return "navigation cache";
+        case AssetKind::model:
+            return "model";
     }
     return "file";
 }

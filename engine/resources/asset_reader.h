@@ -10,7 +10,7 @@
 namespace viza {
 
 // What a file of game data holds; each kind has its own size limit (asset_size_limit).
-enum class AssetKind { scene, controller, sound, text, nav_cache };
+enum class AssetKind { scene, controller, sound, text, nav_cache, model };
 
 // The largest file of each kind a reader accepts: far above what the game ships, far below what
 // would exhaust memory.

@@ -64,7 +64,8 @@ UiSystem::Kind UiSystem::kind_of(const Component& c) {
 }
 
 template <class F>
-void UiSystem::visit(GameObject& go, const glm::mat4& parent, float parent_alpha, F& fn) {
+void UiSystem::visit(GameObject& go, const glm::mat4& parent, const UiLayout& layout,
+                     float parent_alpha, F& fn) {
     if (!go.active_in_hierarchy() || go.is_destroying()) {
         return;
     }
@@ -80,26 +81,42 @@ void UiSystem::visit(GameObject& go, const glm::mat4& parent, float parent_alpha
     if (!has_widget && go.transform().children().empty()) {
         return;
     }
-    const glm::mat4 m = is_root ? glm::mat4(1.0f) : parent * Widget::local_matrix(go.transform());
+    UiLayout own;
+    glm::mat4 m(1.0f);
+    if (is_root) {
+        own = screen_layout(engine_);
+    } else if (has_widget) {
+        m = parent * layout_object(go, layout, own);
+    } else {
+        // A group without widgets: no anchor, and the parent's layout passed on.
+        m = parent * Widget::local_matrix(go.transform());
+        const Vec3 t = go.transform().local_position();
+        const Vec3 s = go.transform().local_scale();
+        own = t.x == 0 && t.y == 0 && s.x == 1 && s.y == 1
+                  ? layout
+                  : carry_layout(layout, {t.x, t.y}, {s.x, s.y});
+    }
     float group = parent_alpha;
     for (const auto& c : components) {
         if (kind_of(*c) == Kind::widget) {
             // kind_of saw a Widget here, and Widget has no virtual bases: static_cast is exact.
             auto& w = static_cast<Widget&>(*c);
-            fn(w, m, parent_alpha * w.alpha());
+            const UiRect local = is_root ? w.local_rect_in(own) : w.local_rect_in(layout);
+            fn(w, m, local, parent_alpha * w.alpha());
             group *= w.alpha();
         }
     }
     for (Transform* child : go.transform().children()) {
-        visit(child->game_object(), m, group, fn);
+        visit(child->game_object(), m, own, group, fn);
     }
 }
 
 template <class F>
 void UiSystem::visit_all(F&& fn) {
+    const UiLayout screen = screen_layout(engine_);
     for (Scene* scene : {&engine_.active_scene(), &engine_.persistent_scene()}) {
         for (GameObject* root : scene->roots) {
-            visit(*root, glm::mat4(1.0f), 1.0f, fn);
+            visit(*root, glm::mat4(1.0f), screen, 1.0f, fn);
         }
     }
 }
@@ -126,25 +143,42 @@ void UiSystem::deliver_queued() {
     delivering_queue_ = false;
 }
 
+Widget* UiSystem::blocking_widget() {
+    Widget* front = nullptr;
+    visit_all([&](Widget& w, const glm::mat4&, const UiRect&, float) {
+        // `>=`: at equal depth the later widget in hierarchy order is in front.
+        if (w.is_blocking() && (!front || w.depth() >= front->depth())) {
+            front = &w;
+        }
+    });
+    return front;
+}
+
 Widget* UiSystem::widget_at(Vec2 pixels) {
     const Application& app = Application::of(engine_);
     if (app.screen_width() <= 0 || app.screen_height() <= 0) {
         return nullptr;
     }
     const Vec2 hud = screen_to_hud(pixels, app.screen_width(), app.screen_height());
+    Widget* blocker = blocking_widget();
+    const Transform* blocked_below = blocker ? &blocker->transform() : nullptr;
     Widget* best = nullptr;
     int best_depth = INT_MIN;
-    visit_all([&](Widget& w, const glm::mat4& m, float) {
+    visit_all([&](Widget& w, const glm::mat4& m, const UiRect& local, float) {
         // `>=`: at equal depth the later widget in hierarchy order is in front.
         if ((best && w.depth() < best_depth) || !w.accepts_touches()) {
             return;
         }
-        if (w.rect_through(m).contains(hud)) {
+        if (blocked_below && &w.transform() != blocked_below &&
+            !w.transform().is_child_of(*blocked_below)) {
+            return;
+        }
+        if (Widget::rect_through(m, local).contains(hud)) {
             best = &w;
             best_depth = w.depth();
         }
     });
-    return best;
+    return best ? best : blocker;
 }
 
 Widget* UiSystem::pressed_by(int id) const {
@@ -155,11 +189,13 @@ Widget* UiSystem::pressed_by(int id) const {
 std::vector<UiDrawItem> UiSystem::draw_list() {
     const Application& app = Application::of(engine_);
     std::vector<UiDrawItem> items;
-    visit_all([&](Widget& w, const glm::mat4& m, float alpha) {
+    visit_all([&](Widget& w, const glm::mat4& m, const UiRect& local, float alpha) {
         Color c = w.color();
         c.a *= alpha;
         items.push_back(
-            {&w, hud_to_screen(w.rect_through(m), app.screen_width(), app.screen_height()), c});
+            {&w,
+             hud_to_screen(Widget::rect_through(m, local), app.screen_width(), app.screen_height()),
+             c});
     });
     std::stable_sort(items.begin(), items.end(), [](const UiDrawItem& a, const UiDrawItem& b) {
         return a.widget->depth() < b.widget->depth();

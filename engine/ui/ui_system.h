@@ -53,6 +53,10 @@ struct UiDrawItem {
 //   widget's object hears on_press(true). A touch over no such widget lands nowhere, and its
 //   moves and release reach nobody. A down for an id that is already down first ends the old
 //   touch (on_press(false), no click).
+//   While a blocking widget is visible (the frontmost one, by the drawing order, when there are
+//   several), only the widgets of its object and of the objects below it can be hit, and a
+//   touch that hits none of them lands on the blocking widget itself, wherever on the screen it
+//   is: nothing beneath a dialog reacts, its own buttons do.
 // - move: the pressed widget's object hears on_drag(delta in pixels), on every move, wherever the
 //   touch is and even if the widget was hidden meanwhile.
 // - up: the pressed widget's object hears on_press(false), even if the widget was hidden, then
@@ -91,6 +95,13 @@ public:
 
     // The widget a touch going down at `pixels` would land on, or nullptr.
     Widget* widget_at(Vec2 pixels);
+    // The frontmost visible blocking widget, or nullptr when none is shown.
+    Widget* blocking_widget();
+
+    // The safe area: insets in pixels from each screen edge that anchored widgets keep out of (a
+    // phone's notch or rounded corners). Zero unless set; the desktop leaves it so.
+    const UiInsets& safe_area() const { return safe_area_; }
+    void set_safe_area(const UiInsets& insets) { safe_area_ = insets; }
     // The widget touch `id` pressed (nullptr when it is not down, landed nowhere, or its widget
     // was destroyed).
     Widget* pressed_by(int id) const;
@@ -106,10 +117,12 @@ public:
 private:
     enum class Kind { other, widget, root };
     // Visits the widgets under `go` (objects active in the hierarchy only) in hierarchy order,
-    // with the matrix from each widget's units to HUD units and its final alpha. Carrying the
-    // matrix down the tree keeps a pass linear in the size of the scene.
+    // with the matrix from each widget's units to HUD units, its rectangle in its own units and
+    // its final alpha. Carrying the matrix and the layout down the tree keeps a pass linear in
+    // the size of the scene.
     template <class F>
-    void visit(GameObject& go, const glm::mat4& parent, float parent_alpha, F& fn);
+    void visit(GameObject& go, const glm::mat4& parent, const UiLayout& layout, float parent_alpha,
+               F& fn);
     template <class F>
     void visit_all(F&& fn);
     Kind kind_of(const Component& c);
@@ -131,6 +144,7 @@ private:
     bool delivering_touch_ = false;
     UiTouch current_;
     Ref<Widget> current_widget_;
+    UiInsets safe_area_;
     std::unordered_map<const TypeInfoBase*, Kind> kinds_;
     const TypeInfoBase* last_info_ = nullptr;  // neighbours in a HUD are mostly of one type
     Kind last_kind_ = Kind::other;

@@ -5,6 +5,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/platform/application.h"
+#include "engine/ui/ui_system.h"
 
 namespace viza {
 
@@ -12,7 +13,109 @@ namespace {
 bool usable_screen(int w, int h) {
     return w > 0 && h > 0;
 }
+
+bool is_root(const GameObject& go) {
+    return go.get_component<UIRoot>() != nullptr;
+}
+
+// A group's parent rectangle in the group's own units: undo its translation and scale.
+UiRect carried(const UiRect& r, Vec2 translation, Vec2 scale) {
+    if (!(std::abs(scale.x) > 1e-12f) || !(std::abs(scale.y) > 1e-12f)) {
+        return {};
+    }
+    const Vec2 a = (r.min - translation) / scale;
+    const Vec2 b = (r.max - translation) / scale;
+    return {glm::min(a, b), glm::max(a, b)};
+}
+
+// The rectangle `w`'s anchor counts in.
+const UiRect& anchor_rect(const Widget& w, const UiLayout& parent) {
+    if (w.anchor().to_screen) {
+        return parent.screen;
+    }
+    return w.keeps_safe_area() ? parent.safe : parent.rect;
+}
+
+// The layout of the object above `t` (the screen when `t` hangs from a UIRoot or is a scene
+// root), and the matrix from that object's units to HUD units.
+void layout_above(const Transform& t, Engine& engine, glm::mat4& m, UiLayout& layout) {
+    const GameObject* chain[64];
+    int n = 0;
+    bool deep = false;
+    if (!is_root(t.game_object())) {
+        for (const Transform* p = t.parent(); p && !is_root(p->game_object()); p = p->parent()) {
+            if (n == 64) {
+                deep = true;
+                break;
+            }
+            chain[n++] = &p->game_object();
+        }
+    }
+    m = glm::mat4(1.0f);
+    layout = screen_layout(engine);
+    if (deep) {
+        // A HUD is a few levels deep; past 64 the objects above are taken as the screen.
+        engine.log().error("Widget: \"" + object_path(t.game_object()) +
+                           "\" lies more than 64 objects below its UIRoot; laid out against "
+                           "the screen");
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        UiLayout own;
+        m = m * layout_object(*chain[i], layout, own);
+        layout = own;
+    }
+}
 }  // namespace
+
+UiLayout screen_layout(Engine& engine) {
+    const Application& app = Application::of(engine);
+    const int w = app.screen_width();
+    const int h = app.screen_height();
+    UiInsets insets;
+    if (const UiSystem* ui = engine.service<UiSystem>()) {
+        insets = ui->safe_area();
+    }
+    const UiRect screen = screen_layout_rect(w, h);
+    return {screen, screen_layout_rect(w, h, insets), screen};
+}
+
+glm::mat4 layout_object(const GameObject& go, const UiLayout& parent, UiLayout& own) {
+    const Transform& t = go.transform();
+    glm::mat4 m = Widget::local_matrix(t);
+    const Widget* anchored = nullptr;
+    for (const auto& c : go.components()) {
+        if (const auto* w = dynamic_cast<const Widget*>(c.get()); w && w->anchor().set) {
+            anchored = w;
+            break;
+        }
+    }
+    const Vec3 p = t.local_position();
+    if (anchored) {
+        const UiRect& in = anchor_rect(*anchored, parent);
+        const UiPlacement placed =
+            place_widget(anchored->anchor(), in, {0, 0}, anchored->pivot(), {p.x, p.y});
+        m[3] = glm::vec4(placed.pivot_at.x, placed.pivot_at.y, p.z, 1.0f);
+    }
+    for (const auto& c : go.components()) {
+        if (const auto* w = dynamic_cast<const Widget*>(c.get())) {
+            const UiRect r = w->local_rect_in(parent);
+            if (!r.empty()) {
+                own = {
+                    r, r,
+                    carry_layout(parent, {m[3].x, m[3].y}, {t.local_scale().x, t.local_scale().y})
+                        .screen};
+                return m;
+            }
+        }
+    }
+    own = carry_layout(parent, {m[3].x, m[3].y}, {t.local_scale().x, t.local_scale().y});
+    return m;
+}
+
+UiLayout carry_layout(const UiLayout& parent, Vec2 translation, Vec2 scale) {
+    return {carried(parent.rect, translation, scale), carried(parent.safe, translation, scale),
+            carried(parent.screen, translation, scale)};
+}
 
 Vec2 screen_to_hud(Vec2 pixels, int screen_width, int screen_height) {
     if (!usable_screen(screen_width, screen_height)) {
@@ -36,8 +139,25 @@ UiRect hud_to_screen(const UiRect& hud, int screen_width, int screen_height) {
 }
 
 Vec2 Widget::size() const {
+    Vec2 s = size_;
+    if (anchor_.stretches_x() || anchor_.stretches_y()) {
+        glm::mat4 m;
+        UiLayout parent;
+        layout_above(transform(), engine(), m, parent);
+        s = place_widget(anchor_, anchor_rect(*this, parent), size_, pivot_, {0, 0}).size;
+    }
     // std::max(0, NaN) keeps the 0, so a size that is not a number is empty too.
-    return {std::max(0.0f, size_.x), std::max(0.0f, size_.y)};
+    return {std::max(0.0f, s.x), std::max(0.0f, s.y)};
+}
+
+UiRect Widget::local_rect_in(const UiLayout& parent) const {
+    Vec2 s = size_;
+    if (anchor_.stretches_x() || anchor_.stretches_y()) {
+        s = place_widget(anchor_, anchor_rect(*this, parent), size_, pivot_, {0, 0}).size;
+    }
+    s = {std::max(0.0f, s.x), std::max(0.0f, s.y)};
+    const Vec2 lo = -pivot_ * s;
+    return {lo, lo + s};
 }
 
 float Widget::alpha() const {
@@ -73,18 +193,21 @@ glm::mat4 Widget::local_matrix(const Transform& t) {
 }
 
 glm::mat4 Widget::hud_matrix() const {
-    glm::mat4 m(1.0f);
-    for (const Transform* t = &transform(); t; t = t->parent()) {
-        if (t->game_object().get_component<UIRoot>()) {
-            break;
-        }
-        m = local_matrix(*t) * m;
+    if (is_root(game_object())) {
+        return glm::mat4(1.0f);
     }
-    return m;
+    glm::mat4 m;
+    UiLayout parent;
+    layout_above(transform(), engine(), m, parent);
+    UiLayout own;
+    return m * layout_object(game_object(), parent, own);
 }
 
 UiRect Widget::rect_through(const glm::mat4& m) const {
-    const UiRect r = local_rect();
+    return rect_through(m, local_rect());
+}
+
+UiRect Widget::rect_through(const glm::mat4& m, const UiRect& r) {
     if (r.empty()) {
         // Nothing to carry: an empty rectangle at the pivot keeps it empty under any matrix.
         const glm::vec4 p = m * glm::vec4(0, 0, 0, 1);

@@ -5,6 +5,7 @@
 #include "engine/core/component.h"
 #include "engine/core/type_registry.h"
 #include "engine/math/math.h"
+#include "engine/ui/anchor.h"
 
 namespace viza {
 
@@ -20,21 +21,6 @@ namespace viza {
 // apply. A widget with no UIRoot above it is placed as if its scene root carried one.
 
 inline constexpr float hud_height = 1500.0f;
-
-// An axis-aligned rectangle, `min` the lower-left corner. Empty when either extent is not
-// positive; an empty rectangle contains no point. The lower and left edges are inside, the upper
-// and right ones outside, so rectangles that tile the screen never both claim a point.
-struct UiRect {
-    Vec2 min{0, 0};
-    Vec2 max{0, 0};
-
-    Vec2 size() const { return max - min; }
-    Vec2 center() const { return (min + max) * 0.5f; }
-    bool empty() const { return !(max.x > min.x && max.y > min.y); }
-    bool contains(Vec2 p) const {
-        return p.x >= min.x && p.x < max.x && p.y >= min.y && p.y < max.y;
-    }
-};
 
 // (p - screen / 2) * hud_height / screen height. A screen without height (or width) maps every
 // point to the origin, and hud_to_screen maps everything to (0, 0).
@@ -71,6 +57,15 @@ protected:
     virtual void on_click() {}
 };
 
+// An object's layout for the objects below it (see Widget, "Layout"): its layout rectangle in
+// its own units, and the same less the safe area (they differ only for the screen and groups
+// that pass the screen on).
+struct UiLayout {
+    UiRect rect;
+    UiRect safe;
+    UiRect screen;  // the whole screen in the object's units, for "screen" anchors
+};
+
 // --- widgets ----------------------------------------------------------------------------------
 
 // A rectangle of the HUD. The object's transform places the widget's pivot; `size` extends
@@ -85,13 +80,38 @@ protected:
 //
 // Scene-data fields: "size" [w, h] (HUD units, negative extents count as 0), "pivot" [x, y],
 // "depth" (int), "color" [r, g, b(, a)], "alpha" (0 to 1, multiplies the alpha of this widget and
-// every widget below its object), "touchable" (bool).
+// every widget below its object), "touchable" (bool), "anchor" (see UiAnchor), "safeArea"
+// (bool, default true), "blocking" (bool).
+//
+// Layout. With an anchor, the widget's object is placed in its parent's layout rectangle rather
+// than at its parent's origin (place_widget in anchor.h is the arithmetic), and a stretching
+// anchor sizes the widget too. An object's layout rectangle, for the objects below it:
+// - a UIRoot's (and a scene root's without one): the screen in HUD units; widgets anchored
+//   directly to it keep out of the safe-area insets (UiSystem::set_safe_area) unless their
+//   "safeArea" is false (backgrounds, dimmers and touch areas that must reach the screen's edge);
+// - an object with a widget of non-empty size: that widget's rectangle (the first such widget);
+// - any other object (a group): its parent's rectangle, moved and scaled into the group's units
+//   (a group that rotates passes it on through its translation and scale only).
+// The object's anchor is that of its first widget with one set. Positions stay offsets: code that
+// moves a widget sets its transform's local position as before, counted from the anchor.
+//
+// Blocking: a visible blocking widget (a dialog, a game-over panel) takes every touch on the
+// screen while it is shown; only the widgets of its own object and the objects below it can be
+// touched meanwhile (see UiSystem).
 class Widget : public Component {
 public:
     static void describe(TypeInfo<Widget>& t) { describe_widget(t); }
 
+    // The size laid out: the "size" field, or for an axis that the anchor stretches, the anchor
+    // span plus that field (see UiAnchor).
     Vec2 size() const;
     void set_size(Vec2 size) { size_ = size; }
+    const UiAnchor& anchor() const { return anchor_; }
+    void set_anchor(const UiAnchor& anchor) { anchor_ = anchor; }
+    bool keeps_safe_area() const { return safe_area_; }
+    void set_keeps_safe_area(bool on) { safe_area_ = on; }
+    bool is_blocking() const { return blocking_; }
+    void set_blocking(bool on) { blocking_ = on; }
     Vec2 pivot() const { return pivot_; }
     void set_pivot(Vec2 pivot) { pivot_ = pivot; }
     int depth() const { return depth_; }
@@ -124,12 +144,16 @@ public:
     // Active in the hierarchy and not being destroyed.
     bool is_visible() const;
 
-    // The local matrix of a transform (translation, rotation, scale).
+    // The local matrix of a transform (translation, rotation, scale), anchors not applied.
     static glm::mat4 local_matrix(const Transform& t);
-    // From this widget's units to its UIRoot's (HUD) units.
+    // From this widget's units to its UIRoot's (HUD) units, anchors applied.
     glm::mat4 hud_matrix() const;
     // The bounding box of local_rect() carried by `m`.
     UiRect rect_through(const glm::mat4& m) const;
+    // The same for a local rectangle already known (a layout pass that resolved it).
+    static UiRect rect_through(const glm::mat4& m, const UiRect& local);
+    // The rectangle in the widget's own units when its parent's layout is `parent`.
+    UiRect local_rect_in(const UiLayout& parent) const;
 
 protected:
     template <class T>
@@ -139,7 +163,10 @@ protected:
             .field("depth", &Widget::depth_)
             .field("color", &Widget::color_)
             .field("alpha", &Widget::alpha_)
-            .field("touchable", &Widget::touchable_);
+            .field("touchable", &Widget::touchable_)
+            .field("anchor", &Widget::anchor_)
+            .field("safeArea", &Widget::safe_area_)
+            .field("blocking", &Widget::blocking_);
     }
     // Visual widgets (labels, sprites, bars) start untouchable, so they never swallow a touch
     // meant for what lies beneath; buttons and plain widgets start touchable.
@@ -151,7 +178,20 @@ private:
     int depth_ = 0;
     Color color_;
     float alpha_ = 1.0f;
+    UiAnchor anchor_;
+    bool safe_area_ = true;
+    bool blocking_ = false;
 };
+
+// The screen's layout for the engine's current screen and safe area.
+UiLayout screen_layout(Engine& engine);
+
+// One object's step down a HUD: the local matrix of `go` with its anchor resolved in `parent`
+// (its parent's layout), and, in `own`, the layout it gives the objects below it.
+glm::mat4 layout_object(const GameObject& go, const UiLayout& parent, UiLayout& own);
+// A group's layout: `parent` moved by -translation and divided by `scale` (a scale of 0 leaves an
+// empty layout).
+UiLayout carry_layout(const UiLayout& parent, Vec2 translation, Vec2 scale);
 
 // Marks the top of a HUD: its object's local space is HUD units (see above), whatever its own
 // transform says. Registered as "UIRoot"; no fields.

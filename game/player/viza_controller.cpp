@@ -9,6 +9,7 @@
 #include "engine/ui/standard_ui.h"
 #include "engine/ui/widgets.h"
 #include "game/ads/ad_empty.h"
+#include "game/common/game_sounds.h"
 #include "game/common/tags.h"
 #include "game/player/fancy_camera.h"
 #include "game/player/heading.h"
@@ -340,6 +341,7 @@ void VizaController::MissionOver() {
             "interstitial");
     }
     ShowWindow("完成任务,已获得新武器");
+    GameSounds::play(&game_object(), GameSound::mission_complete);
     const std::int32_t finished = currenhtWeapon;
     if (finished >= 0 && static_cast<std::size_t>(finished) < LabelGroups.size() &&
         LabelGroups[finished]) {

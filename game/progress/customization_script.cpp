@@ -9,6 +9,7 @@
 #include "engine/prefs/preferences.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
+#include "game/common/game_sounds.h"
 #include "game/common/tags.h"
 #include "game/menus/menu_controller.h"
 #include "game/progress/buy_button_script.h"
@@ -185,6 +186,7 @@ void CustomizationScript::take_coins(int price) {
     PScript->coinsCount = PointsScript::saturated_sum(PScript->coinsCount, -price);
     Preferences::of(engine()).set_int(progress_keys::SavedCoins, PScript->coinsCount);
     step("CoinCheck", [&] { PScript->CoinCheck(); });
+    GameSounds::play(&PScript->game_object(), GameSound::coin_spent);
 }
 
 void CustomizationScript::PressBuyUniform() {
@@ -507,6 +509,9 @@ void CustomizationScript::AnimationPlay() {
 }
 
 void CustomizationScript::StartBlockingStore() {
+    if (PointsScript* store = PointsScript::instance.get()) {
+        GameSounds::play(&store->game_object(), GameSound::not_enough_coins);
+    }
     ObjMenuContr = engine().find("UI Root");
     MenuContr = ObjMenuContr ? ObjMenuContr->get_component<MenuController>() : nullptr;
     if (MenuContr) {

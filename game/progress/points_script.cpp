@@ -9,6 +9,7 @@
 #include "engine/ui/tween.h"
 #include "engine/ui/widgets.h"
 #include "game/ads/ad_empty.h"
+#include "game/common/game_sounds.h"
 #include "game/common/tags.h"
 #include "game/progress/customization_script.h"
 #include "game/progress/name_order.h"
@@ -133,6 +134,7 @@ void PointsScript::AddCoins() {
     coinsCount = saturated_sum(coinsCount, coins_per_student);
     show_coins();
     Preferences::of(engine()).set_int(progress_keys::SavedCoins, coinsCount);
+    GameSounds::play(&game_object(), GameSound::coin_gained);
 }
 
 void PointsScript::RewardedWithCoins() {
@@ -156,6 +158,7 @@ void PointsScript::reward_coins() {
     coinsCount = saturated_sum(coinsCount, coins_per_reward);
     show_coins();
     Preferences::of(engine()).set_int(progress_keys::SavedCoins, coinsCount);
+    GameSounds::play(&game_object(), GameSound::coin_gained);
 }
 
 void PointsScript::LoadBools() {

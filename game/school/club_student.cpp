@@ -7,6 +7,7 @@
 #include "engine/core/engine.h"
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/physics/collider.h"
+#include "game/common/game_sounds.h"
 #include "game/common/tags.h"
 #include "game/player/viza_controller.h"
 #include "game/progress/points_script.h"
@@ -150,6 +151,7 @@ void ClubStudent<Self>::hurt() {
     if (s.anim) {
         s.anim->set_trigger(damaged_id);
     }
+    GameSounds::play(&game_object(), s.Health <= 0 ? GameSound::defeat : GameSound::student_hit);
     if (s.Health <= 0) {
         if (s.PScript) {
             s.PScript->AddCoins();
@@ -161,6 +163,7 @@ void ClubStudent<Self>::hurt() {
         if (s.anim) {
             s.anim->set_bool(cry_id, true);
         }
+        GameSounds::play(&game_object(), GameSound::cry);
         start_routine(WalkAway());
     }
     take_weapon();
@@ -171,6 +174,7 @@ void ClubStudent<Self>::wrong_weapon() {
     Self& s = self();
     s.Weapon = engine().find_with_tag(Tags::Weapon);
     engine().log().info("Collision!");
+    GameSounds::play(&game_object(), GameSound::wrong_weapon);
     if (s.anim) {
         s.anim->set_bool(action_id, true);
     }

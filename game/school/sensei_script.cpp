@@ -8,6 +8,7 @@
 #include "engine/physics/collider.h"
 #include "engine/ui/widgets.h"
 #include "game/ads/ad_empty.h"
+#include "game/common/game_sounds.h"
 #include "game/player/viza_controller.h"
 
 namespace viza {
@@ -126,6 +127,7 @@ void SenseiScript::on_trigger_enter(Collider& other) {
     agent->speed = sighting_speed;
     agent->set_destination(who.transform().position());
     violation = true;
+    GameSounds::play(&game_object(), GameSound::alert);
 }
 
 void SenseiScript::StartPlayerAnimation() {
@@ -144,6 +146,10 @@ void SenseiScript::StartAction() {
     } else {
         engine().log().error("SenseiScript: WarningLabel is not set; the warnings are not shown");
     }
+    // A revive counts the catch afresh: its own sound stands for both.
+    GameSounds::play(&game_object(), reviving_                       ? GameSound::revive
+                                     : Warnings > warnings_tolerated ? GameSound::game_over
+                                                                     : GameSound::caught);
     if (Warnings > warnings_tolerated) {
         if (blockingPanel) {
             blockingPanel->set_active(true);
@@ -181,7 +187,9 @@ void SenseiScript::RemoveWarnings() {
     if (blockingPanel) {
         blockingPanel->set_active(false);
     }
+    reviving_ = true;
     StartAction();
+    reviving_ = false;
 }
 
 void SenseiScript::OnConversationStart() {

@@ -64,6 +64,7 @@ public:
 private:
     float senseiSpeed = 0;
     bool violation = false;  // on the way to where it saw a drawn weapon
+    bool reviving_ = false;  // StartAction runs for RemoveWarnings
 
 public:
     Ref<GameObject> blockingPanel;  // the game-over panel

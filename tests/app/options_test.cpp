@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <fstream>
 
-#include "app/game_setup.h"
-#include "app/options.h"
+#include "app/run/game_setup.h"
+#include "app/run/options.h"
 #include "engine/prefs/preferences.h"
 #include "tests/support/temp_folder.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/options.h"
-#include "app/replay_file.h"
+#include "app/run/options.h"
+#include "app/run/replay_file.h"
 
 namespace viza::test {
 namespace {

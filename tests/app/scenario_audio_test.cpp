@@ -3,8 +3,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/scenario_audio_steps.h"
-#include "app/scenario_runner.h"
+#include "app/scenario/scenario_audio_steps.h"
+#include "app/scenario/scenario_runner.h"
 #include "engine/audio/audio_source.h"
 
 namespace viza::test {

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "app/scenario_runner.h"
+#include "app/scenario/scenario_runner.h"
 #include "tests/support/temp_folder.h"
 
 namespace viza {

@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "app/scenario_runner.h"
-#include "app/scenario_ui_steps.h"
+#include "app/scenario/scenario_runner.h"
+#include "app/scenario/scenario_ui_steps.h"
 #include "tests/support/temp_folder.h"
 
 namespace viza::test {

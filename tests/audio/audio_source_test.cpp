@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "engine/audio/audio_source.h"
@@ -98,26 +100,100 @@ TEST_F(Audio, OneShotsLayerOverTheClipAndPlayDoesNotCutThem) {
     EXPECT_EQ(audio().voice_count(), 0u);
 }
 
-TEST_F(Audio, GlobalPauseHoldsEveryVoiceInPlace) {
+TEST_F(Audio, GlobalPauseHoldsEveryVoiceInPlaceAndDropsOneShots) {
     source_->play();
+    source_->play_one_shot("sounds/long.wav");
     frames(2);
     audio().set_paused(true);
     EXPECT_TRUE(null().paused());
+    // A one-shot belongs to its moment: unmuting must not set off every one asked for meanwhile.
     source_->play_one_shot("sounds/short.wav");
     frames(100);
     EXPECT_TRUE(source_->is_playing());
     EXPECT_NEAR(source_->time(), 2 * frame, 1e-9);
     EXPECT_EQ(audio().voice_count(), 2u);
-    EXPECT_FALSE(null().record()[0].paused);
-    EXPECT_TRUE(null().record()[1].paused);
+    EXPECT_EQ(null().record().size(), 2u);
 
+    // The own clip started during the pause waits at its beginning (music behind a muted menu).
+    source_->play();
+    EXPECT_TRUE(null().record().back().paused);
     audio().set_paused(false);
-    frames(3);
+    frames(5);
     EXPECT_EQ(audio().voice_count(), 2u);
-    frames(1);  // 0.1 s heard of the clip: it ends; the one-shot has two frames left
+    frames(1);  // 0.1 s heard of the restarted clip: it ends; the long one-shot goes on
     EXPECT_EQ(audio().voice_count(), 1u);
-    frames(2);
-    EXPECT_FALSE(source_->is_playing());
+    EXPECT_EQ(log_.errors(), 0);
+}
+
+TEST_F(Audio, NoSoundOfGameTimeStartsWhileTimeStandsStill) {
+    GameObject& menu = engine_.create_object("Menu");
+    auto& click = menu.add_component<AudioSource>();
+    click.set_game_time(false);
+    click.set_clip("sounds/short.wav");
+    source_->play_one_shot("sounds/long.wav");
+
+    engine_.time().set_time_scale(0);
+    source_->play();
+    source_->play_one_shot("sounds/short.wav");
+    click.play();
+    click.play_one_shot("sounds/short.wav");
+    ASSERT_EQ(null().record().size(), 3u);
+    EXPECT_EQ(null().record()[1].source, "Menu");
+    EXPECT_EQ(null().record()[2].source, "Menu");
+    frames(3);
+    EXPECT_TRUE(source_->is_playing());  // what already played goes on, on real time
+
+    engine_.time().set_time_scale(1);
+    source_->play();
+    EXPECT_EQ(null().record().size(), 4u);
+    EXPECT_EQ(log_.errors(), 0);
+}
+
+// Records the volumes a back end is told, to see what a player would hear.
+class VolumeBackend : public NullAudioBackend {
+public:
+    void start(const VoiceStart& v) override {
+        NullAudioBackend::start(v);
+        volumes[v.id] = v.volume;
+    }
+    void set_volume(VoiceId id, float volume) override { volumes[id] = volume; }
+    std::map<VoiceId, float> volumes;
+};
+
+TEST_F(Audio, GroupsScaleTheirVoicesAtOnceAndApart) {
+    auto backend = std::make_unique<VolumeBackend>();
+    VolumeBackend& heard = *backend;
+    audio().set_backend(std::move(backend));
+    GameObject& camera = engine_.create_object("Camera");
+    auto& music = camera.add_component<AudioSource>();
+    music.set_group(AudioGroup::music);
+    music.set_clip("sounds/long.wav");
+    music.set_volume(0.5f);
+
+    audio().set_group_volume(AudioGroup::music, 0.4f);
+    music.play();                                     // voice 1
+    source_->play_one_shot("sounds/long.wav", 0.5f);  // voice 2
+    EXPECT_FLOAT_EQ(heard.volumes[1], 0.2f);
+    EXPECT_FLOAT_EQ(heard.volumes[2], 0.5f);
+    EXPECT_EQ(heard.record()[0].group, AudioGroup::music);
+    EXPECT_EQ(heard.record()[1].group, AudioGroup::effects);
+
+    audio().set_group_volume(AudioGroup::effects, 0.5f);
+    EXPECT_FLOAT_EQ(heard.volumes[1], 0.2f);
+    EXPECT_FLOAT_EQ(heard.volumes[2], 0.25f);
+    audio().set_group_volume(AudioGroup::music, 3.0f);  // clamped
+    EXPECT_FLOAT_EQ(audio().group_volume(AudioGroup::music), 1.0f);
+    EXPECT_FLOAT_EQ(heard.volumes[1], 0.5f);
+    music.set_volume(0.25f);
+    EXPECT_FLOAT_EQ(heard.volumes[1], 0.25f);
+
+    audio().set_group_volume(AudioGroup::music, NAN);
+    EXPECT_EQ(log_.errors(), 1);
+    EXPECT_FLOAT_EQ(audio().group_volume(AudioGroup::music), 1.0f);
+
+    // The mute silences both groups alike.
+    audio().set_paused(true);
+    EXPECT_TRUE(heard.paused());
 }
 
 TEST_F(Audio, LoopingWrapsUntilTurnedOff) {
@@ -195,7 +271,11 @@ TEST_F(Audio, SceneDataSetsTheClipAndCopiesKeepIt) {
     info->field("clip")->read(*source_, "sounds/long.wav", refs);
     info->field("volume")->read(*source_, 0.25, refs);
     info->field("loop")->read(*source_, true, refs);
+    info->field("group")->read(*source_, "music", refs);
+    info->field("game_time")->read(*source_, false, refs);
     EXPECT_THROW(info->field("clip")->read(*source_, 3, refs), FieldError);
+    EXPECT_THROW(info->field("group")->read(*source_, "voices", refs), FieldError);
+    EXPECT_THROW(info->field("group")->read(*source_, 1, refs), FieldError);
     EXPECT_EQ(info->field("clip")->write(*source_), "sounds/long.wav");
 
     GameObject* copy = engine_.instantiate(*model_);
@@ -204,12 +284,31 @@ TEST_F(Audio, SceneDataSetsTheClipAndCopiesKeepIt) {
     EXPECT_EQ(s->clip().path(), "sounds/long.wav");
     EXPECT_FLOAT_EQ(s->volume(), 0.25f);
     EXPECT_TRUE(s->loop());
+    EXPECT_EQ(s->group(), AudioGroup::music);
+    EXPECT_FALSE(s->game_time());
 
     EXPECT_EQ(engine_.send_message(*copy, "Play"), 1);
     EXPECT_TRUE(s->is_playing());
     EXPECT_EQ(null().record().back().source, object_path(*copy));
     EXPECT_EQ(engine_.send_message(*copy, "Stop"), 1);
     EXPECT_FALSE(s->is_playing());
+}
+
+TEST_F(Audio, PlayOnStartPlaysOnTheFirstFrameOnly) {
+    const TypeInfoBase* info = TypeRegistry::global().find("AudioSource");
+    NoRefs refs;
+    GameObject& go = engine_.create_object("Music");
+    auto& music = go.add_component<AudioSource>();
+    info->field("clip")->read(music, "sounds/short.wav", refs);
+    info->field("play_on_start")->read(music, true, refs);
+    EXPECT_FALSE(music.is_playing());
+    frames(1);
+    EXPECT_TRUE(music.is_playing());
+    go.set_active(false);
+    go.set_active(true);
+    frames(20);
+    ASSERT_EQ(null().record().size(), 1u);
+    EXPECT_EQ(null().record()[0].source, "Music");
 }
 
 TEST_F(Audio, ABackEndSwitchCarriesPlayingVoicesAndThePause) {

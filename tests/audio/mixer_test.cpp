@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
 #include <memory>
 #include <vector>
 
@@ -11,6 +15,28 @@
 #include "engine/core/engine.h"
 #include "engine/standard/standard_engine.h"
 #include "tests/audio/audio_test_util.h"
+
+// Counts every allocation of the test program, to show the mixer makes none.
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+// GCC sees free() meet operator new's pointer; here new is malloc, so they do match.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+#pragma GCC diagnostic pop
 
 namespace viza::test {
 namespace {
@@ -75,6 +101,40 @@ TEST(Mixer, LayersVoicesClampsTheSumAndLoops) {
     m.stop(3);
     out = mix(m, 1);
     EXPECT_EQ(out[0], 0.0f);
+}
+
+TEST(Mixer, MixesWithoutAllocatingOrFreeingAsVoicesEndAndWrap) {
+    AudioMixer m(48000);
+    std::vector<float> music(22050, 0.1f);
+    m.start(voice(1, clip(22050, 1, music), 0.5f, true));
+    for (VoiceId id = 2; id < 34; ++id) {
+        // Short one-shots whose clips only the mixer holds: ending must not free them here.
+        m.start(voice(id, clip(22050, id % 2 ? 1 : 2, std::vector<float>(200 + id * 10, 0.2f))));
+    }
+    std::vector<float> out(2 * 480);
+    const long before = allocations.load();
+    for (int call = 0; call < 8; ++call) {
+        m.mix(out.data(), 480);
+    }
+    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(m.voice_count(), 1u);
+    EXPECT_FLOAT_EQ(out[0], 0.05f);
+}
+
+TEST(Mixer, AFullMixerReplacesItsOldestVoiceThatDoesNotLoop) {
+    AudioMixer m(1000);
+    const auto c = clip(1000, 1, std::vector<float>(100, 0.01f));
+    m.start(voice(1, c, 1, true));
+    for (VoiceId id = 2; id <= AudioMixer::max_voices; ++id) {
+        m.start(voice(id, c));
+    }
+    EXPECT_EQ(m.voice_count(), AudioMixer::max_voices);
+    m.start(voice(100, c, 50));  // takes voice 2's place; voice 1 loops and stays
+    m.stop(2);
+    m.set_volume(100, 0);
+    auto out = mix(m, 1);
+    EXPECT_NEAR(out[0], 0.01f * (AudioMixer::max_voices - 1), 1e-5);
+    EXPECT_EQ(m.voice_count(), AudioMixer::max_voices);
 }
 
 // This machine has no sound card: the dummy driver opens, a missing driver degrades to silence.

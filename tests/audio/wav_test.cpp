@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -195,23 +198,74 @@ TEST(Wav, EveryTruncationOfAGoodFileIsAnErrorNotACrash) {
     }
 }
 
-TEST(Wav, ShippedSoundsDecode) {
+struct Level {
+    float peak = 0;
+    float loudest_rms = 0;  // of the loudest 50 ms: how loud it sounds at its moment
+};
+
+Level level_of(const AudioClip& c) {
+    Level l;
+    const std::size_t n = c.samples.size();
+    const std::size_t window = std::min<std::size_t>(n, c.sample_rate / 20 * c.channels);
+    double sum = 0, best = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        l.peak = std::max(l.peak, std::abs(c.samples[i]));
+        sum += static_cast<double>(c.samples[i]) * c.samples[i];
+        if (i >= window) {
+            sum -= static_cast<double>(c.samples[i - window]) * c.samples[i - window];
+        }
+        best = std::max(best, sum);
+    }
+    l.loudest_rms = static_cast<float>(std::sqrt(best / static_cast<double>(window)));
+    return l;
+}
+
+// Every shipped sound decodes; effects are short, music loops are long and run from their end
+// into their start without a click; nothing is louder than the hit, and music sits well below.
+TEST(Wav, ShippedSoundsDecodeAndNothingIsLouderThanTheHit) {
     const std::filesystem::path dir = std::filesystem::path(VIZA_SOURCE_DIR) / "assets/sounds";
-    int found = 0;
+    std::map<std::string, AudioClip> clips;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         if (entry.path().extension() != ".wav") {
             continue;
         }
-        ++found;
         std::ifstream in(entry.path(), std::ios::binary);
         const Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        AudioClip clip;
+        AudioClip& clip = clips[entry.path().filename().string()];
         std::string error;
         EXPECT_TRUE(parse_wav(bytes, clip, error)) << entry.path() << ": " << error;
-        EXPECT_GT(clip.duration(), 0.05) << entry.path();
-        EXPECT_LT(clip.duration(), 1.0) << entry.path();
     }
-    EXPECT_GE(found, 4);
+    ASSERT_TRUE(clips.count("hit.wav"));
+    const Level hit = level_of(clips["hit.wav"]);
+    const char* wanted[] = {
+        "button.wav",      "coin_gained.wav",  "coin_spent.wav",       "not_enough_coins.wav",
+        "student_hit.wav", "wrong_weapon.wav", "defeat.wav",           "cry.wav",
+        "alert.wav",       "caught.wav",       "mission_complete.wav", "game_over.wav",
+        "revive.wav",      "menu_music.wav",   "school_music.wav"};
+    for (const char* name : wanted) {
+        EXPECT_TRUE(clips.count(name)) << name;
+    }
+    for (const auto& [name, clip] : clips) {
+        const Level l = level_of(clip);
+        const bool music = name.ends_with("_music.wav");
+        const float share = music ? 0.5f : 1.0f;
+        // 8-bit files round a step above what their recipe aimed at.
+        EXPECT_LE(l.peak, hit.peak * share + 0.01f) << name;
+        EXPECT_LE(l.loudest_rms, hit.loudest_rms * share + 0.01f) << name;
+        if (music) {
+            EXPECT_GT(clip.duration(), 10.0) << name;
+            EXPECT_LT(clip.duration(), 30.0) << name;
+            // The seam is no bigger a step than the music takes anywhere inside.
+            float steepest = 0;
+            for (std::size_t i = 1; i < clip.samples.size(); ++i) {
+                steepest = std::max(steepest, std::abs(clip.samples[i] - clip.samples[i - 1]));
+            }
+            EXPECT_LE(std::abs(clip.samples.front() - clip.samples.back()), steepest) << name;
+        } else {
+            EXPECT_GE(clip.duration(), 0.04) << name;
+            EXPECT_LT(clip.duration(), 2.0) << name;
+        }
+    }
 }
 
 }  // namespace

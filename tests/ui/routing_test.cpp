@@ -359,3 +359,48 @@ TEST(Rectangles, AlphaMultipliesDownTheTreeForTheRenderer) {
 
 }  // namespace
 }  // namespace viza::test
+
+namespace viza::test {
+namespace {
+
+// A dialog over a HUD: while it is shown, a touch anywhere reaches the dialog or its own
+// buttons and nothing beneath, even what is drawn in front of it or lies outside its box.
+TEST(Routing, ABlockingPanelTakesEveryTouchButLetsItsOwnButtonsWork) {
+    Hud hud;
+    hud.add("Stick", {-500, 0}, {1000, 1500}, 1);
+    hud.add("Privacy", {800, 600}, {200, 100}, 50);  // drawn in front of the dialog
+    Widget& dialog = hud.add<UISprite>("Dialog", {0, 0}, {400, 300}, 10);
+    dialog.set_blocking(true);
+    GameObject& box = hud.engine.create_object("Box", &dialog.transform());
+    hud.add("Yes", {100, -100}, {100, 60}, 11, &box);
+
+    EXPECT_EQ(hud.hit({-500, 0}), "Dialog");
+    EXPECT_EQ(hud.hit({800, 600}), "Dialog");
+    EXPECT_EQ(hud.hit({0, 0}), "Dialog");
+    EXPECT_EQ(hud.hit({100, -100}), "Yes");
+    hud.ui.touch_down(1, Hud::px({-500, 0}));
+    hud.ui.touch_move(1, Hud::px({-400, 0}));
+    hud.ui.touch_up(1, Hud::px({-400, 0}));
+    hud.ui.touch_down(2, Hud::px({100, -100}));
+    hud.ui.touch_up(2, Hud::px({100, -100}));
+    hud.frame();
+    // The stick's touch went to the dialog: the stick heard nothing.
+    EXPECT_THAT(hud.journal,
+                ElementsAre("Dialog press #1", "Dialog drag 100,0 #1", "Dialog release #1",
+                            "Dialog click #1", "Yes press #2", "Yes release #2", "Yes click #2"));
+
+    // A second dialog in front blocks the first one's buttons too; hiding both frees the HUD.
+    Widget& front = hud.add<UISprite>("Front", {0, 300}, {300, 200}, 20);
+    front.set_blocking(true);
+    EXPECT_EQ(hud.ui.blocking_widget(), &front);
+    EXPECT_EQ(hud.hit({100, -100}), "Front");
+    front.game_object().set_active(false);
+    EXPECT_EQ(hud.hit({100, -100}), "Yes");
+    dialog.game_object().set_active(false);
+    EXPECT_EQ(hud.ui.blocking_widget(), nullptr);
+    EXPECT_EQ(hud.hit({-500, 0}), "Stick");
+    EXPECT_EQ(hud.hit({800, 600}), "Privacy");
+}
+
+}  // namespace
+}  // namespace viza::test

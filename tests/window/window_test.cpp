@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/game_setup.h"
+#include "app/run/game_setup.h"
 #include "app/window/game_window.h"
 #include "engine/core/engine.h"
 #include "engine/core/transform.h"

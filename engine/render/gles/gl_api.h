@@ -76,10 +76,12 @@ namespace viza::gles {
     X(Uniform2f, PFNGLUNIFORM2FPROC)                             \
     X(Uniform3f, PFNGLUNIFORM3FPROC)                             \
     X(Uniform4f, PFNGLUNIFORM4FPROC)                             \
+    X(Uniform4fv, PFNGLUNIFORM4FVPROC)                           \
     X(UniformMatrix3fv, PFNGLUNIFORMMATRIX3FVPROC)               \
     X(UniformMatrix4fv, PFNGLUNIFORMMATRIX4FVPROC)               \
     X(UseProgram, PFNGLUSEPROGRAMPROC)                           \
     X(VertexAttribDivisor, PFNGLVERTEXATTRIBDIVISORPROC)         \
+    X(VertexAttribIPointer, PFNGLVERTEXATTRIBIPOINTERPROC)       \
     X(VertexAttribPointer, PFNGLVERTEXATTRIBPOINTERPROC)         \
     X(Viewport, PFNGLVIEWPORTPROC)
 

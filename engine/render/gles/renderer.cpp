@@ -9,6 +9,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/render/gles/meshes.h"
+#include "engine/render/gles/skinned_meshes.h"
 
 namespace viza::gles {
 
@@ -180,7 +181,7 @@ int sprite_shape(std::string_view name) {
 }  // namespace
 
 GlesRenderer::GlesRenderer(const GlApi& gl, Dialect dialect)
-    : gl_(gl), dialect_(dialect), shadow_map_(gl) {}
+    : gl_(gl), dialect_(dialect), shadow_map_(gl), skinned_(gl) {}
 
 GlesRenderer::~GlesRenderer() {
     release();
@@ -192,7 +193,7 @@ const char* GlesRenderer::version_line(Dialect dialect) {
 
 bool GlesRenderer::init(std::string& error) {
     release();
-    if (!build_programs(error)) {
+    if (!build_programs(error) || !skinned_.init(version_line(dialect_), error)) {
         return false;
     }
     gl_.GenBuffers(1, &instance_vbo_);
@@ -248,6 +249,7 @@ bool GlesRenderer::init(std::string& error) {
 }
 
 void GlesRenderer::release() {
+    skinned_.release();
     if (!lit_[0].program && !sprite_) {
         return;
     }
@@ -414,6 +416,9 @@ void GlesRenderer::draw(const Frame& frame) {
         gl_.Enable(GL_CULL_FACE);
         gl_.CullFace(GL_BACK);
         gl_.FrontFace(GL_CW);
+        // Models first: the see-through shapes blend over them.
+        gl_.Disable(GL_BLEND);
+        skinned_.draw(frame);
         draw_shapes(frame);
         // After the solid shapes: the sky is shaded only where none of them is.
         draw_sky(frame);

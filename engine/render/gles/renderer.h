@@ -13,6 +13,7 @@
 #include "engine/render/gles/gl_api.h"
 #include "engine/render/gles/glyph_atlas.h"
 #include "engine/render/gles/shadow_map.h"
+#include "engine/render/gles/skinned_meshes.h"
 #include "engine/render/gles/text_layout.h"
 
 namespace viza::gles {
@@ -74,6 +75,8 @@ public:
         return atlas_.load_font(file, error);
     }
     GlyphAtlas& atlas() { return atlas_; }
+    // The frame's models (Frame::models), drawn before the shapes.
+    const SkinnedMeshes& skinned_meshes() const { return skinned_; }
 
     // Draws `frame` into the current framebuffer, which is frame.width x frame.height pixels.
     // A frame without size draws nothing.
@@ -193,6 +196,7 @@ private:
     std::vector<Instance> shadow_instances_;
     std::vector<Batch> shadow_batches_;
     GLuint shadow_vbo_ = 0;
+    SkinnedMeshes skinned_;
 };
 
 }  // namespace viza::gles

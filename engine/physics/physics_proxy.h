@@ -1,0 +1,187 @@
+// What the physics world's parts share: a collider's place in the world (Proxy), the Bullet
+// objects around it and the small conversions between our math and Bullet's. Private to
+// engine/physics: the world's public face is physics_world.h.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/collider_grid.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigidbody.h"
+
+namespace viza {
+
+namespace physics_detail {
+
+// Broadphase group bits: what kind of collider a Bullet object stands for.
+constexpr int group_trigger = 1;
+constexpr int group_level = 2;
+constexpr int group_dynamic = 4;
+
+constexpr float min_size = 0.001f;
+// A query's start this close to a collider's surface counts as touching it (metres).
+constexpr float touch_slop = 1e-4f;
+// How near a dynamic body a solid moving collider must come to join Bullet's world, on top of
+// the body's own motion in the step (metres).
+constexpr float body_reach = 0.5f;
+
+inline btVector3 bt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+inline Vec3 vec(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion bt(Quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline Quat quat(const btQuaternion& q) {
+    return Quat(q.w(), q.x(), q.y(), q.z());
+}
+
+inline bool finite(Vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+inline float dim(float v) {
+    return std::max(std::fabs(v), min_size);
+}
+
+inline std::uint64_t pair_key(std::uint32_t a, std::uint32_t b) {
+    if (a > b) {
+        std::swap(a, b);
+    }
+    return (static_cast<std::uint64_t>(a) << 32) | b;
+}
+
+// Bullet's pools, sized for the school (see physics_world.cpp).
+btDefaultCollisionConstructionInfo pool_sizes();
+
+}  // namespace physics_detail
+
+struct PhysicsWorld::Proxy {
+    // What each step's sync reads comes first, together: thousands of these are walked a step.
+    Collider* collider = nullptr;
+    GameObject* go = nullptr;
+    Transform* transform = nullptr;  // its object's, which lives as long as the object
+    Rigidbody* body = nullptr;
+    // The object of the rigid body whose hierarchy this collider belongs to (its own object's body
+    // or the nearest ancestor's), or null. Colliders sharing one never meet.
+    GameObject* owner = nullptr;
+    std::unique_ptr<btCollisionObject> object;  // a btRigidBody when `body`
+    // What the Bullet object was built from; a change rebuilds it.
+    Vec3 size{0, 0, 0};
+    Vec3 scale{0, 0, 0};
+    Vec3 offset{0, 0, 0};  // scaled centre
+    // The object's pose as last written to or read from Bullet.
+    Vec3 pos{NAN, NAN, NAN};
+    Quat rot{1, 0, 0, 0};
+    float mass = 0;
+    btScalar bound = 0;  // radius of the shape's bounding sphere about its centre
+    bool trigger = false;
+    bool level = false;
+    bool kinematic = false;
+    bool linked = false;  // in Bullet's world
+    // Outside Bullet's world the Bullet object's pose is only written when something needs it
+    // (a trigger test, a query, joining the world): a walking agent costs no matrix per step.
+    bool stale = false;
+    bool broken = false;          // its size or data is unusable; retried when the size changes
+    GridSlot slot;                // in the grid of colliders (every collider but level geometry)
+    btVector3 aabb_min{0, 0, 0};  // its bounds (of the shape's bounding sphere) at the last sync
+    btVector3 aabb_max{0, 0, 0};
+    std::uint32_t id = 0;
+    int trigger_slot = -1;        // index in the list of triggers the grid holds
+    std::uint64_t near_step = 0;  // a solid moving collider: last step a dynamic body was near
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btTriangleIndexVertexArray> mesh;
+    std::vector<float> mesh_vertices;
+    std::vector<int> mesh_indices;
+
+    bool dynamic() const { return body && !kinematic; }
+    // Level geometry and rigid bodies live in Bullet's world; the other colliders only in the
+    // grid, and solid ones join Bullet's world while a dynamic body is near (promoted).
+    bool resident() const { return level || body; }
+    int group() const {
+        return (trigger ? physics_detail::group_trigger : 0) |
+               (level ? physics_detail::group_level : 0) |
+               (dynamic() ? physics_detail::group_dynamic : 0);
+    }
+};
+
+namespace physics_detail {
+
+inline PhysicsWorld::Proxy* proxy_of(const btCollisionObject* o) {
+    return static_cast<PhysicsWorld::Proxy*>(o->getUserPointer());
+}
+
+// Brings the Bullet object's pose up to the collider's.
+inline void pose(PhysicsWorld::Proxy& p) {
+    if (p.stale) {
+        p.object->setWorldTransform(btTransform(bt(p.rot), bt(p.pos + p.rot * p.offset)));
+        p.stale = false;
+    }
+}
+
+// Decides which pairs Bullet tracks at all: solid pairs with a dynamic body (triggers are only in
+// its world when they are level geometry, which meets nothing).
+struct PairFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
+};
+
+}  // namespace physics_detail
+
+struct PhysicsWorld::Bullet {
+    btDefaultCollisionConfiguration config{physics_detail::pool_sizes()};
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    physics_detail::PairFilter filter;
+
+    struct Pair {
+        std::uint32_t a, b;
+        std::uint64_t step;  // last step it overlapped
+        Ref<Collider> ca, cb;
+    };
+    struct Event {
+        Ref<Collider> a, b;
+        std::uint32_t ida, idb;
+        Engine::TriggerPhase phase;
+    };
+    std::unordered_map<std::uint64_t, Pair> pairs;
+    std::vector<Event> events;
+
+    // Every collider but level geometry, filed by where it is: trigger pairs and promotions are
+    // found here, so colliders that move without a body never touch Bullet's broadphase.
+    ColliderGrid grid;
+    std::vector<Proxy*> hits;      // scratch for grid queries
+    std::vector<Proxy*> triggers;  // the grid's triggers
+    std::vector<Proxy*> promoted;  // solid moving colliders now in Bullet's world
+    std::vector<Proxy*> bodies;    // rigid bodies in the world, gathered by each step's sync
+    std::vector<std::pair<Proxy*, Proxy*>> overlapping;  // this step's trigger pairs
+
+    // The grid's colliders whose bounds meet the box.
+    const std::vector<Proxy*>& query(const btVector3& lo, const btVector3& hi) {
+        hits.clear();
+        grid.query(lo.x(), lo.z(), hi.x(), hi.z(), [&](void* owner) {
+            auto* p = static_cast<Proxy*>(owner);
+            if (p->aabb_min.x() <= hi.x() && lo.x() <= p->aabb_max.x() &&
+                p->aabb_min.y() <= hi.y() && lo.y() <= p->aabb_max.y() &&
+                p->aabb_min.z() <= hi.z() && lo.z() <= p->aabb_max.z()) {
+                hits.push_back(p);
+            }
+        });
+        return hits;
+    }
+};
+
+}  // namespace viza

@@ -1,0 +1,107 @@
+// Trigger pairs: which trigger volumes overlap what after a step, and the enter / stay / exit
+// reports that follow.
+#include <algorithm>
+#include <vector>
+
+#include "engine/physics/physics_proxy.h"
+#include "engine/physics/shape_overlap.h"
+
+namespace viza {
+
+using namespace physics_detail;
+
+void PhysicsWorld::find_trigger_pairs() {
+    auto& d = *bt_;
+    d.overlapping.clear();
+    for (Proxy* t : d.triggers) {
+        if (t->broken || !t->object) {
+            continue;
+        }
+        const std::vector<Proxy*>& near = d.query(t->aabb_min, t->aabb_max);
+        for (Proxy* c : near) {
+            // Two triggers meet once, from the side with the smaller id.
+            if (c == t || (c->trigger && c->id < t->id) || c->broken || c->go == t->go ||
+                (t->owner && t->owner == c->owner)) {
+                continue;
+            }
+            if (c->aabb_min.x() > t->aabb_max.x() || c->aabb_max.x() < t->aabb_min.x() ||
+                c->aabb_min.y() > t->aabb_max.y() || c->aabb_max.y() < t->aabb_min.y() ||
+                c->aabb_min.z() > t->aabb_max.z() || c->aabb_max.z() < t->aabb_min.z()) {
+                continue;
+            }
+            ++trigger_tests_;
+            pose(*t);
+            pose(*c);
+            if (shapes_overlap(*t->object, *c->object)) {
+                d.overlapping.emplace_back(t->id < c->id ? t : c, t->id < c->id ? c : t);
+            }
+        }
+    }
+    // Reports go out in the order of the pairs' ids, whatever order the grid found them in.
+    std::sort(d.overlapping.begin(), d.overlapping.end(), [](const auto& x, const auto& y) {
+        return pair_key(x.first->id, x.second->id) < pair_key(y.first->id, y.second->id);
+    });
+}
+
+void PhysicsWorld::report_triggers(std::uint64_t step) {
+    auto& pairs = bt_->pairs;
+    auto& events = bt_->events;
+    events.clear();
+    for (auto [a, b] : bt_->overlapping) {
+        auto [it, inserted] = pairs.try_emplace(
+            pair_key(a->id, b->id), Bullet::Pair{a->id, b->id, step, a->collider, b->collider});
+        if (inserted) {
+            events.push_back({a->collider, b->collider, a->id, b->id, Engine::TriggerPhase::enter});
+        } else if (it->second.step != step) {
+            it->second.step = step;
+            events.push_back({a->collider, b->collider, a->id, b->id, Engine::TriggerPhase::stay});
+        }
+    }
+    const std::size_t first_exit = events.size();
+    for (auto it = pairs.begin(); it != pairs.end();) {
+        if (it->second.step != step) {
+            events.push_back({it->second.ca, it->second.cb, it->second.a, it->second.b,
+                              Engine::TriggerPhase::exit});
+            it = pairs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::sort(events.begin() + static_cast<std::ptrdiff_t>(first_exit), events.end(),
+              [](const Bullet::Event& x, const Bullet::Event& y) {
+                  return pair_key(x.ida, x.idb) < pair_key(y.ida, y.idb);
+              });
+    // Callbacks may switch colliders off or on; a side switched off hears nothing more.
+    auto alive = [this](const Ref<Collider>& c, std::uint32_t id) {
+        Collider* col = c.get();
+        return col && col->world_ == this && col->proxy_index_ >= 0 &&
+               proxies_[static_cast<std::size_t>(col->proxy_index_)]->id == id &&
+               !col->game_object().is_destroying();
+    };
+    const std::vector<Bullet::Event> batch = std::move(events);
+    events.clear();
+    for (const auto& e : batch) {
+        for (int side = 0; side < 2; ++side) {
+            if (!alive(e.a, e.ida) || !alive(e.b, e.idb)) {
+                break;
+            }
+            if (e.phase != Engine::TriggerPhase::exit && !pairs.contains(pair_key(e.ida, e.idb))) {
+                break;
+            }
+            Collider& self = side == 0 ? *e.a : *e.b;
+            Collider& other = side == 0 ? *e.b : *e.a;
+            engine_.notify_trigger(self.game_object(), e.phase, other);
+        }
+    }
+}
+
+void PhysicsWorld::drop_pairs(std::uint32_t id) {
+    std::erase_if(bt_->pairs,
+                  [id](const auto& kv) { return kv.second.a == id || kv.second.b == id; });
+}
+
+int PhysicsWorld::trigger_pair_count() const {
+    return static_cast<int>(bt_->pairs.size());
+}
+
+}  // namespace viza

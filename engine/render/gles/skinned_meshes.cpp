@@ -1,0 +1,312 @@
+#include "engine/render/gles/skinned_meshes.h"
+
+#include <algorithm>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/model/gltf_loader.h"
+#include "engine/model/model.h"
+#include "engine/render/gles/textures.h"
+
+namespace viza::gles {
+
+namespace {
+
+// Joint matrices are affine: three rows of four floats each (192 vectors for 64 joints, inside
+// the 256 that every GLES 3.0 vertex shader may use). A rigid mesh passes its node's matrix as
+// joint 0 and skins nothing.
+const char* skinned_vertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in uvec4 a_joints;
+layout(location = 4) in vec4 a_weights;
+uniform mat4 u_view_projection;
+uniform vec4 u_joints[192];
+uniform int u_skinned;
+out vec3 v_normal;
+out vec2 v_uv;
+mat4 joint_matrix(uint j) {
+    int at = int(j) * 3;
+    return transpose(mat4(u_joints[at], u_joints[at + 1], u_joints[at + 2], vec4(0, 0, 0, 1)));
+}
+void main() {
+    mat4 m;
+    if (u_skinned != 0) {
+        m = joint_matrix(a_joints.x) * a_weights.x + joint_matrix(a_joints.y) * a_weights.y +
+            joint_matrix(a_joints.z) * a_weights.z + joint_matrix(a_joints.w) * a_weights.w;
+    } else {
+        m = joint_matrix(0u);
+    }
+    v_normal = mat3(m) * a_normal;
+    v_uv = a_uv;
+    gl_Position = u_view_projection * m * vec4(a_position, 1.0);
+}
+)";
+// The shapes' light with a soft step between lit and shaded sides, the toon look of the cast.
+const char* skinned_fragment = R"(
+in vec3 v_normal;
+in vec2 v_uv;
+uniform sampler2D u_tex;
+uniform vec4 u_color;
+uniform vec3 u_light_dir;
+uniform vec3 u_light_color;
+uniform float u_ambient;
+out vec4 frag_color;
+void main() {
+    vec4 base = u_color * texture(u_tex, v_uv);
+    float lambert = max(dot(normalize(v_normal), -u_light_dir), 0.0);
+    float ramp = 0.7 * smoothstep(0.05, 0.3, lambert) + 0.3 * lambert;
+    vec3 light = vec3(u_ambient) + (1.0 - u_ambient) * ramp * u_light_color;
+    frag_color = vec4(base.rgb * light, base.a);
+}
+)";
+
+constexpr const char* precision_line = "precision highp float;\nprecision highp int;\n";
+
+}  // namespace
+
+GLuint compile_program(const GlApi& gl, const char* version_line, const char* vertex,
+                       const char* fragment, std::string& error) {
+    auto shader = [&](GLenum kind, const char* body) -> GLuint {
+        const GLuint s = gl.CreateShader(kind);
+        const char* parts[] = {version_line, precision_line, body};
+        gl.ShaderSource(s, 3, parts, nullptr);
+        gl.CompileShader(s);
+        GLint ok = 0;
+        gl.GetShaderiv(s, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char log[1024] = {};
+            gl.GetShaderInfoLog(s, sizeof log, nullptr, log);
+            error = std::string("shader does not compile: ") + log;
+            gl.DeleteShader(s);
+            return 0;
+        }
+        return s;
+    };
+    const GLuint vs = shader(GL_VERTEX_SHADER, vertex);
+    if (!vs) {
+        return 0;
+    }
+    const GLuint fs = shader(GL_FRAGMENT_SHADER, fragment);
+    if (!fs) {
+        gl.DeleteShader(vs);
+        return 0;
+    }
+    const GLuint program = gl.CreateProgram();
+    gl.AttachShader(program, vs);
+    gl.AttachShader(program, fs);
+    gl.LinkProgram(program);
+    gl.DeleteShader(vs);
+    gl.DeleteShader(fs);
+    GLint ok = 0;
+    gl.GetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        gl.GetProgramInfoLog(program, sizeof log, nullptr, log);
+        error = std::string("shaders do not link: ") + log;
+        gl.DeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+SkinnedMeshes::~SkinnedMeshes() {
+    release();
+}
+
+bool SkinnedMeshes::init(const char* version_line, std::string& error) {
+    release();
+    program_ = compile_program(gl_, version_line, skinned_vertex, skinned_fragment, error);
+    if (!program_) {
+        return false;
+    }
+    u_view_projection_ = gl_.GetUniformLocation(program_, "u_view_projection");
+    u_joints_ = gl_.GetUniformLocation(program_, "u_joints");
+    u_skinned_ = gl_.GetUniformLocation(program_, "u_skinned");
+    u_color_ = gl_.GetUniformLocation(program_, "u_color");
+    u_tex_ = gl_.GetUniformLocation(program_, "u_tex");
+    u_light_dir_ = gl_.GetUniformLocation(program_, "u_light_dir");
+    u_light_color_ = gl_.GetUniformLocation(program_, "u_light_color");
+    u_ambient_ = gl_.GetUniformLocation(program_, "u_ambient");
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    white_ = upload_rgba8_texture(gl_, 1, 1, white, {.repeat = true, .mipmaps = false});
+    if (!white_) {
+        error = "the GL context refused a 1 x 1 texture";
+        return false;
+    }
+    return true;
+}
+
+void SkinnedMeshes::release() {
+    for (auto& [serial, g] : gpu_) {
+        gl_.DeleteVertexArrays(1, &g.vao);
+        gl_.DeleteBuffers(1, &g.vbo);
+        gl_.DeleteBuffers(1, &g.ibo);
+        for (GLuint t : g.textures) {
+            if (t) {
+                gl_.DeleteTextures(1, &t);
+            }
+        }
+    }
+    gpu_.clear();
+    if (white_) {
+        gl_.DeleteTextures(1, &white_);
+        white_ = 0;
+    }
+    if (program_) {
+        gl_.DeleteProgram(program_);
+        program_ = 0;
+    }
+}
+
+SkinnedMeshes::Gpu& SkinnedMeshes::upload(const Model& model) {
+    Gpu& g = gpu_[model.serial];
+    std::vector<ModelVertex> vertices;
+    std::vector<std::uint32_t> indices;
+    for (std::size_t slot = 0; slot < model.mesh_nodes.size(); ++slot) {
+        const ModelNode& node = model.nodes[static_cast<std::size_t>(model.mesh_nodes[slot])];
+        for (const ModelPrimitive& p :
+             model.meshes[static_cast<std::size_t>(node.mesh)].primitives) {
+            Part part;
+            part.index_offset = indices.size() * sizeof(std::uint32_t);
+            part.index_count = static_cast<GLsizei>(p.indices.size());
+            part.material = p.material;
+            part.mesh_node_slot = static_cast<int>(slot);
+            part.skin = node.skin;
+            const auto base = static_cast<std::uint32_t>(vertices.size());
+            vertices.insert(vertices.end(), p.vertices.begin(), p.vertices.end());
+            for (std::uint32_t i : p.indices) {
+                indices.push_back(base + i);
+            }
+            g.parts.push_back(part);
+        }
+    }
+    std::uint32_t next = static_cast<std::uint32_t>(model.mesh_nodes.size());
+    for (const ModelSkin& s : model.skins) {
+        g.skin_first.push_back(next);
+        next += static_cast<std::uint32_t>(s.joints.size());
+    }
+    gl_.GenVertexArrays(1, &g.vao);
+    gl_.GenBuffers(1, &g.vbo);
+    gl_.GenBuffers(1, &g.ibo);
+    gl_.BindVertexArray(g.vao);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(ModelVertex)),
+                   vertices.data(), GL_STATIC_DRAW);
+    gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+                   GL_STATIC_DRAW);
+    const auto stride = static_cast<GLsizei>(sizeof(ModelVertex));
+    auto offset = [](std::size_t bytes) { return reinterpret_cast<const void*>(bytes); };
+    for (GLuint location = 0; location <= 4; ++location) {
+        gl_.EnableVertexAttribArray(location);
+        gl_.VertexAttribDivisor(location, 0);
+    }
+    gl_.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                            offset(offsetof(ModelVertex, position)));
+    gl_.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                            offset(offsetof(ModelVertex, normal)));
+    gl_.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, offset(offsetof(ModelVertex, uv)));
+    gl_.VertexAttribIPointer(3, 4, GL_UNSIGNED_BYTE, stride, offset(offsetof(ModelVertex, joints)));
+    gl_.VertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride,
+                            offset(offsetof(ModelVertex, weights)));
+    gl_.BindVertexArray(0);
+
+    g.textures.assign(model.images.size(), 0);
+    std::vector<std::uint8_t> rgba;
+    for (std::size_t i = 0; i < model.images.size(); ++i) {
+        int w = 0, h = 0;
+        std::string why;
+        if (decode_model_image(model.images[i], w, h, rgba, why)) {
+            g.textures[i] = upload_rgba8_texture(gl_, w, h, rgba);
+            if (!g.textures[i]) {
+                why = "the GL context refused it";
+            }
+        }
+        if (!g.textures[i]) {
+            problems_.push_back(model.file + " image " + std::to_string(i) + ": " + why);
+        }
+    }
+    return g;
+}
+
+void SkinnedMeshes::set_joints(const glm::mat4* matrices, std::size_t count) {
+    count = std::min<std::size_t>(count, max_skin_joints);
+    rows_.resize(count * 12);
+    for (std::size_t j = 0; j < count; ++j) {
+        const glm::mat4& m = matrices[j];
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 4; ++c) {
+                rows_[j * 12 + static_cast<std::size_t>(r) * 4 + static_cast<std::size_t>(c)] =
+                    m[c][r];
+            }
+        }
+    }
+    gl_.Uniform4fv(u_joints_, static_cast<GLsizei>(count * 3), rows_.data());
+}
+
+void SkinnedMeshes::draw(const Frame& frame) {
+    if (!program_ || frame.models.empty()) {
+        return;
+    }
+    gl_.UseProgram(program_);
+    const glm::mat4 view_projection = frame.camera.projection * frame.camera.view;
+    gl_.UniformMatrix4fv(u_view_projection_, 1, GL_FALSE, glm::value_ptr(view_projection));
+    gl_.Uniform3f(u_light_dir_, frame.light.direction.x, frame.light.direction.y,
+                  frame.light.direction.z);
+    gl_.Uniform3f(u_light_color_, frame.light.color.r, frame.light.color.g, frame.light.color.b);
+    gl_.Uniform1f(u_ambient_, frame.light.ambient);
+    gl_.Uniform1i(u_tex_, 0);
+    gl_.ActiveTexture(GL_TEXTURE0);
+    for (const FrameModel& fm : frame.models) {
+        if (!fm.model) {
+            continue;
+        }
+        const Model& model = *fm.model;
+        auto it = gpu_.find(model.serial);
+        Gpu& g = it != gpu_.end() ? it->second : upload(model);
+        std::size_t needed = model.mesh_nodes.size();
+        for (const ModelSkin& s : model.skins) {
+            needed += s.joints.size();
+        }
+        if (fm.first_matrix + needed > frame.model_matrices.size()) {
+            continue;  // a frame built for another model: draw nothing rather than read past
+        }
+        const glm::mat4* matrices = frame.model_matrices.data() + fm.first_matrix;
+        gl_.BindVertexArray(g.vao);
+        int bound_skin = -2;
+        for (const Part& p : g.parts) {
+            if (p.skin != bound_skin) {
+                if (p.skin >= 0) {
+                    const auto s = static_cast<std::size_t>(p.skin);
+                    set_joints(matrices + g.skin_first[s], model.skins[s].joints.size());
+                }
+                bound_skin = p.skin;
+            }
+            if (p.skin < 0) {
+                set_joints(matrices + p.mesh_node_slot, 1);
+                bound_skin = -2;
+            }
+            gl_.Uniform1i(u_skinned_, p.skin >= 0 ? 1 : 0);
+            Color c = fm.tint;
+            GLuint texture = white_;
+            if (p.material >= 0) {
+                const ModelMaterial& m = model.materials[static_cast<std::size_t>(p.material)];
+                c = {c.r * m.base_color.r, c.g * m.base_color.g, c.b * m.base_color.b,
+                     c.a * m.base_color.a};
+                if (m.image >= 0 && g.textures[static_cast<std::size_t>(m.image)]) {
+                    texture = g.textures[static_cast<std::size_t>(m.image)];
+                }
+            }
+            gl_.Uniform4f(u_color_, c.r, c.g, c.b, c.a);
+            gl_.BindTexture(GL_TEXTURE_2D, texture);
+            gl_.DrawElements(GL_TRIANGLES, p.index_count, GL_UNSIGNED_INT,
+                             reinterpret_cast<const void*>(p.index_offset));
+        }
+    }
+    gl_.BindVertexArray(0);
+}
+
+}  // namespace viza::gles

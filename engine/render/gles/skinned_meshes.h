@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/frame.h"
+#include "engine/render/gles/gl_api.h"
+
+namespace viza::gles {
+
+// Draws the frame's models (Frame::models): rigid meshes at their nodes and skinned meshes bent
+// on the GPU by up to max_skin_joints joint matrices, lit like the shapes (the frame's light,
+// with a soft two-tone ramp), each material's base colour times its texture (PNG or JPEG from
+// the model, decoded and uploaded the first time the model is drawn; a texture that does not
+// decode draws as white, reported once in `problems()`).
+//
+// A model's buffers and textures are uploaded on the first frame that shows it and kept while
+// the renderer lives (a school's cast is a few megabytes); release() frees them all.
+//
+// One per renderer and context, on the context's thread. init() before the first draw.
+class SkinnedMeshes {
+public:
+    explicit SkinnedMeshes(const GlApi& gl) : gl_(gl) {}
+    ~SkinnedMeshes();
+    SkinnedMeshes(const SkinnedMeshes&) = delete;
+    SkinnedMeshes& operator=(const SkinnedMeshes&) = delete;
+
+    // `version_line`: the first line of every shader (GlesRenderer::version_line).
+    bool init(const char* version_line, std::string& error);
+    void release();
+
+    // Draws every model of `frame` with depth test and writes, into the current framebuffer; the
+    // caller has set the viewport, depth state and face culling (outward faces clockwise).
+    void draw(const Frame& frame);
+
+    // Models with buffers on the GPU now.
+    std::size_t resident_models() const { return gpu_.size(); }
+    // Textures that did not decode, one line each (file and reason), since init.
+    const std::vector<std::string>& problems() const { return problems_; }
+
+private:
+    struct Part {
+        std::size_t index_offset = 0;  // bytes into the index buffer
+        GLsizei index_count = 0;
+        int material = -1;
+        int mesh_node_slot = 0;  // which of the model's mesh nodes draws it
+        int skin = -1;
+    };
+    struct Gpu {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        std::vector<Part> parts;
+        std::vector<GLuint> textures;           // per image of the model; 0 where it did not decode
+        std::vector<std::uint32_t> skin_first;  // per skin: its first matrix after the mesh nodes
+    };
+    Gpu& upload(const Model& model);
+    void set_joints(const glm::mat4* matrices, std::size_t count);
+
+    const GlApi& gl_;
+    GLuint program_ = 0;
+    GLint u_view_projection_ = -1, u_joints_ = -1, u_skinned_ = -1, u_color_ = -1, u_tex_ = -1,
+          u_light_dir_ = -1, u_light_color_ = -1, u_ambient_ = -1;
+    GLuint white_ = 0;
+    std::unordered_map<std::uint64_t, Gpu> gpu_;  // by Model::serial
+    std::vector<float> rows_;                     // joint matrices as the shader takes them
+    std::vector<std::string> problems_;
+};
+
+// Compiles and links a program from a vertex and a fragment shader body, each preceded by
+// `version_line` and a high float precision line. 0 with the compiler's message in `error`.
+GLuint compile_program(const GlApi& gl, const char* version_line, const char* vertex,
+                       const char* fragment, std::string& error);
+
+}  // namespace viza::gles
