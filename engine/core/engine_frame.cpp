@@ -79,6 +79,10 @@ void Engine::run_starts() {
     start_queue_.clear();
 }
 
+namespace {
+constexpr std::size_t dispatch_prefetch = 8;  // behaviours fetched ahead of the one called
+}  // namespace
+
 template <void (Behaviour::*Hook)(), std::uint8_t Skip>
 void Engine::dispatch(const char* hook_name) {
     static_assert(Skip == dispatch_skip_fixed || Skip == dispatch_skip_update ||
@@ -95,6 +99,11 @@ void Engine::dispatch(const char* hook_name) {
     // is over (a scene replaced from inside a callback leaves its gaps for the frame's end).
     in_dispatch_ = true;
     for (std::size_t i = 0; i < n; ++i) {
+        // Behaviours lie wherever their objects were allocated: fetching a few ahead overlaps
+        // their cache misses instead of waiting for each in turn.
+        if (i + dispatch_prefetch < n) {
+            __builtin_prefetch(list[i + dispatch_prefetch].behaviour);
+        }
         if ((dispatch_flags_[list[i].index] & (dispatch_runs | Skip)) != dispatch_runs) {
             continue;
         }

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/core/object_pool.h"
+
 namespace viza {
 
 class Object;
@@ -32,6 +34,12 @@ public:
     Object& operator=(const Object&) = delete;
 
     const std::shared_ptr<detail::Lifeline>& lifeline() const { return lifeline_; }
+
+    // Objects and components are kept together by size (see object_pool.h).
+    static void* operator new(std::size_t size) { return object_pool::allocate(size); }
+    static void operator delete(void* p, std::size_t size) noexcept {
+        object_pool::release(p, size);
+    }
 
 private:
     std::shared_ptr<detail::Lifeline> lifeline_;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/object_pool.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collider_grid.h"
 #include "engine/physics/physics_world.h"
@@ -69,6 +70,13 @@ btDefaultCollisionConstructionInfo pool_sizes();
 }  // namespace physics_detail
 
 struct PhysicsWorld::Proxy {
+    // Kept together with the colliders and objects (see object_pool.h): the step walks them in
+    // the order they were made.
+    static void* operator new(std::size_t size) { return object_pool::allocate(size); }
+    static void operator delete(void* p, std::size_t size) noexcept {
+        object_pool::release(p, size);
+    }
+
     // What each step's sync reads comes first, together: thousands of these are walked a step.
     Collider* collider = nullptr;
     GameObject* go = nullptr;
@@ -147,18 +155,26 @@ struct PhysicsWorld::Bullet {
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     physics_detail::PairFilter filter;
 
+    // Pairs and reports hold plain pointers: a collider leaves its pairs when it leaves the world
+    // (PhysicsWorld::remove), and while a step's reports go out the ids of those that left are
+    // kept in `gone`, so a report never reaches through a pointer whose collider has gone.
     struct Pair {
         std::uint32_t a, b;
         std::uint64_t step;  // last step it overlapped
-        Ref<Collider> ca, cb;
+        Collider* ca;
+        Collider* cb;
     };
     struct Event {
-        Ref<Collider> a, b;
+        Collider* a;
+        Collider* b;
         std::uint32_t ida, idb;
         Engine::TriggerPhase phase;
     };
     std::unordered_map<std::uint64_t, Pair> pairs;
     std::vector<Event> events;
+    std::vector<Event> batch;  // the reports going out now (callbacks may start another list)
+    bool reporting = false;
+    std::vector<std::uint32_t> gone;  // colliders that left the world during the reports
 
     // Every collider but level geometry, filed by where it is: trigger pairs and promotions are
     // found here, so colliders that move without a body never touch Bullet's broadphase.

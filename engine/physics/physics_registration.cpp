@@ -47,6 +47,9 @@ void PhysicsWorld::remove(Collider& c) {
     Proxy& p = *proxies_[static_cast<std::size_t>(index)];
     unlink(p);
     drop_pairs(p.id);
+    if (bt_->reporting) {
+        bt_->gone.push_back(p.id);
+    }
     if (p.body) {
         p.body->shape_ = nullptr;
     }

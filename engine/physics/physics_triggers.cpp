@@ -72,14 +72,16 @@ void PhysicsWorld::report_triggers(std::uint64_t step) {
                   return pair_key(x.ida, x.idb) < pair_key(y.ida, y.idb);
               });
     // Callbacks may switch colliders off or on; a side switched off hears nothing more.
-    auto alive = [this](const Ref<Collider>& c, std::uint32_t id) {
-        Collider* col = c.get();
-        return col && col->world_ == this && col->proxy_index_ >= 0 &&
-               proxies_[static_cast<std::size_t>(col->proxy_index_)]->id == id &&
-               !col->game_object().is_destroying();
+    auto alive = [this](const Collider* c, std::uint32_t id) {
+        const auto& gone = bt_->gone;
+        return std::find(gone.begin(), gone.end(), id) == gone.end() &&
+               !c->game_object().is_destroying();
     };
-    const std::vector<Bullet::Event> batch = std::move(events);
+    auto& batch = bt_->batch;
+    batch.swap(events);
     events.clear();
+    bt_->reporting = true;
+    bt_->gone.clear();
     for (const auto& e : batch) {
         for (int side = 0; side < 2; ++side) {
             if (!alive(e.a, e.ida) || !alive(e.b, e.idb)) {
@@ -93,6 +95,9 @@ void PhysicsWorld::report_triggers(std::uint64_t step) {
             engine_.notify_trigger(self.game_object(), e.phase, other);
         }
     }
+    bt_->reporting = false;
+    bt_->gone.clear();
+    batch.clear();
 }
 
 void PhysicsWorld::drop_pairs(std::uint32_t id) {
