@@ -120,7 +120,7 @@ def sport():
              "shoes": wear.sneaker,
              "hair": lambda b, c, r: wear.ponytail(b, c, r, tie="tie"),
              "extras": [wear.shorts("shorts"), wear.chest_number("stripe"),
-                        wear.headband("band")]}
+                        wear.headband("band"), wear.whistle()]}
     return character("student_sport", 1.68, mats, build, lambda: clips.student_clips("sport"),
                      head_r=0.142, arm=1.05, leg=1.05)
 
