@@ -19,6 +19,7 @@
 #include "game/player/fancy_camera.h"
 #include "game/player/joystick.h"
 #include "game/player/message_window_script.h"
+#include "game/player/mission_arrow.h"
 #include "game/player/player_animation_trigger.h"
 #include "game/player/touch_camera.h"
 #include "game/player/viza_controller.h"
@@ -50,6 +51,7 @@ void register_game_types(TypeRegistry& registry) {
     registry.add<CustomizationScript>("CustomizationScript");
     registry.add<Joystick>("Joystick");
     registry.add<TouchCamera>("TouchCamera");
+    registry.add<MissionArrow>("MissionArrow");
     registry.add<FancyCamera>("FancyCamera");
     registry.add<ControlCollision>("ControlCollision");
     registry.add<VizaController>("VizaController");

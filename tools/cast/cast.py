@@ -120,7 +120,7 @@ def sport():
              "shoes": wear.sneaker,
              "hair": lambda b, c, r: wear.ponytail(b, c, r, tie="tie"),
              "extras": [wear.shorts("shorts"), wear.chest_number("stripe"),
-                        wear.headband("band")]}
+                        wear.headband("band"), wear.whistle()]}
     return character("student_sport", 1.68, mats, build, lambda: clips.student_clips("sport"),
                      head_r=0.142, arm=1.05, leg=1.05)
 
@@ -208,7 +208,7 @@ def _hc(x=0.0, y=0.0, z=0.0):
 
 def _band(b, mat, tilt=10):
     """A headband: a half ring over the crown from ear to ear."""
-    b.torus(mat, _hc(0, 0.05, -0.05), 1.13 * HEAD_R, 0.06 * HEAD_R, "",
+    b.torus(mat, _hc(0, 0.0, -0.05), 1.2 * HEAD_R, 0.07 * HEAD_R, "",
             rotation=euler_matrix3(-tilt, 0, 0), segments=12, sides=4, arc=180)
 
 
@@ -219,8 +219,8 @@ def accessory(index):
         mats = {"band": (0.08, 0.08, 0.1), "cup": (0.95, 0.45, 0.65)}
         _band(b, "band", tilt=0)
         for sx in (1, -1):
-            b.tube("cup", _hc(sx * 1.0, -0.05, 0), _hc(sx * 1.22, -0.05, 0), 0.38 * h, 0.36 * h, "",
-                   sides=12, rounded=(False, True))
+            b.tube("cup", _hc(sx * 1.0, -0.05, -0.05), _hc(sx * 1.25, -0.05, -0.05), 0.38 * h,
+                   0.36 * h, "", sides=12, rounded=(False, True))
     elif index == 2:  # devil's horns
         mats = {"horn": (0.8, 0.08, 0.1)}
         for sx in (1, -1):
@@ -238,13 +238,13 @@ def accessory(index):
         b.box("cross", _hc(0, 1.05, 0.58), (0.08 * h, 0.28 * h, 0.03 * h), "",
               rotation=euler_matrix3(-25, 0, 0))
     elif index == 4:  # donkey-ear headband
-        mats = {"band": (0.35, 0.3, 0.3), "ear": (0.55, 0.5, 0.48), "inner": (1.0, 0.7, 0.75)}
+        mats = {"band": (0.3, 0.25, 0.22), "ear": (0.5, 0.45, 0.42), "inner": (0.95, 0.75, 0.72)}
         _band(b, "band")
         for sx in (1, -1):
-            rot = euler_matrix3(-10, 0, -sx * 20)
-            b.ellipsoid("ear", _hc(sx * 0.55, 1.45, -0.05), (0.2 * h, 0.62 * h, 0.09 * h), "",
+            rot = euler_matrix3(-10, 0, -sx * 40)
+            b.ellipsoid("ear", _hc(sx * 0.95, 1.35, -0.05), (0.26 * h, 0.6 * h, 0.1 * h), "",
                         rotation=rot, segments=8, stacks=6)
-            b.ellipsoid("inner", _hc(sx * 0.55, 1.42, 0.02), (0.12 * h, 0.45 * h, 0.04 * h), "",
+            b.ellipsoid("inner", _hc(sx * 0.97, 1.33, 0.03), (0.15 * h, 0.42 * h, 0.04 * h), "",
                         rotation=rot, segments=8, stacks=5)
     elif index == 5:  # crown
         mats = {"gold": (1.0, 0.8, 0.15), "gem": (0.85, 0.1, 0.3)}
@@ -267,9 +267,9 @@ def accessory(index):
         _band(b, "band")
         for sx in (1, -1):
             rot = euler_matrix3(-5, 0, -sx * 18)
-            b.box("ear", _hc(sx * 0.55, 1.12, 0.0), (0.45 * h, 0.45 * h, 0.12 * h), "",
+            b.box("ear", _hc(sx * 0.6, 1.35, 0.0), (0.6 * h, 0.6 * h, 0.14 * h), "",
                   rotation=rot, taper=(0.0, 0.5))
-            b.box("inner", _hc(sx * 0.55, 1.1, 0.05), (0.28 * h, 0.3 * h, 0.04 * h), "",
+            b.box("inner", _hc(sx * 0.6, 1.32, 0.06), (0.36 * h, 0.38 * h, 0.04 * h), "",
                   rotation=rot, taper=(0.0, 0.5))
     elif index == 8:  # Christmas hat
         mats = {"red": (0.85, 0.08, 0.1), "fur": (1, 1, 1)}
@@ -286,11 +286,16 @@ def accessory(index):
     elif index == 9:  # gothic headband: a band with a black lace bow
         mats = {"band": (0.15, 0.05, 0.2), "lace": (0.05, 0.05, 0.06), "rose": (0.6, 0.05, 0.15)}
         _band(b, "band", tilt=20)
-        c = _hc(0.55, 0.9, 0.25)
+        c = _hc(0.62, 0.95, 0.2)
         for sx in (1, -1):
-            b.box("lace", add(c, (sx * 0.22 * h, 0, 0)), (0.4 * h, 0.3 * h, 0.06 * h), "",
-                  rotation=euler_matrix3(-20, 30, sx * 15), taper=(0.3, 1.0) if sx > 0 else (1.0, 1.0))
-        b.ellipsoid("rose", c, (0.12 * h,) * 3, "", segments=8, stacks=5)
+            b.box("lace", add(c, (sx * 0.26 * h, 0, 0)), (0.45 * h, 0.4 * h, 0.08 * h), "",
+                  rotation=euler_matrix3(-20, 35, sx * 20), taper=(1.0, 1.0))
+        for k in range(7):  # lace frills along the band
+            a = math.radians(15 + 150 * k / 6)
+            p = _hc(math.cos(a) * 1.2, math.sin(a) * 1.2 * math.cos(math.radians(20)),
+                    -0.05 + math.sin(a) * 1.2 * math.sin(math.radians(20)))
+            b.ellipsoid("lace", p, (0.1 * h, 0.1 * h, 0.1 * h), "", segments=6, stacks=4)
+        b.ellipsoid("rose", add(c, (0, 0, 0.05 * h)), (0.15 * h,) * 3, "", segments=8, stacks=5)
     elif index == 10:  # straw hat
         mats = {"straw": (0.92, 0.8, 0.45), "band": (0.85, 0.15, 0.15)}
         c = _hc(0, 0.55, -0.05)

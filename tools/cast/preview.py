@@ -22,6 +22,10 @@ if not hasattr(numpy, "bool") or numpy.bool is not bool:
 from mathutils import Vector
 
 args = sys.argv[sys.argv.index("--") + 1:]
+# "--lineup" first: one picture of every model side by side, 0.7 m apart, to compare heights
+lineup = args[0] == "--lineup"
+if lineup:
+    args = args[1:]
 outdir = args[0]
 os.makedirs(outdir, exist_ok=True)
 
@@ -93,6 +97,37 @@ def attach(base, extras, out):
         f.write(struct.pack("<II", len(text), 0x4E4F534A) + text)
         f.write(struct.pack("<II", len(blob), 0x004E4942) + blob)
 
+
+def render_lineup(paths):
+    clear()
+    scene = bpy.context.scene
+    for i, path in enumerate(paths):
+        before = set(scene.objects)
+        bpy.ops.import_scene.gltf(filepath=path)
+        for o in set(scene.objects) - before:
+            if o.parent is None:
+                o.location.x += 0.7 * i
+    for mat in bpy.data.materials:
+        c = mat.diffuse_color
+        mat.diffuse_color = (c[0] ** 2.2, c[1] ** 2.2, c[2] ** 2.2, c[3])
+    width = 0.7 * len(paths)
+    setup(scene, (int(90 * len(paths)), 260))
+    cam_data = bpy.data.cameras.new("c")
+    cam_data.type = "ORTHO"
+    cam_data.ortho_scale = width
+    cam = bpy.data.objects.new("c", cam_data)
+    scene.collection.objects.link(cam)
+    scene.camera = cam
+    cam.location = (width / 2 - 0.35, -10, width * 260 / (90 * len(paths)) / 2 - 0.05)
+    cam.rotation_euler = (1.5707963, 0, 0)
+    scene.render.filepath = os.path.join(outdir, "lineup.png")
+    bpy.ops.render.render(write_still=True)
+    print("RENDERED", scene.render.filepath)
+
+
+if lineup:
+    render_lineup(args[1:])
+    sys.exit(0)
 
 for item in args[1:]:
     spec, _, pose = item.partition(":")
