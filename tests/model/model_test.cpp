@@ -307,3 +307,32 @@ TEST(GltfLoader, EveryShippedModelLoads) {
 
 }  // namespace
 }  // namespace viza::test
+
+namespace viza::test {
+namespace {
+
+// The cast's conventions survive the change of axes: at rest Viza's right hand is on her right
+// (+x), her head above it, and a weapon held in it points forward (+z) out of the fist.
+TEST(GltfLoader, TheCastKeepsItsSidesInTheEnginesAxes) {
+    const auto file = std::filesystem::path(VIZA_SOURCE_DIR) / "assets/models/viza_default.glb";
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::string error;
+    const auto m = load_glb(bytes, "viza_default.glb", error);
+    ASSERT_TRUE(m) << error;
+    Pose pose;
+    std::vector<glm::mat4> world;
+    rest_pose(*m, pose);
+    world_matrices(*m, pose, world);
+    const glm::mat4& hand = world[static_cast<std::size_t>(m->find_node("hand.R"))];
+    const glm::mat4& left = world[static_cast<std::size_t>(m->find_node("hand.L"))];
+    const glm::mat4& head = world[static_cast<std::size_t>(m->find_node("head"))];
+    EXPECT_GT(hand[3].x, 0.1f);
+    EXPECT_LT(left[3].x, -0.1f);
+    EXPECT_GT(head[3].y, 1.2f);
+    const Vec3 blade = glm::normalize(Vec3(hand * Vec4(0, 1, 0, 0)));
+    EXPECT_GT(blade.z, 0.9f) << blade.x << " " << blade.y << " " << blade.z;
+}
+
+}  // namespace
+}  // namespace viza::test
