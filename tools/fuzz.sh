@@ -18,8 +18,10 @@ cmake --build "$out" --target fuzz_targets -j "$(nproc)" >/dev/null
 extra_seeds() {
   case $1 in
     scene_file_fuzz) echo assets/scenes tests/fixtures/scenes ;;
+    scene_activate_fuzz) echo tests/fixtures/scenes ;;
     controller_file_fuzz) echo assets/animators ;;
     wav_fuzz) echo assets/sounds ;;
+    model_file_fuzz) echo assets/models ;;
     scenario_fuzz) echo tests/scenarios ;;
   esac
 }

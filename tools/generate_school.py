@@ -34,6 +34,7 @@ nerds) to the north half (the sport and bikini clubs) crosses the teacher's patr
 import argparse
 import json
 import os
+import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -338,6 +339,16 @@ CLUB_CONTROLLERS = {"Nerd": "animators/nerd_student.json", "Sport": "animators/s
                     "Bikini": "animators/bikini_student.json"}
 
 
+# The model each person draws in place of the capsule (the capsule stays, for a model that fails
+# to load).
+CLUB_MODELS = {"Nerd": "models/student_nerd.glb", "Sport": "models/student_sport.glb",
+               "Bikini": "models/student_bikini.glb"}
+
+
+def model_look(file):
+    return {"type": "ModelRenderer", "model": file}
+
+
 def capsule_look(colour, radius=0.3, height=1.7):
     return {"type": RENDERER, "shape": "capsule", "color": colour,
             "size": [r(radius * 2), r(height), r(radius * 2)], "center": [0, r(height / 2), 0]}
@@ -354,6 +365,7 @@ def student_template(club):
             {"type": CLUB_SCRIPTS[club], "effectToPlay": "@prefab:StudentSlash",
              "instancePlace": "@./HitPoint"},
             capsule_look(CLUB_COLOURS[club]),
+            model_look(CLUB_MODELS[club]),
             {"type": "AudioSource"},
             {"type": "GameSounds", "student_hit": "sounds/student_hit.wav",
              "wrong_weapon": "sounds/wrong_weapon.wav", "defeat": "sounds/defeat.wav",
@@ -375,6 +387,7 @@ def templates():
             {"type": "SenseiScript", "blockingPanel": "@UI Root/GameOverPanel",
              "WarningLabel": "@UI Root/UI/WarningLabel"},
             capsule_look([0.45, 0.1, 0.15], 0.35, 1.85),
+            model_look("models/teacher.glb"),
             {"type": "AudioSource"},
             {"type": "GameSounds", "alert": "sounds/alert.wav", "caught": "sounds/caught.wav",
              "game_over": "sounds/game_over.wav", "revive": "sounds/revive.wav"},
@@ -434,15 +447,16 @@ def characters():
     out = []
     for name, (x, z), _ in CHARACTERS:
         look = capsule_look(CHARACTER_COLOURS[name])
+        model = model_look("models/%s.glb" % re.sub(r"(?<!^)([A-Z])", r"_\1", name).lower())
         if name == "Vaduzo":
             out.append({"name": name, "position": vec(x, 0, z), "components": [
                 {"type": "SphereCollider", "radius": 2, "trigger": True},
-                {"type": "VaduzoScript"}, look]})
+                {"type": "VaduzoScript"}, look, model]})
         else:
             out.append({"name": name, "template": "SchoolGreeter", "position": vec(x, 0, z),
                         "components": [{"type": name + "Script"},
                                        {"type": "ConversationScript", "line": LINES[name]},
-                                       look]})
+                                       look, model]})
     return {"name": "Characters", "children": out}
 
 

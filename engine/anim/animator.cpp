@@ -455,6 +455,10 @@ namespace {
 template <class Value>
 int add_state_clips(const AnimatorController::State& state, double t, float share, Value&& value,
                     PlayingClip* out, int n) {
+    // A share this small is a fade's rounding: drawing it would only cost a sample.
+    if (share < 1e-4f) {
+        return n;
+    }
     const auto phase = static_cast<float>(state.loop ? t - std::floor(t) : std::clamp(t, 0.0, 1.0));
     if (!state.clip.empty()) {
         out[n++] = {&state.clip, phase, share};

@@ -2,6 +2,7 @@
 #include "engine/core/engine.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace viza {
 
@@ -21,9 +22,20 @@ void Engine::frame() {
     time_.time_ += time_.delta_;
 
     each_service("frame_start", &Service::frame_start);
-    // Fixed steps catch up with scaled game time; none while the time scale is 0.
+    // Fixed steps catch up with scaled game time; none while the time scale is 0. A frame that
+    // is behind by more than the bound drops the rest, so the physics never falls ever further
+    // behind.
+    int steps = 0;
     while (time_.fixed_time_ + Time::fixed_delta <= time_.time_ + 1e-9) {
+        if (steps == Time::max_fixed_steps_per_frame) {
+            const double behind = std::floor((time_.time_ + 1e-9 - time_.fixed_time_) /
+                                             static_cast<double>(Time::fixed_delta));
+            time_.fixed_time_ += behind * Time::fixed_delta;
+            time_.dropped_fixed_steps_ += static_cast<std::int64_t>(behind);
+            break;
+        }
         fixed_step();
+        ++steps;
     }
     timed_phase("behaviours.start", [this] { run_starts(); });
     timed_phase("behaviours.update",

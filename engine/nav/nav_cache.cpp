@@ -1,5 +1,7 @@
 #include "engine/nav/nav_cache.h"
 
+#include "engine/scene/scene_file.h"
+
 #include <DetourCommon.h>
 #include <DetourNavMesh.h>
 
@@ -14,8 +16,8 @@ constexpr char cache_magic[8] = {'V', 'Z', 'N', 'A', 'V', 'M', 'S', '1'};
 constexpr std::size_t frame_size = sizeof cache_magic + 3 * sizeof(std::uint64_t);
 // Far above any level of the game; keeps a crafted header from asking for gigabytes.
 constexpr std::size_t max_mesh_bytes = std::size_t{256} << 20;
-// Kilometres beyond any level, and small enough that squared distances stay finite.
-constexpr float max_coordinate = 1e7f;
+// The bound scene files hold their geometry to, and the border the build adds around it.
+constexpr float max_coordinate = static_cast<float>(scene_max_coordinate) + 100.0f;
 constexpr float bounds_margin = 1.0f;
 
 std::size_t align4(std::size_t x) {

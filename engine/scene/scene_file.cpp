@@ -1,7 +1,9 @@
 #include "engine/scene/scene_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <utility>
 
@@ -36,13 +38,127 @@ std::string brief(const Json& j) {
     return text;
 }
 
+// A name for an error message: whole when short, else its start (cut between UTF-8 sequences).
+std::string cut_name(const std::string& name) {
+    constexpr std::size_t most = 120;
+    if (name.size() <= most) {
+        return name;
+    }
+    std::size_t end = most;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return name.substr(0, end) + "... (" + std::to_string(name.size()) + " bytes)";
+}
+
+// The first string (or key) in `j` longer than `limit` bytes, if any. The depth was checked
+// before, so the recursion is bounded.
+const std::string* long_string(const Json& j, std::size_t limit) {
+    if (j.is_string()) {
+        const std::string& s = j.get_ref<const std::string&>();
+        return s.size() > limit ? &s : nullptr;
+    }
+    if (j.is_object()) {
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (it.key().size() > limit) {
+                return &it.key();
+            }
+            if (const std::string* s = long_string(*it, limit)) {
+                return s;
+            }
+        }
+    } else if (j.is_array()) {
+        for (const Json& v : j) {
+            if (const std::string* s = long_string(v, limit)) {
+                return s;
+            }
+        }
+    }
+    return nullptr;
+}
+
+double largest_abs(Vec3 v) {
+    return std::max({std::abs(static_cast<double>(v.x)), std::abs(static_cast<double>(v.y)),
+                     std::abs(static_cast<double>(v.z))});
+}
+
+double length(Vec3 v) {
+    const double x = v.x, y = v.y, z = v.z;
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+// The largest length a component's float and vector3 fields hold (0 when none), and which field.
+// Values beyond the float range are left to the builder, which names them as such.
+double largest_length(const ComponentDesc& c, std::string& field) {
+    double most = 0;
+    const auto consider = [&](const Json& v, const std::string& name) {
+        const double d = v.is_number() ? std::abs(v.get<double>()) : 0;
+        if (d > most && d <= static_cast<double>(std::numeric_limits<float>::max())) {
+            most = d;
+            field = name;
+        }
+    };
+    for (auto it = c.fields.begin(); it != c.fields.end(); ++it) {
+        const FieldInfo* f = c.type->field(it.key());
+        if (!f ||
+            (f->kind != std::string_view("float") && f->kind != std::string_view("vector3"))) {
+            continue;
+        }
+        if (it->is_array()) {
+            for (const Json& v : *it) {
+                consider(v, it.key());
+            }
+        } else {
+            consider(*it, it.key());
+        }
+    }
+    return most;
+}
+
+std::string units(double d) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", d);
+    return text;
+}
+
+// How far from the origin the object and its components can reach: `reach` bounds the distance
+// of the parent's origin, `scale` the parent's largest stretch (rotations keep lengths, so the
+// product of the largest scale axes bounds any chain). Depth is bounded by the parser.
+void check_geometry(const ObjectDesc& o, const std::string& file, const std::string& parent_path,
+                    double reach, double scale) {
+    const std::string path = parent_path.empty() ? o.name : parent_path + "/" + o.name;
+    const auto refuse = [&](const std::string& what) {
+        throw SceneError(file + ": object \"" + cut_name(path) + "\": " + what + ", beyond the " +
+                         std::to_string(static_cast<long>(scene_max_coordinate)) +
+                         " world units from the origin a scene may use");
+    };
+    reach += scale * length(o.position);
+    scale *= largest_abs(o.scale);
+    if (!(reach <= scene_max_coordinate)) {
+        refuse("its position can lie " + units(reach) + " units out");
+    }
+    if (!(scale <= scene_max_coordinate)) {
+        refuse("its scale stretches " + units(scale) + " times");
+    }
+    for (const ComponentDesc& c : o.components) {
+        std::string field;
+        const double out = reach + scale * largest_length(c, field);
+        if (!(out <= scene_max_coordinate)) {
+            refuse("its " + c.type->name + "." + field + " reaches " + units(out) + " units out");
+        }
+    }
+    for (const ObjectDesc& child : o.children) {
+        check_geometry(child, file, path, reach, scale);
+    }
+}
+
 class Parser {
 public:
     Parser(const std::string& file, const TypeRegistry& registry, const Json& templates)
         : file_(file), registry_(registry), templates_(templates) {}
 
     [[noreturn]] void fail(const std::string& path, const std::string& what) const {
-        throw SceneError(file_ + ": object \"" + path + "\": " + what);
+        throw SceneError(file_ + ": object \"" + cut_name(path) + "\": " + what);
     }
 
     Vec3 vec3(const Json& j, const std::string& path, const char* key) const {
@@ -209,6 +325,10 @@ public:
                 fail(path, "field \"name\": expected a string");
             }
             o.name = v->get<std::string>();
+            if (o.name.size() > scene_max_name_bytes) {
+                fail(path,
+                     "its name is longer than " + std::to_string(scene_max_name_bytes) + " bytes");
+            }
         } else if (o.name.empty()) {
             o.name = name_guess == "?" ? "GameObject" : name_guess;
         }
@@ -217,6 +337,10 @@ public:
                 fail(path, "field \"tag\": expected a string");
             }
             o.tag = v->get<std::string>();
+            if (o.tag.size() > scene_max_name_bytes) {
+                fail(path, "field \"tag\": longer than " + std::to_string(scene_max_name_bytes) +
+                               " bytes");
+            }
         }
         if (const Json* v = keys.layer) {
             if (!v->is_number_integer() || v->get<std::int64_t>() < 0 ||
@@ -380,6 +504,11 @@ SceneDesc parse_scene(std::string_view text, const std::string& file,
                          std::to_string(scene_max_value_depth) +
                          " levels deep (arrays and objects inside each other)");
     }
+    if (const std::string* s = long_string(root, scene_max_string_bytes)) {
+        throw SceneError(file + ": a string of " + std::to_string(s->size()) +
+                         " bytes, more than the " + std::to_string(scene_max_string_bytes) +
+                         " a scene file may hold (\"" + cut_name(*s) + "\")");
+    }
     SceneDesc scene;
     scene.file = file;
     static const Json no_templates = Json::object();
@@ -419,6 +548,16 @@ SceneDesc parse_scene(std::string_view text, const std::string& file,
     if (prefabs) {
         for (auto it = prefabs->begin(); it != prefabs->end(); ++it) {
             scene.prefabs.push_back(prefab(parser, file, it.key(), *it));
+        }
+    }
+    for (const ObjectDesc& o : scene.objects) {
+        check_geometry(o, file, "", 0, 1);
+    }
+    for (const ObjectDesc& o : scene.prefabs) {
+        try {
+            check_geometry(o, file, "", 0, 1);
+        } catch (const SceneError& e) {
+            throw SceneError(std::string(e.what()) + " (in the prefabs section)");
         }
     }
     return scene;

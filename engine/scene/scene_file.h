@@ -54,12 +54,22 @@ inline constexpr int scene_max_value_depth = 256;    // arrays and objects insid
 inline constexpr int scene_max_object_depth = 100;   // objects inside objects, templates expanded
 inline constexpr int scene_max_template_chain = 32;  // templates expanding templates, ancestors too
 inline constexpr std::size_t scene_max_objects = 250'000;  // objects, templates expanded
+// Geometry: every object, and every length its components hold (float and vector3 fields: a
+// collider's centre, size, radius, height), lies within this many world units of the origin, as
+// far as the positions, rotations and scales of the object and its parents can take it. Far past
+// any school, and far inside what the physics and navigation builds handle in float precision.
+// The navigation cache holds its meshes to the same bound.
+inline constexpr double scene_max_coordinate = 1e5;
+inline constexpr std::size_t scene_max_name_bytes = 256;     // an object's name or tag
+inline constexpr std::size_t scene_max_string_bytes = 4096;  // any string or key in the file
 
 // Parses a scene file's text. Checks the JSON (errors give line and column), its nesting and the
 // limits above, the object keys, component types and field names against `registry`, and
 // expands templates (a missing one or a cycle is an error). Positions, rotations and scales must
-// be finite. Field values and references are checked when the scene is built. Every walk is
-// bounded by the limits, so nothing here or in the builder recurses deeper than they allow.
+// be finite, and the geometry within scene_max_coordinate (one error naming the first object
+// beyond it, before the physics or navigation build could see it). Names in error messages are
+// cut to a readable length. Field values and references are checked when the scene is built. Every
+// walk is bounded by the limits, so nothing here or in the builder recurses deeper than they allow.
 // Reads only `registry`, so it may run on a worker thread.
 SceneDesc parse_scene(std::string_view text, const std::string& file, const TypeRegistry& registry);
 

@@ -43,7 +43,9 @@ bool AsyncLoad::Job::step() {
     }
     if (stage == Stage::reading) {
         if (text.empty() && total == 0) {
-            auto found = AssetReader::find_file(file, AssetKind::scene, error);
+            auto found = root.empty() ? AssetReader::find_file(file, AssetKind::scene, error)
+                                      : AssetReader(root).find(file.generic_string(),
+                                                               AssetKind::scene, error);
             if (!found) {
                 stage = Stage::failed;
                 return true;
@@ -147,15 +149,28 @@ bool SceneManager::load(int index) {
     return true;
 }
 
+std::optional<SceneDesc> SceneManager::read_scene(int index) const {
+    const std::string name = scene_name(index) + ".json";
+    std::string error;
+    const auto text = AssetReader(dir_).read(name, AssetKind::scene, error);
+    return parse(text, (dir_ / name).string(), error);
+}
+
 std::optional<SceneDesc> SceneManager::read(const std::filesystem::path& file) const {
     std::string error;
     const auto text = AssetReader::read_file(file, AssetKind::scene, error);
+    return parse(text, file.string(), error);
+}
+
+std::optional<SceneDesc> SceneManager::parse(const std::optional<std::string>& text,
+                                             const std::string& label,
+                                             const std::string& error) const {
     if (!text) {
         engine_.log().error("Cannot read the scene file: " + error);
         return std::nullopt;
     }
     try {
-        return parse_scene(*text, file.string(), TypeRegistry::global());
+        return parse_scene(*text, label, TypeRegistry::global());
     } catch (const SceneError& e) {
         engine_.log().error(std::string("Scene load failed: ") + e.what());
         return std::nullopt;
@@ -201,7 +216,7 @@ bool SceneManager::load_now(std::string_view name) {
         engine_.log().error("Scene \"" + std::string(name) + "\" is not in the build list");
         return false;
     }
-    auto desc = read(file_for(index));
+    auto desc = read_scene(index);
     return desc && activate(*desc, std::string(name), index);
 }
 
@@ -224,8 +239,9 @@ std::shared_ptr<AsyncLoad> SceneManager::load_async(std::string_view name) {
     load->name_ = std::string(name);
     load->index_ = index;
     load->job_ = std::make_shared<AsyncLoad::Job>();
-    load->job_->file = file_for(index);
-    load->job_->file_label = load->job_->file.string();
+    load->job_->root = dir_;
+    load->job_->file = scene_name(index) + ".json";
+    load->job_->file_label = file_for(index).string();
     load->job_->priority = priority_;
     if (engine_.config().threaded_loading) {
         load->worker_ = std::thread([job = load->job_] {
@@ -249,7 +265,7 @@ void SceneManager::frame_end() {
     if (requested_) {
         const int index = *requested_;
         requested_.reset();
-        if (auto desc = read(file_for(index))) {
+        if (auto desc = read_scene(index)) {
             activated = activate(*desc, scene_name(index), index);
         }
     }

@@ -44,6 +44,9 @@ private:
     // Worker-side state: touched by the worker thread (or the main thread in stepped mode) until
     // `stage` reaches ready/failed, by the main thread afterwards.
     struct Job {
+        // Build-list scenes: `file` is relative to `root` and read through AssetReader(root), so
+        // a link that leads out of the scenes folder is refused. Empty root: `file` as named.
+        std::filesystem::path root;
         std::filesystem::path file;
         std::string file_label;
         std::string text;
@@ -132,7 +135,11 @@ public:
 
 private:
     std::filesystem::path file_for(int index) const;
+    // A build-list scene, read through the scenes folder's contained reader.
+    std::optional<SceneDesc> read_scene(int index) const;
     std::optional<SceneDesc> read(const std::filesystem::path& file) const;
+    std::optional<SceneDesc> parse(const std::optional<std::string>& text, const std::string& label,
+                                   const std::string& error) const;
     bool activate(const SceneDesc& desc, std::string name, int index);
 
     Engine& engine_;

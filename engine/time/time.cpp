@@ -1,5 +1,6 @@
 #include "engine/time/time.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace viza {
@@ -8,7 +9,7 @@ bool Time::set_time_scale(float scale) {
     if (!std::isfinite(scale) || scale < 0) {
         return false;
     }
-    time_scale_ = scale;
+    time_scale_ = std::min(scale, max_time_scale);
     return true;
 }
 

@@ -376,6 +376,8 @@ TEST(NavMeshTest, CraftedCacheTilesAreCheckedReportedAndReplaced) {
         {"bounds at infinity",
          [](std::string& d) { tile_header(d)->bmax[0] = std::numeric_limits<float>::infinity(); },
          "finite"},
+        {"bounds beyond any scene's geometry",
+         [](std::string& d) { tile_header(d)->bmin[0] = -2e5f; }, "beyond any level"},
         {"wrong magic", [](std::string& d) { tile_header(d)->magic = 0; }, "not a Detour tile"},
         // Found by the fuzzer: Detour keeps part of a stale link and follows it, and it assumes
         // every polygon's detail mesh marks a boundary edge.

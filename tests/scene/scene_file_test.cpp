@@ -202,6 +202,40 @@ TEST_F(SceneFiles, BadFilesFailCleanlyAndKeepTheCurrentScene) {
         {"float_field_beyond_range",
          kid + R"({"type": "TestDoor", "speed": -1e39})" + end,
          {"\"Root/Kid\"", "TestDoor.speed", "float range"}},
+        // Geometry beyond 1e5 units from the origin never reaches the physics or navigation
+        // build: directly, through the parents, through a scale or a collider's size.
+        {"walkable_floor_far_out",
+         R"({"objects": [{"name": "Floor", "position": [3e7, 0, 3e7],
+             "components": [{"type": "BoxCollider", "walkable": true}]}]})",
+         {"\"Floor\"", "position", "beyond the 100000 world units"}},
+        {"box_deep_down",
+         R"({"objects": [{"name": "Box", "position": [0, -1e20, 0]}]})",
+         {"\"Box\"", "1e+20 units out"}},
+        {"far_through_the_parents",
+         R"({"objects": [{"name": "Root", "position": [60000, 0, 0],
+             "children": [{"name": "Kid", "position": [0, 0, 60000]}]}]})",
+         {"\"Root/Kid\"", "position"}},
+        {"stretched_by_the_parent",
+         R"({"objects": [{"name": "Root", "scale": [1, 1000, 1],
+             "children": [{"name": "Kid", "rotation": [0, 90, 0], "position": [200, 0, 0]}]}]})",
+         {"\"Root/Kid\"", "position"}},
+        {"huge_scale",
+         R"({"objects": [{"name": "Root", "scale": [2e5, 1, 1]}]})",
+         {"\"Root\"", "scale stretches"}},
+        {"huge_collider",
+         R"({"objects": [{"name": "Wall", "components": [{"type": "BoxCollider", "size": [4, 2e5, 1]}]}]})",
+         {"\"Wall\"", "BoxCollider.size", "beyond"}},
+        {"far_prefab",
+         R"({"prefabs": {"Far": {"position": [1e6, 0, 0]}}})",
+         {"\"Far\"", "beyond", "prefabs section"}},
+        // Names and strings have a length limit, and the error line shows only a long name's
+        // start.
+        {"long_name",
+         R"({"objects": [{"name": ")" + std::string(300, 'n') + R"("}]})",
+         {"longer than 256 bytes", std::string(120, 'n') + "... (300 bytes)"}},
+        {"long_string",
+         kid + R"({"type": "TestDoor", "title": ")" + std::string(5000, 't') + R"("})" + end,
+         {"a string of 5000 bytes", "more than the 4096"}},
         {"number_beyond_double",
          R"({"objects": [{"name": "Root", "position": [1e400, 0, 0]}]})",
          {"malformed JSON", "1e400"}},
@@ -219,6 +253,7 @@ TEST_F(SceneFiles, BadFilesFailCleanlyAndKeepTheCurrentScene) {
         EXPECT_FALSE(SceneManager::of(t.engine).load_file_now(file));
         ASSERT_EQ(t.log.errors(), 1);
         const std::string& line = t.log.lines().back().text;
+        EXPECT_LT(line.size(), 600u) << "long names are cut";
         EXPECT_THAT(line, HasSubstr(file.string()));
         for (const std::string& part : c.parts) {
             EXPECT_THAT(line, HasSubstr(part));
@@ -231,6 +266,20 @@ TEST_F(SceneFiles, BadFilesFailCleanlyAndKeepTheCurrentScene) {
     }
     EXPECT_FALSE(SceneManager::of(t.engine).load_file_now(dir.path() / "absent.json"));
     EXPECT_TRUE(t.log.contains_part("Cannot read the scene file"));
+}
+
+// Right up to the bound is fine: a floor 1e5 wide at the origin, a child 5e4 out under a parent
+// 5e4 out the other way, a name of 256 bytes.
+TEST_F(SceneFiles, GeometryAndNamesUpToTheirLimitsLoad) {
+    TempFolder dir;
+    const auto file = dir.path() / "edge.json";
+    write_text(file, R"({"objects": [
+        {"name": "Floor", "components": [{"type": "BoxCollider", "size": [100000, 1, 100000]}]},
+        {"name": "Root", "position": [-50000, 0, 0], "children": [
+            {"name": ")" +
+                         std::string(256, 'n') + R"(", "position": [0, 0, 50000]}]}]})");
+    EXPECT_TRUE(SceneManager::of(t.engine).load_file_now(file)) << t.log.lines().back().text;
+    EXPECT_NE(t.engine.find("Floor"), nullptr);
 }
 
 TEST(SceneText, MalformedJsonGivesLineAndColumn) {

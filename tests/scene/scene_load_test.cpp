@@ -104,6 +104,34 @@ TEST_P(BackgroundLoad, FailedLoadReportsAndKeepsTheScene) {
     EXPECT_TRUE(e.log.contains_part("\"Elsewhere\" is not in the build list"));
 }
 
+// A build-list scene is game data like any other: a link that leads out of the scenes folder is
+// refused by every way of loading it, and the scene stays as it was.
+TEST_P(BackgroundLoad, SceneLinkedFromOutsideTheScenesFolderIsRefused) {
+    TempFolder dir;
+    const std::filesystem::path outside = dir.path() / "elsewhere.json";
+    write_text(outside, R"({"objects": [{"name": "Intruder"}]})");
+    std::filesystem::create_directories(dir.path() / "scenes");
+    std::filesystem::create_symlink(outside, dir.path() / "scenes" / "linked.json");
+    EngineConfig c = config(GetParam());
+    c.assets_dir = dir.path();
+    c.build_list = {"linked"};
+    TestEngine e(std::move(c));
+    SceneManager& scenes = SceneManager::of(e.engine);
+    EXPECT_FALSE(scenes.load_now("linked"));
+    ASSERT_TRUE(scenes.load("linked"));
+    e.engine.frame();
+    auto load = scenes.load_async("linked");
+    ASSERT_NE(load, nullptr);
+    frames_until(e.engine, *load, 1.0f);
+    EXPECT_TRUE(load->failed());
+    EXPECT_EQ(e.engine.find("Intruder"), nullptr);
+    int refused = 0;
+    for (const LogLine& l : e.log.lines()) {
+        refused += l.text.find("is refused: it leads to") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(refused, 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(SteppedAndThreaded, BackgroundLoad, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "threaded" : "stepped"; });
 

@@ -114,6 +114,35 @@ TEST(FixedSteps, FixedUpdateSeesTheFixedClock) {
     EXPECT_FLOAT_EQ(t.engine.time().delta_time(), 0.05f);
 }
 
+// A huge time scale neither hangs nor builds up a debt: the scale is taken as 100, a frame runs at
+// most 64 physics steps, and the rest are dropped and counted, the physics clock kept within a
+// step of game time.
+TEST(FixedSteps, AHugeTimeScaleIsClampedAndTheCatchUpBounded) {
+    TestEngine t;
+    EXPECT_TRUE(t.engine.time().set_time_scale(1e6f));
+    EXPECT_EQ(t.engine.time().time_scale(), Time::max_time_scale);
+    t.clock().set_step(1.0);
+    for (int frame = 1; frame <= 3; ++frame) {
+        SCOPED_TRACE(frame);
+        const auto before = t.engine.time().fixed_step_count();
+        t.engine.frame();
+        EXPECT_EQ(t.engine.time().fixed_step_count() - before, Time::max_fixed_steps_per_frame);
+        EXPECT_NEAR(t.engine.time().time(), frame * 100.0 / 3, 1e-3);
+        EXPECT_LE(t.engine.time().time() - t.engine.time().fixed_time(), Time::fixed_delta);
+    }
+    // About 1667 steps' worth of game time a frame, 64 run, the rest counted as dropped.
+    const Time& time = t.engine.time();
+    const auto dropped = time.dropped_fixed_steps();
+    EXPECT_EQ(time.fixed_step_count(), 3 * Time::max_fixed_steps_per_frame);
+    EXPECT_NEAR(static_cast<double>(time.fixed_step_count() + dropped),
+                time.time() / Time::fixed_delta, 1.0);
+    // Back at a scale of 1, nothing more is dropped.
+    t.engine.time().set_time_scale(1);
+    t.clock().set_step(0.02);
+    t.engine.run_frames(10);
+    EXPECT_EQ(t.engine.time().dropped_fixed_steps(), dropped);
+}
+
 TEST(FrameDelta, IsCappedAtAThirdOfASecond) {
     struct Case {
         double step;

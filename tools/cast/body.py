@@ -182,10 +182,19 @@ class Body:
         c = self.head_centre()
         radii = (hr * 0.96, hr * 1.03, hr * 0.95)
         self.radii = radii
-        self.b.ellipsoid("skin", c, radii, "head", segments=14, stacks=10)
+        # The face is lit as one soft surface turned to the front: its normals lean forward, so
+        # a light from above does not darken the lower half into a beard.
+        def face_light(p, n):
+            front = (p[2] - c[2]) / hr
+            if front <= -0.1:
+                return n
+            k = min(1.0, (front + 0.1) / 0.6) * 0.75
+            return tuple(a * (1.0 - k) + b * k for a, b in zip(n, (0.0, 0.25, 0.97)))
+
+        self.b.ellipsoid("skin", c, radii, "head", segments=14, stacks=10, bend=face_light)
         # chin and cheeks: a softer, narrower lower face
         self.b.ellipsoid("skin", add(c, (0, -hr * 0.42, hr * 0.28)), (hr * 0.62, hr * 0.5, hr * 0.6),
-                         "head", segments=10, stacks=6)
+                         "head", segments=10, stacks=6, bend=face_light)
         # ears
         for sx in (1, -1):
             self.b.ellipsoid("skin", add(c, (sx * radii[0] * 0.97, -hr * 0.08, -hr * 0.02)),

@@ -34,8 +34,21 @@ TIGHTS = ([(1.0, "sock", 0.002)], [(1.0, "sock", 0.002)])
 TROUSERS = ([(1.0, "pants", 0.012)], [(0.85, "pants", 0.012), (1.0, "cuff", 0.014)])
 
 
-def character(name, height, mats, build, clips_fn, head_r=0.145, **extra):
-    spec = {"name": name, "height": height, "mats": mats, "head_r": head_r, "clips": clips_fn}
+# The controllers whose states each character's clips serve (assets/animators/...).
+CONTROLLERS = {
+    "viza": ["animators/player.json", "animators/wardrobe.json"],
+    "student_nerd": ["animators/nerd_student.json"],
+    "student_sport": ["animators/sport_student.json"],
+    "student_bikini": ["animators/bikini_student.json"],
+    "teacher": ["animators/teacher.json"],
+    "teacher_menu": ["animators/menu_teacher.json", "animators/roll_call.json"],
+    "greeter": ["animators/greeter.json"],
+}
+
+
+def character(name, height, mats, build, clips_fn, head_r=0.145, controllers=(), **extra):
+    spec = {"name": name, "height": height, "mats": mats, "head_r": head_r, "clips": clips_fn,
+            "controllers": list(controllers)}
     spec.update(build)
     spec.update(extra)
     return spec
@@ -92,7 +105,8 @@ def viza_specs():
     out = []
     for name, index, _ in VIZA_UNIFORMS:
         build, mats = viza(index)
-        out.append(character(name, 1.6, mats, build, clips.player_clips, head_r=0.145))
+        out.append(character(name, 1.6, mats, build, clips.player_clips, head_r=0.145,
+                             controllers=CONTROLLERS["viza"]))
     return out
 
 
@@ -108,6 +122,7 @@ def nerd():
                         wear.bow("ribbon", size=0.8), wear.glasses_on_face("frame"),
                         wear.satchel()]}
     return character("student_nerd", 1.58, mats, build, lambda: clips.student_clips("nerd"),
+                     controllers=CONTROLLERS["student_nerd"],
                      head_r=0.148, blush=False)
 
 
@@ -120,8 +135,9 @@ def sport():
              "shoes": wear.sneaker,
              "hair": lambda b, c, r: wear.ponytail(b, c, r, tie="tie"),
              "extras": [wear.shorts("shorts"), wear.chest_number("stripe"),
-                        wear.headband("band")]}
+                        wear.headband("band"), wear.whistle()]}
     return character("student_sport", 1.68, mats, build, lambda: clips.student_clips("sport"),
+                     controllers=CONTROLLERS["student_sport"],
                      head_r=0.142, arm=1.05, leg=1.05)
 
 
@@ -133,6 +149,7 @@ def bikini():
              "hair": lambda b, c, r: wear.twin_tails(b, c, r, length=1.7, tie="tie"),
              "extras": [wear.bikini_top("top"), wear.towel()]}
     return character("student_bikini", 1.62, mats, build, lambda: clips.student_clips("bikini"),
+                     controllers=CONTROLLERS["student_bikini"],
                      head_r=0.145, bust=1.3)
 
 
@@ -145,7 +162,8 @@ def teacher(name="teacher", clip_fn=clips.teacher_clips):
              "shoes": wear.heel, "hair": wear.bun,
              "extras": [wear.skirt("skirt", hem=0.5, flare=0.04, pleats=False),
                         wear.jacket_lapels("collar"), wear.pointer()]}
-    return character(name, 1.85, mats, build, clip_fn, head_r=0.14, blush=False, width=0.95,
+    return character(name, 1.85, mats, build, clip_fn, head_r=0.14, controllers=CONTROLLERS[name],
+                     blush=False, width=0.95,
                      bust=1.1)
 
 
@@ -159,7 +177,8 @@ def named():
     build = {"torso": [(0.95, "skirt"), (1.3, "top")], "arms": LONG_SLEEVE, "legs": KNEE_SOCKS,
              "shoes": wear.loafer, "hair": lambda b, c, r: wear.twin_tails(b, c, r, 1.1, "tie"),
              "extras": [wear.skirt("skirt"), wear.bow("ribbon")]}
-    out.append(character("anko_sagara", 1.55, mats, build, clips.greeter_clips, head_r=0.15))
+    out.append(character("anko_sagara", 1.55, mats, build, clips.greeter_clips, head_r=0.15,
+                         controllers=CONTROLLERS["greeter"]))
     # Nagisa: green uniform, long black hair with a white hairband
     mats = colours(hair=(0.06, 0.06, 0.08), top=(0.62, 0.88, 0.52), skirt=(0.2, 0.4, 0.25),
                    collar=(0.2, 0.4, 0.25), ribbon=(1, 1, 1), sock=(0.1, 0.1, 0.1),
@@ -168,14 +187,16 @@ def named():
              "shoes": wear.loafer, "hair": lambda b, c, r: wear.long_hair(b, c, r, 2.6, 1.0),
              "extras": [wear.skirt("skirt", hem=0.58), wear.collar("collar"), wear.bow("ribbon"),
                         wear.headband("band")]}
-    out.append(character("nagisa_ibuki", 1.65, mats, build, clips.greeter_clips, head_r=0.143))
+    out.append(character("nagisa_ibuki", 1.65, mats, build, clips.greeter_clips, head_r=0.143,
+                         controllers=CONTROLLERS["greeter"]))
     # Riruvo: a violet dress and pink ponytail
     mats = colours(hair=(1.0, 0.6, 0.75), top=(0.7, 0.5, 0.95), skirt=(0.7, 0.5, 0.95),
                    belt=(1, 1, 1), sock=(1, 1, 1), shoe=(0.55, 0.3, 0.7), tie=(1, 1, 1))
     build = {"torso": [(0.95, "skirt"), (1.3, "top")], "arms": SHORT_SLEEVE, "legs": ANKLE_SOCKS,
              "shoes": wear.loafer, "hair": lambda b, c, r: wear.ponytail(b, c, r, "tie"),
              "extras": [wear.skirt("skirt", hem=0.55, flare=0.16), wear.belt("belt")]}
-    out.append(character("riruvo_uehara", 1.6, mats, build, clips.greeter_clips, head_r=0.147))
+    out.append(character("riruvo_uehara", 1.6, mats, build, clips.greeter_clips, head_r=0.147,
+                         controllers=CONTROLLERS["greeter"]))
     # Vaduzo: tall, short hair, a red jacket and trousers
     mats = colours(hair=(0.3, 0.1, 0.08), top=(0.9, 0.4, 0.3), pants=(0.2, 0.2, 0.25),
                    cuff=(0.2, 0.2, 0.25), collar=(1, 1, 1), sneaker=(0.95, 0.95, 0.95),
@@ -184,6 +205,7 @@ def named():
              "shoes": wear.sneaker, "hair": wear.short_hair,
              "extras": [wear.jacket_lapels("collar")]}
     out.append(character("vaduzo", 1.7, mats, build, clips.greeter_clips, head_r=0.14,
+                         controllers=CONTROLLERS["greeter"],
                          blush=False, bust=0.8))
     return out
 

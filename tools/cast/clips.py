@@ -46,10 +46,12 @@ def idle(length=2.0, base=None, sway=1.0):
     return at
 
 
-def walk(stride=25.0, arm=18.0, bob=0.025, lean=4.0):
-    """One cycle is two steps: the left foot forward at 0, the right at 0.5."""
+def walk(stride=25.0, arm=18.0, bob=0.025, lean=4.0, cycles=1):
+    """A cycle is two steps, the left foot forward at its start and the right at its middle;
+    `cycles` of them in the clip."""
 
     def at(p):
+        p = (p * cycles) % 1.0
         c = math.cos(2 * math.pi * p)
         s2 = math.cos(4 * math.pi * p)
         lift_l = max(0.0, math.sin(2 * math.pi * p))  # the left leg swings through 0..0.5
@@ -70,8 +72,9 @@ def walk(stride=25.0, arm=18.0, bob=0.025, lean=4.0):
     return at
 
 
-def run(stride=42.0, arm=45.0, bob=0.05, lean=14.0):
+def run(stride=42.0, arm=45.0, bob=0.05, lean=14.0, cycles=1):
     def at(p):
+        p = (p * cycles) % 1.0
         c = math.cos(2 * math.pi * p)
         s2 = math.cos(4 * math.pi * p)
         lift_l = max(0.0, math.sin(2 * math.pi * p))
@@ -214,7 +217,8 @@ def player_clips():
     return [
         Clip("Idle", 2.0, True, idle()),
         Clip("IdleArmed", 2.0, True, armed_idle),
-        Clip("Walk", 1.0, True, walk()),
+        # both play over the player's 0.7 s run state: Walk made for about 1 m/s, Run for 3.5
+        Clip("Walk", 0.7, True, walk(stride=17, arm=14)),
         Clip("Run", 0.7, True, run()),
         Clip("withdrawing", 0.6, False, put_away, fps=30),
         Clip("sheathing", 0.6, False, draw, fps=30),
@@ -273,8 +277,10 @@ def indignant(stomp_at=0.25):
 def student_clips(club):
     clips = [
         Clip("Idle", 2.0, True, idle()),
-        Clip("Walk", 1.0, True, walk(stride=28, arm=20 if club != "nerd" else 10)),
-        Clip("Run", 0.6, True, run(stride=38, arm=40)),
+        # both play over the students' 1 s walk state, four steps in it: Walk made for their
+        # 2.5 m/s, Run for the 4 m/s of walking away
+        Clip("Walk", 1.0, True, walk(stride=27, arm=20 if club != "nerd" else 10, cycles=2)),
+        Clip("Run", 1.0, True, run(stride=38, arm=40, cycles=2)),
         Clip("Damaged", 0.8, False, damaged(), fps=30),
         Clip("Cry", 2.0, True, cry(), fps=20),
     ]
@@ -304,8 +310,9 @@ def teacher_clips():
         (0.7, merge(lecture, {"head": (0, -20, 0)})), (0.85, lecture), (1.0, RELAXED)])
     return [
         Clip("Idle", 2.0, True, idle(sway=0.7)),
-        Clip("Walk", 1.0, True, walk(stride=22, arm=14, bob=0.02, lean=2)),
-        Clip("Run", 0.7, True, run(stride=36, arm=35, lean=10)),
+        # four steps in the 1 s walk state: Walk made for the patrol's 2 m/s, Run for 5 m/s
+        Clip("Walk", 1.0, True, walk(stride=20, arm=14, bob=0.02, lean=2, cycles=2)),
+        Clip("Run", 1.0, True, run(stride=36, arm=35, lean=10, cycles=2)),
         Clip("Special", 3.0, False, special, fps=15),
         Clip("Warn", 1.0, False, warn, fps=24),
     ]

@@ -122,9 +122,10 @@ class ShapeBuilder:
             self.parts[material] = Part(material)
         return self.parts[material]
 
-    def _emit(self, material, points, tris, bind, flat=False):
+    def _emit(self, material, points, tris, bind, flat=False, bend=None):
         """points: positions; tris: index triples into points (counter-clockwise from outside);
-        bind: joint name, dict or function(position) -> dict."""
+        bind: joint name, dict or function(position) -> dict; bend(position, normal) -> normal
+        replaces the smooth normals where shading should not follow the shape."""
         part = self._part(material)
         if flat:
             for a, b, c in tris:
@@ -146,7 +147,8 @@ class ShapeBuilder:
         for i in used:
             remap[i] = len(part.positions)
             part.positions.append(points[i])
-            part.normals.append(normalize(acc[i]))
+            n = normalize(acc[i])
+            part.normals.append(normalize(bend(points[i], n)) if bend else n)
             part.binds.append(_bind_at(bind, points[i]))
         for t in tris:
             part.indices.extend(remap[i] for i in t)
@@ -180,7 +182,7 @@ class ShapeBuilder:
         self._emit(material, points, tris, bind)
 
     def ellipsoid(self, material, centre, radii, bind, segments=10, stacks=7, rotation=None,
-                  keep=None, lat_range=(-90.0, 90.0)):
+                  keep=None, lat_range=(-90.0, 90.0), bend=None):
         """An ellipsoid (a sphere when the radii agree) about centre. keep(point in the shape's
         own unrotated frame, relative to centre) drops triangles, e.g. the face under the hair."""
         lo, hi = lat_range
@@ -215,7 +217,7 @@ class ShapeBuilder:
             tris = [t for t in tris if keep(_centroid([points[i] for i in t]))]
         m = rotation
         world = [add(centre, mat3_apply(m, p) if m else p) for p in points]
-        self._emit(material, world, tris, bind)
+        self._emit(material, world, tris, bind, bend=bend)
 
     def tube(self, material, p0, p1, r0, r1, bind, sides=8, rounded=(True, True), radii_z=None,
              rings_between=1, bulge=0.0):

@@ -16,6 +16,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import cast  # noqa: E402
+import check_cast  # noqa: E402
 from body import Body  # noqa: E402
 from gltf_writer import GlbWriter  # noqa: E402
 from skeleton import JOINT_NAMES, JOINTS, Skeleton, sample  # noqa: E402
@@ -128,22 +129,26 @@ def describe(path):
     doc = json.loads(data[20:20 + n])
     tris = sum(doc["accessors"][p["indices"]]["count"] // 3
                for m in doc.get("meshes", []) for p in m["primitives"])
+    top = max(doc["accessors"][p["attributes"]["POSITION"]]["max"][1]
+              for m in doc.get("meshes", []) for p in m["primitives"])
     joints = sum(len(s["joints"]) for s in doc.get("skins", []))
     clips = []
     for a in doc.get("animations", []):
         end = max(doc["accessors"][s["input"]]["max"][0] for s in a["samplers"])
         clips.append("%s %g" % (a["name"], round(end, 3)))
-    return tris, joints, clips, len(data)
+    return tris, joints, clips, len(data), top
 
 
 def write_table(outdir, readme):
     """Rewrites the model table in the README from the files in outdir."""
-    rows = ["| file | triangles | joints | clips (seconds) | KB |", "|---|---|---|---|---|"]
+    rows = ["| file | height (m) | triangles | joints | clips (seconds) | KB |",
+            "|---|---|---|---|---|---|"]
     for name in sorted(os.listdir(outdir)):
         if name.endswith(".glb"):
-            tris, joints, clips, size = describe(os.path.join(outdir, name))
-            rows.append("| %s | %d | %s | %s | %.0f |" % (name, tris, joints or "-",
-                                                         ", ".join(clips) or "-", size / 1024.0))
+            tris, joints, clips, size, top = describe(os.path.join(outdir, name))
+            rows.append("| %s | %s | %d | %s | %s | %.0f |" % (
+                name, "%.2f" % top if joints else "-", tris, joints or "-",
+                ", ".join(clips) or "-", size / 1024.0))
     with open(readme, encoding="utf-8") as f:
         text = f.read()
     start, end = "<!-- models -->", "<!-- /models -->"
@@ -169,6 +174,8 @@ def main(argv):
     print("total %.1f KB" % (total / 1024.0))
     if os.path.abspath(outdir) == os.path.join(root, "assets", "models"):
         write_table(outdir, os.path.join(root, "tools", "cast", "README.md"))
+        if not only and check_cast.main([outdir]) != 0:
+            sys.exit(1)
 
 
 if __name__ == "__main__":

@@ -24,8 +24,12 @@ def long_hair(b, c, radii, length=1.9, width=0.9):
     hr = b.hr
     top = add(c, (0, 0.1 * hr, -0.45 * hr))
     bottom = add(c, (0, -length * hr, -0.62 * hr))
-    b.b.tube("hair", top, bottom, width * hr, 0.55 * width * hr, "head", sides=10,
-             radii_z=(0.55 * hr, 0.22 * hr), rings_between=2)
+    # the long fall of hair down the back follows the head at the top and the back below, so a
+    # bow bends it instead of swinging it out like a board
+    neck_y = b.sk.pos("neck")[1]
+    b.b.tube("hair", top, bottom, width * hr, 0.55 * width * hr,
+             by_height([(neck_y - 0.02 * b.s, "chest"), (c[1] - 0.3 * hr, "head")]), sides=10,
+             radii_z=(0.55 * hr, 0.22 * hr), rings_between=3)
     # side locks framing the face
     for sx in (1, -1):
         b.b.tube("hair", add(c, (sx * 0.8 * hr, 0.2 * hr, 0.1 * hr)),
@@ -137,7 +141,16 @@ def skirt(mat, top=0.95, hem=0.64, flare=0.1, pleats=True):
             g = flare * s * t
             secs.append((y, max(bx, rx) + 0.012 * s + g, max(bz, rz) + 0.012 * s + g * 0.85,
                          0.0, bcz))
-        b.b.loft_y(mat, list(reversed(secs)), "hips", segments=16 if pleats else 12,
+        reach = 0.1 * s
+
+        def bind(p):
+            # the hem follows the thighs a little, so a stride does not push a leg through it
+            t = max(0.0, min(1.0, (y0 - p[1]) / (y0 - y1)))
+            share = 0.3 * t
+            left = 0.5 + 0.5 * max(-1.0, min(1.0, p[0] / reach))
+            return {"hips": 1.0 - share, "thigh.L": share * left, "thigh.R": share * (1 - left)}
+
+        b.b.loft_y(mat, list(reversed(secs)), bind, segments=16 if pleats else 12,
                    cap_start=False, cap_end=False)
 
     return build
@@ -274,25 +287,13 @@ def bikini_top(mat):
     return build
 
 
-def swim_ring(mat="ring", stripe="stripe"):
-    """An inflatable ring carried under the arm, for the pool's club."""
-
-    def build(b):
-        s = b.s
-        c = (-0.25 * s, 0.95 * s, 0.0)
-        b.b.torus(mat, c, 0.13 * s, 0.045 * s, "hips", rotation=euler_matrix3(0, 90, 10),
-                  segments=12, sides=6)
-
-    return build
-
-
 def jacket_lapels(mat):
     def build(b):
         s = b.s
         rx, rz, cz = b.at(1.15 * s)
         for sx in (1, -1):
-            b.b.box(mat, (sx * 0.045 * s, 1.16 * s, rz + cz + 0.004 * s),
-                    (0.05 * s, 0.18 * s, 0.01 * s), "chest", rotation=euler_matrix3(0, 0, -sx * 18))
+            b.b.box(mat, (sx * 0.04 * s, 1.18 * s, rz + cz + 0.002 * s),
+                    (0.032 * s, 0.13 * s, 0.01 * s), "chest", rotation=euler_matrix3(0, 0, -sx * 22))
 
     return build
 

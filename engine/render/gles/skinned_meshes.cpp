@@ -55,8 +55,10 @@ uniform float u_ambient;
 out vec4 frag_color;
 void main() {
     vec4 base = u_color * texture(u_tex, v_uv);
-    float lambert = max(dot(normalize(v_normal), -u_light_dir), 0.0);
-    float ramp = 0.7 * smoothstep(0.05, 0.3, lambert) + 0.3 * lambert;
+    // Light wraps a little past the terminator, so a chin or a cheek turned from the sun is
+    // shaded softly rather than cut off; the ramp then steps between two tones.
+    float wrapped = clamp((dot(normalize(v_normal), -u_light_dir) + 0.4) / 1.4, 0.0, 1.0);
+    float ramp = 0.6 * smoothstep(0.15, 0.45, wrapped) + 0.4 * wrapped;
     vec3 light = vec3(u_ambient) + (1.0 - u_ambient) * ramp * u_light_color;
     frag_color = vec4(base.rgb * light, base.a);
 }

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/run/game_setup.h"
+#include "app/window/game_window.h"
+#include "app/window/png_writer.h"
+#include "engine/anim/animator.h"
+#include "engine/core/engine.h"
+#include "engine/core/transform.h"
+#include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/model_renderer.h"
+#include "engine/time/clock.h"
+#include "tests/window/xvfb.h"
+
+namespace viza::test {
+namespace {
+
+// One character of the cast in front of a camera on a plain background, drawn in a window.
+// VIZA_PICTURES=DIR keeps the pictures there.
+class CastPicture : public DisplayTest,
+                    public ::testing::WithParamInterface<WindowSettings::Profile> {
+protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        EngineConfig config;
+        config.assets_dir = VIZA_SOURCE_DIR "/assets";
+        config.clock = std::make_unique<SimulatedClock>();
+        engine = make_game_engine(std::move(config), Options{});
+        WindowSettings s;
+        s.vsync = false;
+        s.width = 480;
+        s.height = 480;
+        s.profile = GetParam();
+        std::string error;
+        window = GameWindow::open(*engine, s, error);
+        ASSERT_NE(window, nullptr) << error;
+        GameObject& eye = engine->create_object("Camera");
+        eye.transform().set_position({0, 0.85f, -3.2f});
+        camera = &eye.add_component<Camera>();
+        camera->background = {0, 0, 0, 1};
+        camera->field_of_view = 40;
+    }
+    void TearDown() override {
+        window.reset();
+        engine.reset();
+    }
+    // A person facing the camera: her right on the picture's left.
+    GameObject& person(const char* model, const char* controller) {
+        GameObject& go = engine->create_object("Person");
+        go.transform().set_euler_angles({0, 180, 0});
+        if (controller) {
+            go.add_component<Animator>().set_controller(controller);
+        }
+        go.add_component<ModelRenderer>().model = model;
+        return go;
+    }
+    void frames(int n, const char* name) {
+        for (int i = 0; i < n; ++i) {
+            ASSERT_TRUE(window->step(i == n - 1));
+        }
+        if (const char* dir = std::getenv("VIZA_PICTURES")) {
+            std::string error;
+            EXPECT_TRUE(write_png(std::string(dir) + "/" + name + ".png", window->pixel_width(),
+                                  window->pixel_height(), window->pixels(), error))
+                << error;
+        }
+    }
+    bool ink(int x, int y) const {
+        const auto& p = window->pixels();
+        const std::size_t i = (static_cast<std::size_t>(y) * window->pixel_width() + x) * 4;
+        return p[i] + p[i + 1] + p[i + 2] > 30;
+    }
+    // The runs of ink along the picture's row at world height `y` (metres, at the person's
+    // depth): where each begins and ends, in metres from her middle.
+    std::vector<std::pair<float, float>> runs(float y) const {
+        const ScreenPoint left = camera->world_to_screen({-1, y, 0});
+        const ScreenPoint right = camera->world_to_screen({1, y, 0});
+        EXPECT_TRUE(left.ok() && right.ok());
+        const int row = static_cast<int>(left.pixels.y);
+        const float per_metre = (right.pixels.x - left.pixels.x) / 2;
+        std::vector<std::pair<float, float>> out;
+        bool in = false;
+        for (int x = 0; x < window->pixel_width(); ++x) {
+            const bool here = ink(x, row);
+            const float m = (x - (left.pixels.x + right.pixels.x) / 2) / per_metre;
+            if (here && !in) {
+                out.push_back({m, m});
+            }
+            if (here) {
+                out.back().second = m;
+            }
+            in = here;
+        }
+        return out;
+    }
+
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<GameWindow> window;
+    Camera* camera = nullptr;
+};
+
+// Viza at the start of her startled pose, arms held out from her sides, skinned on the GPU in
+// each kind of context: two legs with a gap between them, and arms apart from the body reaching
+// past where today's capsule (0.6 m across) ends.
+TEST_P(CastPicture, APosedCharacterHasArmsAndLegsWhereACapsuleHasNone) {
+    GameObject& viza = person("models/viza_default.glb", "animators/player.json");
+    ASSERT_TRUE(viza.get_component<Animator>()->play("Special", 0, 0.1f));
+    frames(3, GetParam() == WindowSettings::Profile::gles ? "cast_viza_gles3" : "cast_viza_gl33");
+
+    const auto legs = runs(0.3f);
+    ASSERT_EQ(legs.size(), 2u);
+    EXPECT_LT(legs[0].second, -0.01f);  // nothing between the knees
+    EXPECT_GT(legs[1].first, 0.01f);
+    for (auto [from, to] : legs) {
+        EXPECT_LT(to - from, 0.15f);
+    }
+    const auto arms = runs(0.9f);
+    ASSERT_EQ(arms.size(), 3u);  // arm, body, arm
+    EXPECT_LT(arms[0].first, -0.3f);
+    EXPECT_GT(arms[2].second, 0.3f);
+    EXPECT_LT(arms[1].first, 0.0f);
+    EXPECT_GT(arms[1].second, 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Contexts, CastPicture,
+                         ::testing::Values(WindowSettings::Profile::gles,
+                                           WindowSettings::Profile::core),
+                         [](const auto& info) {
+                             return info.param == WindowSettings::Profile::gles ? "gles3"
+                                                                                : "gl33core";
+                         });
+
+}  // namespace
+}  // namespace viza::test
