@@ -4,46 +4,25 @@
 // the audio thread can wait on a lock the main thread holds and break up the sound.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
+#include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "engine/audio/audio_mixer.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-// GCC sees free() meet operator new's pointer; here new is malloc, so they do match.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
+#include "tests/support/allocation_counter.h"
 
 namespace viza {
 namespace {
 
 std::shared_ptr<const AudioClip> load(const std::string& name) {
-    std::ifstream in(std::string(VIZA_SOURCE_DIR) + "/assets/sounds/" + name, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                          std::istreambuf_iterator<char>());
+    std::ifstream in(std::string(VIZA_SOURCE_DIR) + "/assets/sounds/" + name,
+                     std::ios::binary | std::ios::ate);
+    std::vector<std::uint8_t> bytes(
+        static_cast<std::size_t>(std::max<std::streamoff>(0, in.tellg())));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     auto clip = std::make_shared<AudioClip>();
     clip->name = name;
     std::string error;
@@ -89,18 +68,32 @@ void BM_Mix10ms(benchmark::State& state) {
         mixer.start(v);
     }
     std::vector<float> out(2 * 480);
-    const long before = allocations.load();
+    const long before = test::allocations.load();
     for (auto _ : state) {
         mixer.mix(out.data(), 480);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.counters["allocations"] =
-        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+    state.counters["allocations"] = static_cast<double>(test::allocations.load() - before) /
+                                    static_cast<double>(state.iterations());
     state.counters["voices"] = static_cast<double>(mixer.voice_count());
     state.SetLabel("per 10 ms of audio");
 }
 BENCHMARK(BM_Mix10ms)->Arg(0)->Arg(8)->Arg(32)->Arg(63)->Unit(benchmark::kMicrosecond);
+
+// Reading and decoding the menu's music (15.5 s, 22,050 Hz, 16-bit mono, 680 KB): what its first
+// play adds to the main menu's first frame.
+void BM_LoadMenuMusic(benchmark::State& state) {
+    for (auto _ : state) {
+        auto clip = load("menu_music.wav");
+        if (!clip) {
+            state.SkipWithError("assets/sounds/menu_music.wav is missing");
+            return;
+        }
+        benchmark::DoNotOptimize(clip->samples.data());
+    }
+}
+BENCHMARK(BM_LoadMenuMusic)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace viza

@@ -104,7 +104,10 @@ def box(name, centre, size, colour, walkable=False):
     if walkable:
         comp["walkable"] = True
     obj = {"name": name, "position": vec(*centre), "components": [comp]}
-    return shape(obj, "box", vec(*size), COLOURS[colour])
+    shape(obj, "box", vec(*size), COLOURS[colour])
+    if walkable:
+        obj["components"][-1]["cast_shadows"] = False  # nothing stands under a floor
+    return obj
 
 
 def marking(name, centre, size_x, size_z, colour):
@@ -462,8 +465,13 @@ def characters():
 
 def school():
     door_objects = doors()
+    # Warm daylight from high in the south-west; the shade is tinted by a blue sky above and warm
+    # ground light below.
     sun = {"name": "Sun", "position": [0, 30, 0], "rotation": [50, 30, 0],
-           "components": [{"type": "Light", "intensity": 1, "ambient": 0.4}]}
+           "components": [{"type": "Light", "color": [1, 0.96, 0.88], "intensity": 1,
+                           "ambient": 0.45, "sky_color": [0.85, 0.92, 1.05],
+                           "ground_color": [0.95, 0.85, 0.72], "shadows": True,
+                           "shadow_distance": 40}]}
     return {"name": "School", "children": [
         sun,
         ground(),

@@ -6,11 +6,13 @@
 namespace viza {
 
 AudioMixer::AudioMixer(int output_rate)
-    : rate_(output_rate > 0 ? output_rate : 1), voices_(max_voices) {}
+    : rate_(output_rate > 0 ? output_rate : 1),
+      fade_frames_(std::max<std::size_t>(1, static_cast<std::size_t>(rate_ * fade_seconds))),
+      voices_(max_voices) {}
 
 AudioMixer::Voice* AudioMixer::find(VoiceId id) {
     for (Voice& v : voices_) {
-        if (v.live && v.id == id) {
+        if (v.live && !v.fading && v.id == id) {
             return &v;
         }
     }
@@ -19,15 +21,18 @@ AudioMixer::Voice* AudioMixer::find(VoiceId id) {
 
 AudioMixer::Voice* AudioMixer::free_slot() {
     Voice* oldest = nullptr;
+    Voice* fading = nullptr;
     for (Voice& v : voices_) {
         if (!v.live) {
             return &v;
         }
-        if (!v.loop && (!oldest || v.order < oldest->order)) {
+        if (v.fading) {
+            fading = &v;
+        } else if (!v.loop && (!oldest || v.order < oldest->order)) {
             oldest = &v;
         }
     }
-    return oldest;
+    return fading ? fading : oldest;
 }
 
 void AudioMixer::start(const VoiceStart& s) {
@@ -40,6 +45,7 @@ void AudioMixer::start(const VoiceStart& s) {
     }
     v->id = s.id;
     v->live = true;
+    v->fading = false;
     v->loop = s.loop;
     v->volume = s.volume;
     v->clip = s.clip;  // lets go of the slot's last clip here, on the caller's thread
@@ -53,8 +59,8 @@ void AudioMixer::start(const VoiceStart& s) {
 
 void AudioMixer::stop(VoiceId id) {
     if (Voice* v = find(id)) {
-        v->live = false;
-        v->clip.reset();
+        v->fading = true;
+        v->fade_left = fade_frames_;
     }
 }
 
@@ -75,11 +81,12 @@ std::size_t AudioMixer::voice_count() const {
         std::count_if(voices_.begin(), voices_.end(), [](const Voice& v) { return v.live; }));
 }
 
-bool AudioMixer::render(Voice& v, float* out, std::size_t frames) {
+bool AudioMixer::render(Voice& v, float* out, std::size_t frames, float gain, float drop) {
     const std::size_t n = v.frames;
     const double length = static_cast<double>(n);
     const float* s = v.samples;
-    const float volume = v.volume;
+    float volume = v.volume * gain;
+    const float volume_drop = v.volume * drop;
     const double step = v.step;
     double pos = v.position;
     std::size_t f = 0;
@@ -105,6 +112,7 @@ bool AudioMixer::render(Voice& v, float* out, std::size_t frames) {
                     const float x = (a + (s[i + 1] - a) * frac) * volume;
                     out[2 * f] += x;
                     out[2 * f + 1] += x;
+                    volume -= volume_drop;
                     pos += step;
                     i = static_cast<std::size_t>(pos);
                 }
@@ -114,6 +122,7 @@ bool AudioMixer::render(Voice& v, float* out, std::size_t frames) {
                     const float* a = s + 2 * i;
                     out[2 * f] += (a[0] + (a[2] - a[0]) * frac) * volume;
                     out[2 * f + 1] += (a[1] + (a[3] - a[1]) * frac) * volume;
+                    volume -= volume_drop;
                     pos += step;
                     i = static_cast<std::size_t>(pos);
                 }
@@ -129,6 +138,7 @@ bool AudioMixer::render(Voice& v, float* out, std::size_t frames) {
             const float b = s[k] * fade;
             out[2 * f + side] += (a + (b - a) * frac) * volume;
         }
+        volume -= volume_drop;
         pos += step;
         ++f;
     }
@@ -143,9 +153,20 @@ bool AudioMixer::render(Voice& v, float* out, std::size_t frames) {
 void AudioMixer::mix(float* out, std::size_t frames) {
     std::fill(out, out + 2 * frames, 0.0f);
     for (Voice& v : voices_) {
-        if (v.live && !render(v, out, frames)) {
-            v.live = false;
+        if (!v.live) {
+            continue;
         }
+        if (!v.fading) {
+            v.live = render(v, out, frames, 1, 0);
+            continue;
+        }
+        // Linearly down to silence: the gain reaches 0 on the frame after the last one.
+        const float drop = 1.0f / static_cast<float>(fade_frames_);
+        const std::size_t now = std::min(frames, v.fade_left);
+        const bool sounding =
+            render(v, out, now, static_cast<float>(v.fade_left) * drop, drop) && v.fade_left > now;
+        v.fade_left -= now;
+        v.live = sounding;
     }
     for (std::size_t s = 0; s < 2 * frames; ++s) {
         out[s] = std::clamp(out[s], -1.0f, 1.0f);

@@ -12,7 +12,8 @@ namespace viza {
 // Sums voices into interleaved stereo float frames at the output's sample rate: clips of any rate
 // are resampled (linear interpolation), mono ones go to both sides, each voice is scaled by its
 // volume and the sum is clamped to [-1, 1]. A voice that does not loop ends when it reaches its
-// end.
+// end. A stopped voice fades out over `fade_seconds` rather than being cut, so that a restarted
+// step or the music of a scene that closes does not click; it can no longer be changed.
 //
 // Real time: mix() runs on a back end's audio thread and never allocates or frees memory. The
 // voices live in `max_voices` slots made with the mixer; a voice that ends in mix() only leaves
@@ -24,6 +25,7 @@ namespace viza {
 class AudioMixer {
 public:
     static constexpr std::size_t max_voices = 64;
+    static constexpr double fade_seconds = 0.005;
 
     explicit AudioMixer(int output_rate);
 
@@ -35,7 +37,7 @@ public:
     // Writes `frames` stereo frames (2 * frames floats) to `out`, replacing what was there.
     void mix(float* out, std::size_t frames);
 
-    // Voices still sounding.
+    // Voices still sounding (fading ones too).
     std::size_t voice_count() const;
     int output_rate() const { return rate_; }
 
@@ -44,6 +46,8 @@ private:
         VoiceId id = 0;
         bool live = false;
         bool loop = false;
+        bool fading = false;  // stopped: fade_left frames to go
+        std::size_t fade_left = 0;
         float volume = 0;
         std::shared_ptr<const AudioClip> clip;  // kept past the voice's end; see above
         const float* samples = nullptr;
@@ -55,10 +59,12 @@ private:
     };
     Voice* find(VoiceId id);
     Voice* free_slot();
-    // Adds up to `frames` output frames of `v` into `out`; returns false once it has ended.
-    static bool render(Voice& v, float* out, std::size_t frames);
+    // Adds up to `frames` output frames of `v` into `out`, its gain going from `gain` down by
+    // `drop` a frame; returns false once it has ended.
+    static bool render(Voice& v, float* out, std::size_t frames, float gain, float drop);
 
     int rate_;
+    std::size_t fade_frames_;
     std::vector<Voice> voices_;  // max_voices slots, never resized
     std::uint64_t started_ = 0;
 };

@@ -16,7 +16,8 @@ void Camera::describe(TypeInfo<Camera>& t) {
         .field("near_clip", &Camera::near_clip)
         .field("far_clip", &Camera::far_clip)
         .field("depth", &Camera::depth)
-        .field("background", &Camera::background);
+        .field("background", &Camera::background)
+        .field("sky", &Camera::sky);
 }
 
 void Camera::on_enable() {

@@ -56,6 +56,9 @@ public:
     float far_clip = 1000.0f;                     // world units
     float depth = 0.0f;                           // the enabled camera with the highest depth draws
     Color background{0.55f, 0.72f, 0.88f, 1.0f};  // where no shape is drawn
+    // With an alpha above 0 the background is a sky: `background` at the horizon shading to
+    // this colour straight up.
+    Color sky{0, 0, 0, 0};
 
     // The screen's width over its height; 0 for a screen without size.
     float aspect() const;

@@ -31,19 +31,50 @@ struct FrameCamera {
 
 // A directional light. `direction` is the way the light travels (unit length), `color` already
 // times the light's intensity; `ambient` is the share of a shape's own colour that its unlit side
-// keeps.
+// keeps, tinted by `sky` on surfaces facing up and by `ground` on those facing down (a hemisphere;
+// both white: a plain ambient share). With `shadows`, opaque shapes cast shadows from this light
+// over the first `shadow_distance` metres in front of the camera.
 struct FrameLight {
     Vec3 direction = glm::normalize(Vec3(-0.3f, -1.0f, 0.5f));
     Color color{1, 1, 1, 1};
     float ambient = 0.35f;
+    Color sky{1, 1, 1, 1};
+    Color ground{1, 1, 1, 1};
+    bool shadows = false;
+    float shadow_distance = 40.0f;
 };
 
 // One shape: `model` places the shape's centre (the object's world matrix times its `center`
 // offset); `size` is the extent in those axes (see MeshRenderer for what each shape makes of it).
+// `texture` names an image under the assets folder (empty: the plain colour), repeated every
+// `tile` metres along the surface in world space and multiplied by `color`. A solid shape casts
+// a shadow unless `casts_shadow` is false (a floor that nothing stands under).
 struct FrameShape {
     MeshShape shape = MeshShape::box;
     glm::mat4 model{1.0f};
     Vec3 size{1, 1, 1};
+    Color color;
+    std::string_view texture;
+    float tile = 1.0f;
+    bool casts_shadow = true;
+};
+
+// Text standing in the world (a sign): laid out centred in a `size` metres rectangle in the x-y
+// plane of `model`, letters `letter_height` metres tall, read by someone standing on the side its
+// +z points to (see WorldText).
+struct FrameText {
+    glm::mat4 model{1.0f};
+    Vec2 size{1, 1};
+    float letter_height = 0.3f;
+    Color color;
+    std::string_view text;
+};
+
+// A ribbon swept by a moving edge (a blade): `points` pairs of positions from the newest to the
+// oldest, each pair the edge's two ends at one moment, fading from `color`'s alpha to 0 along it.
+struct FrameTrail {
+    std::size_t first = 0;  // into Frame::trail_points, two entries per moment
+    std::size_t count = 0;  // moments
     Color color;
 };
 
@@ -104,7 +135,14 @@ struct Frame {
     FrameCamera camera;
     FrameLight light;
     Color clear_color{0.08f, 0.08f, 0.1f, 1};
+    // With `sky_gradient`, the background shades from clear_color at the horizon to `sky` straight
+    // up (the camera's sky colour); otherwise it is clear_color throughout.
+    bool sky_gradient = false;
+    Color sky{0, 0, 0, 1};
     std::vector<FrameShape> shapes;
+    std::vector<FrameText> texts;
+    std::vector<FrameTrail> trails;
+    std::vector<Vec3> trail_points;
     std::vector<FrameModel> models;
     std::vector<glm::mat4> model_matrices;
     std::vector<FrameParticle> particles;

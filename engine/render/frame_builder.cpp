@@ -18,6 +18,8 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/model_renderer.h"
 #include "engine/render/particle_effect.h"
+#include "engine/render/trail_renderer.h"
+#include "engine/render/world_text.h"
 #include "engine/ui/standard_ui.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widget.h"
@@ -30,7 +32,12 @@ void Frame::clear() {
     camera = {};
     light = {};
     clear_color = Frame{}.clear_color;
+    sky_gradient = false;
+    sky = Frame{}.sky;
     shapes.clear();
+    texts.clear();
+    trails.clear();
+    trail_points.clear();
     models.clear();
     model_matrices.clear();
     particles.clear();
@@ -49,14 +56,21 @@ bool finite(Vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-// The three component types the world part of a frame draws, looked up once per frame: the
-// registry hands every component its type's entry, so a pointer comparison finds them.
+// The component types the world part of a frame draws, looked up once per frame: the registry
+// hands every component its type's entry, so a pointer comparison finds them.
 struct WorldTypes {
     const TypeInfoBase* mesh = TypeRegistry::global().find<MeshRenderer>();
     const TypeInfoBase* light = TypeRegistry::global().find<Light>();
     const TypeInfoBase* particles = TypeRegistry::global().find<ParticleEffect>();
+    const TypeInfoBase* text = TypeRegistry::global().find<WorldText>();
+    const TypeInfoBase* trail = TypeRegistry::global().find<TrailRenderer>();
     const TypeInfoBase* model = TypeRegistry::global().find<ModelRenderer>();
     const TypeInfoBase* attachment = TypeRegistry::global().find<BoneAttachment>();
+
+    bool drawn(const TypeInfoBase* info) const {
+        return info && (info == mesh || info == light || info == particles || info == text ||
+                        info == trail || info == model || info == attachment);
+    }
 };
 
 class WorldCollector {
@@ -99,8 +113,7 @@ public:
         std::size_t shapes_from = frame_.shapes.size();
         for (const auto& c : go.components()) {
             const TypeInfoBase* info = c->type_info();
-            if (!info || (info != types_.mesh && info != types_.light && info != types_.particles &&
-                          info != types_.model && info != types_.attachment)) {
+            if (!types_.drawn(info)) {
                 continue;
             }
             auto& b = static_cast<Behaviour&>(*c);
@@ -115,6 +128,10 @@ public:
                 add_light(static_cast<const Light&>(b));
             } else if (info == types_.particles) {
                 add_particles(static_cast<const ParticleEffect&>(b));
+            } else if (info == types_.text) {
+                add_text(static_cast<const WorldText&>(b), world_matrix());
+            } else if (info == types_.trail) {
+                add_trail(static_cast<const TrailRenderer&>(b));
             } else if (info == types_.model) {
                 model = static_cast<ModelRenderer*>(&b);
                 hiding = false;
@@ -160,7 +177,34 @@ private:
         if (!finite(model) || !finite(size)) {
             return;
         }
-        frame_.shapes.push_back({m.shape, model, size, m.color});
+        Color color = m.color;
+        if (const float white = m.flash_amount(); white > 0) {
+            color = {color.r + (1 - color.r) * white, color.g + (1 - color.g) * white,
+                     color.b + (1 - color.b) * white, color.a};
+        }
+        const float tile = std::isfinite(m.tile) && m.tile > 0.01f ? m.tile : 1.0f;
+        frame_.shapes.push_back({m.shape, model, size, color, m.texture, tile, m.cast_shadows});
+    }
+
+    void add_text(const WorldText& w, const glm::mat4& world) {
+        if (!with_camera_ || w.text.empty() || !finite(world) || !(w.size.x > 0) ||
+            !(w.size.y > 0) || !(w.letter_height > 0) || !std::isfinite(w.letter_height) ||
+            !std::isfinite(w.size.x + w.size.y)) {
+            return;
+        }
+        frame_.texts.push_back({world, w.size, w.letter_height, w.color, w.text});
+    }
+
+    void add_trail(const TrailRenderer& t) {
+        const auto& moments = t.moments();
+        if (!with_camera_ || moments.size() < 2 || !(t.time > 0)) {
+            return;
+        }
+        frame_.trails.push_back({frame_.trail_points.size(), moments.size(), t.color});
+        for (const TrailRenderer::Moment& m : moments) {
+            frame_.trail_points.push_back(m.base);
+            frame_.trail_points.push_back(m.tip);
+        }
     }
 
     // False when the model is refused: the object's shapes stand in for it. A model wholly
@@ -215,6 +259,13 @@ private:
         frame_.light.color = {l.color.r * intensity, l.color.g * intensity, l.color.b * intensity,
                               1.0f};
         frame_.light.ambient = std::isfinite(l.ambient) ? math::clamp01(l.ambient) : 0.35f;
+        frame_.light.sky = l.sky_color;
+        frame_.light.ground = l.ground_color;
+        frame_.light.shadows =
+            l.shadows && std::isfinite(l.shadow_distance) && l.shadow_distance > 0;
+        if (frame_.light.shadows) {
+            frame_.light.shadow_distance = l.shadow_distance;
+        }
     }
 
     void add_particles(const ParticleEffect& e) {
@@ -323,6 +374,8 @@ void build_frame(Engine& engine, Frame& frame) {
     Camera* camera = Camera::main(engine);
     if (camera) {
         frame.clear_color = camera->background;
+        frame.sky_gradient = camera->sky.a > 0;
+        frame.sky = camera->sky;
         if (auto projection = camera->projection_matrix()) {
             frame.has_camera = true;
             frame.camera.view = camera->view_matrix();

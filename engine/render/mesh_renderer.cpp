@@ -1,5 +1,9 @@
 #include "engine/render/mesh_renderer.h"
 
+#include <cmath>
+
+#include "engine/core/engine.h"
+
 namespace viza {
 
 namespace {
@@ -33,7 +37,26 @@ void MeshRenderer::describe(TypeInfo<MeshRenderer>& t) {
     t.field("shape", &MeshRenderer::shape)
         .field("color", &MeshRenderer::color)
         .field("size", &MeshRenderer::size)
-        .field("center", &MeshRenderer::center);
+        .field("center", &MeshRenderer::center)
+        .field("texture", &MeshRenderer::texture)
+        .field("tile", &MeshRenderer::tile)
+        .field("cast_shadows", &MeshRenderer::cast_shadows);
+}
+
+void MeshRenderer::flash(double seconds) {
+    flash_start_ = engine().time().time();
+    flash_seconds_ = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+}
+
+float MeshRenderer::flash_amount() const {
+    if (flash_seconds_ <= 0) {
+        return 0.0f;
+    }
+    const double age = engine().time().time() - flash_start_;
+    if (age < 0 || age >= flash_seconds_) {
+        return 0.0f;
+    }
+    return static_cast<float>(1.0 - age / flash_seconds_);
 }
 
 }  // namespace viza

@@ -46,7 +46,13 @@ struct FieldTraits<MeshShape> {
 //   height below the diameter draws a ball of that diameter);
 // - plane: a flat rectangle of `size.x` by `size.z` facing up (+y), seen from above only.
 // Fields: "shape" (default "box"), "color" (alpha below 1 is drawn see-through), "size"
-// (default [1, 1, 1]), "center". Sizes that are negative count as their absolute value.
+// (default [1, 1, 1]), "center", "texture" (an image under the assets folder, e.g.
+// "textures/wood.png", laid over the surfaces in world space and tinted by the colour; only a
+// window loads it), "tile" (metres of surface one repeat of the texture covers, default 1) and
+// "cast_shadows" (default true; false for floors, which only receive them).
+// Sizes that are negative count as their absolute value.
+//
+// flash() whitens the shape for a moment (hit feedback); it costs nothing until drawn.
 class MeshRenderer : public Behaviour {
 public:
     static void describe(TypeInfo<MeshRenderer>& t);
@@ -55,6 +61,19 @@ public:
     Color color;
     Vec3 size{1, 1, 1};
     Vec3 center{0, 0, 0};
+    std::string texture;
+    float tile = 1.0f;
+    bool cast_shadows = true;
+
+    // From now on for `seconds` of game time the shape is drawn whitened, fully at first and
+    // fading to its own colour.
+    void flash(double seconds);
+    // How white the shape is drawn now, 0 to 1.
+    float flash_amount() const;
+
+private:
+    double flash_start_ = 0;
+    double flash_seconds_ = 0;
 };
 
 }  // namespace viza

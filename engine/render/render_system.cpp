@@ -13,6 +13,8 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/model_renderer.h"
 #include "engine/render/particle_effect.h"
+#include "engine/render/trail_renderer.h"
+#include "engine/render/world_text.h"
 
 namespace viza {
 
@@ -28,6 +30,8 @@ void register_render_types(TypeRegistry& registry) {
     registry.add<MeshRenderer>("MeshRenderer");
     registry.add<Light>("Light");
     registry.add<ParticleEffect>("ParticleEffect");
+    registry.add<WorldText>("WorldText");
+    registry.add<TrailRenderer>("TrailRenderer");
     registry.add<ModelRenderer>("ModelRenderer");
     registry.add<BoneAttachment>("BoneAttachment");
 }
@@ -55,9 +59,22 @@ void RenderSystem::remove_camera(Camera& camera) {
     std::erase(cameras_, &camera);
 }
 
+void RenderSystem::add_trail(TrailRenderer& trail) {
+    if (std::find(trails_.begin(), trails_.end(), &trail) == trails_.end()) {
+        trails_.push_back(&trail);
+    }
+}
+
+void RenderSystem::remove_trail(TrailRenderer& trail) {
+    std::erase(trails_, &trail);
+}
+
 void RenderSystem::render() {
     if (!presenter_) {
         return;
+    }
+    for (TrailRenderer* trail : trails_) {
+        trail->record();
     }
     build_frame(engine_, frame_);
     presenter_(frame_);

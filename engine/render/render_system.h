@@ -11,6 +11,7 @@ namespace viza {
 
 class Engine;
 class Camera;
+class TrailRenderer;
 class TypeRegistry;
 
 // The render phase of the frame, and the cameras that are enabled now. Cameras register
@@ -36,6 +37,9 @@ public:
     // Called by Camera::on_enable / on_disable.
     void add_camera(Camera& camera);
     void remove_camera(Camera& camera);
+    // Called by TrailRenderer::on_enable / on_disable; a frame that draws records them first.
+    void add_trail(TrailRenderer& trail);
+    void remove_trail(TrailRenderer& trail);
 
     // nullptr removes it.
     void set_presenter(Presenter presenter) { presenter_ = std::move(presenter); }
@@ -49,13 +53,15 @@ public:
 private:
     Engine& engine_;
     std::vector<Camera*> cameras_;
+    std::vector<TrailRenderer*> trails_;
     Presenter presenter_;
     Frame frame_;
     ModelLibrary models_;
 };
 
 // Registers the render components (Camera, MeshRenderer, Light, ParticleEffect, ModelRenderer,
-// BoneAttachment) so scene files can name them; registering twice is harmless.
+// BoneAttachment, WorldText, TrailRenderer) so scene files can name them; registering twice is
+// harmless.
 void register_render_types(TypeRegistry& registry);
 
 }  // namespace viza

@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include <memory>
 #include <vector>
 
@@ -15,28 +11,8 @@
 #include "engine/core/engine.h"
 #include "engine/standard/standard_engine.h"
 #include "tests/audio/audio_test_util.h"
-
 // Counts every allocation of the test program, to show the mixer makes none.
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-// GCC sees free() meet operator new's pointer; here new is malloc, so they do match.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
+#include "tests/support/allocation_counter.h"
 
 namespace viza::test {
 namespace {
@@ -96,11 +72,24 @@ TEST(Mixer, LayersVoicesClampsTheSumAndLoops) {
     EXPECT_FLOAT_EQ(out[3], -0.375f);
     EXPECT_FLOAT_EQ(out[4], 0.0f);
     EXPECT_EQ(m.voice_count(), 0u);
+}
 
-    m.start(voice(3, clip(1000, 1, {0.5f, 0.5f})));
+TEST(Mixer, AStoppedVoiceFadesOutInFiveMillisecondsAndTakesNoMoreChanges) {
+    AudioMixer m(1000);
+    m.start(voice(3, clip(1000, 1, std::vector<float>(100, 0.5f)), 1, true));
+    mix(m, 2);
     m.stop(3);
-    out = mix(m, 1);
-    EXPECT_EQ(out[0], 0.0f);
+    m.set_volume(3, 4);
+    m.set_loop(3, false);
+    const auto out = mix(m, 7);
+    const std::vector<float> left = {0.5f, 0.4f, 0.3f, 0.2f, 0.1f, 0, 0};
+    for (std::size_t f = 0; f < left.size(); ++f) {
+        EXPECT_NEAR(out[2 * f], left[f], 1e-6) << f;
+        EXPECT_NEAR(out[2 * f + 1], left[f], 1e-6) << f;
+    }
+    EXPECT_EQ(m.voice_count(), 0u);
+    m.stop(3);
+    EXPECT_EQ(mix(m, 1)[0], 0.0f);
 }
 
 TEST(Mixer, MixesWithoutAllocatingOrFreeingAsVoicesEndAndWrap) {

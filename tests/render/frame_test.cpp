@@ -16,6 +16,8 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_effect.h"
 #include "engine/render/render_system.h"
+#include "engine/render/trail_renderer.h"
+#include "engine/render/world_text.h"
 #include "engine/scene/scene_builder.h"
 #include "engine/scene/scene_file.h"
 #include "engine/standard/standard_engine.h"
@@ -245,6 +247,74 @@ TEST_F(FrameTest, ThePresenterGetsTheFrameInTheRenderPhase) {
     RenderSystem::of(engine).set_presenter(nullptr);
     engine.frame();
     EXPECT_EQ(frames, 2);
+}
+
+TEST_F(FrameTest, AFlashWhitensTheShapeAndFadesBackToItsColour) {
+    MeshRenderer& box = shape("Student", {0, 0, 10});
+    box.color = {0.2f, 0.4f, 0.6f, 1};
+    box.flash(0.2);
+    EXPECT_EQ(build().shapes[0].color, (Color{1, 1, 1, 1}));
+    for (int i = 0; i < 6; ++i) {  // 0.1 s: half way
+        engine.frame();
+    }
+    const Color half = build().shapes[0].color;
+    EXPECT_NEAR(half.r, 0.6f, 0.02f);
+    EXPECT_NEAR(half.b, 0.8f, 0.02f);
+    for (int i = 0; i < 7; ++i) {
+        engine.frame();
+    }
+    EXPECT_EQ(build().shapes[0].color, box.color);
+}
+
+// A blade's trail remembers its edges only in frames that draw, newest first, and forgets them
+// after its time.
+TEST_F(FrameTest, TrailsRememberTheEdgeWhileEmittingInDrawnFramesOnly) {
+    GameObject& blade = engine.create_object("Blade");
+    auto& trail = blade.add_component<TrailRenderer>();
+    trail.tip = {0, 1, 0};
+    trail.time = 0.1f;
+    trail.emitting = true;
+    for (int i = 0; i < 3; ++i) {
+        engine.frame();
+    }
+    EXPECT_TRUE(trail.moments().empty()) << "headless frames record nothing";
+
+    RenderSystem::of(engine).set_presenter([](const Frame&) {});
+    for (int i = 0; i < 3; ++i) {
+        blade.transform().set_position({static_cast<float>(i), 0, 10});
+        engine.frame();
+    }
+    const Frame& f = RenderSystem::of(engine).last_frame();
+    ASSERT_EQ(f.trails.size(), 1u);
+    ASSERT_EQ(f.trails[0].count, 3u);
+    EXPECT_EQ(f.trail_points[f.trails[0].first], Vec3(2, 0, 10));      // newest base
+    EXPECT_EQ(f.trail_points[f.trails[0].first + 1], Vec3(2, 1, 10));  // its tip
+    EXPECT_EQ(f.trail_points[f.trails[0].first + 4], Vec3(0, 0, 10));  // oldest base
+
+    trail.emitting = false;
+    for (int i = 0; i < 8; ++i) {
+        engine.frame();
+    }
+    EXPECT_TRUE(trail.moments().empty());
+    EXPECT_TRUE(RenderSystem::of(engine).last_frame().trails.empty());
+    RenderSystem::of(engine).set_presenter(nullptr);
+}
+
+TEST_F(FrameTest, WorldTextWithTextAndAUsableSize) {
+    GameObject& sign = engine.create_object("Sign");
+    sign.transform().set_position({0, 2, 10});
+    auto& text = sign.add_component<WorldText>();
+    text.text = "电脑社";
+    text.size = {2, 0.5f};
+    text.letter_height = 0.35f;
+    ASSERT_EQ(build().texts.size(), 1u);
+    EXPECT_EQ(frame.texts[0].text, "电脑社");
+    EXPECT_EQ(Vec3(frame.texts[0].model[3]), Vec3(0, 2, 10));
+    text.letter_height = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE(build().texts.empty());
+    text.letter_height = 0.35f;
+    text.text.clear();
+    EXPECT_TRUE(build().texts.empty());
 }
 
 // The scroll view's arithmetic: lengths in any one unit (here a box of 1000).

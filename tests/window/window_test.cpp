@@ -507,7 +507,7 @@ TEST_F(WindowTest, PrivacyTextScrollsToItsLastLineWithTheScrollbar) {
 }
 
 // One box straight ahead of the camera, lit at 60 degrees: its face shows
-// colour * (ambient + (1 - ambient) * cos 60), on GLES 3.0 and on GL 3.3 core alike.
+// colour * (ambient + (1 - ambient) * ramp(cos 60)), on GLES 3.0 and on GL 3.3 core alike.
 class LitBoxTest : public WindowTest,
                    public ::testing::WithParamInterface<WindowSettings::Profile> {};
 
@@ -530,7 +530,7 @@ TEST_P(LitBoxTest, OneBoxFacingTheCameraInItsLitColour) {
     frames(2);
 
     const Vec2 centre(window->pixel_width() / 2.0f, window->pixel_height() / 2.0f);
-    const float lit = 0.3f + 0.7f * 0.5f;
+    const float lit = 0.3f + 0.7f * gles::ShapeStyle::sunlit(0.5f);
     expect_near(pixel(centre), {0.8f * lit, 0.5f * lit, 0.2f * lit, 1}, 2, "box face");
     expect_near(pixel({10, 10}), camera.background, 1, "background");
     // The box's edge lands where the camera projects it.
@@ -548,6 +548,47 @@ INSTANTIATE_TEST_SUITE_P(Contexts, LitBoxTest,
                              return info.param == WindowSettings::Profile::gles ? "gles3"
                                                                                 : "gl33core";
                          });
+
+// A character on the ground, the sun low from the side: with shadows the ground beside her, where
+// her shadow falls, is darker than without; ground away from her is the same either way.
+TEST_F(WindowTest, AShadowDarkensTheGroundBesideACharacter) {
+    open();
+    engine->create_object("Camera").add_component<Camera>();
+    GameObject& sun = engine->create_object("Sun");
+    sun.transform().set_euler_angles({50, 90, 0});
+    Light& light = sun.add_component<Light>();
+    light.ambient = 0.4f;
+    GameObject& ground = engine->create_object("Ground");
+    ground.transform().set_position({0, -1.5f, 10});
+    auto& floor = ground.add_component<MeshRenderer>();
+    floor.size = {30, 1, 30};
+    floor.color = {0.8f, 0.8f, 0.8f, 1};
+    floor.cast_shadows = false;
+    GameObject& student = engine->create_object("Student");
+    student.transform().set_position({-1, -1, 10});
+    auto& body = student.add_component<MeshRenderer>();
+    body.shape = MeshShape::capsule;
+    body.size = {0.6f, 1.7f, 0.6f};
+    body.center = {0, 0.85f, 0};
+
+    const Vec3 to_ground = sun.transform().forward() * (0.85f / -sun.transform().forward().y);
+    const Vec3 shade = Vec3(-1, -0.15f, 10) + to_ground;  // where her middle's shadow falls
+    const Vec3 away(3, -1, 14);
+    auto ground_at = [&](Vec3 world) {
+        const ScreenPoint p = Camera::main_world_to_screen(*engine, world);
+        EXPECT_TRUE(p.ok());
+        return pixel(p.pixels);
+    };
+    light.shadows = false;
+    frames(2);
+    const Rgb open_shade = ground_at(shade), open_away = ground_at(away);
+    light.shadows = true;
+    frames(2);
+    const Rgb shaded = ground_at(shade), shaded_away = ground_at(away);
+    EXPECT_LT(shaded.g, open_shade.g * 0.75f) << "the shadow beside her";
+    EXPECT_GT(shaded.g, 0.8f * 255 * 0.4f - 3) << "shade keeps the ambient share";
+    EXPECT_NEAR(shaded_away.g, open_away.g, 2) << "sunlit ground elsewhere";
+}
 
 // The school: keys move the player through the stick, Escape pauses, a mouse click resumes and
 // a finger on the pause button pauses again.

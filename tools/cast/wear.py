@@ -349,21 +349,22 @@ def belt(mat, y=0.93):
 
 
 def glasses_on_face(mat):
-    """Glasses built into a head (the nerds'), in the same shape as the wardrobe's glasses."""
+    """Glasses built into a head (the nerds'): the wardrobe's shape with heavier frames, so they
+    still show when the student is a few dozen pixels tall."""
 
     def build(b):
-        glasses_shape(b.b, b.hr, b.head_centre(), mat, "head")
+        glasses_shape(b.b, b.hr, b.head_centre(), mat, "head", frame=0.07)
 
     return build
 
 
-def glasses_shape(builder, hr, c, mat, bind):
+def glasses_shape(builder, hr, c, mat, bind, frame=0.04):
     """Round frames in front of the eyes at head size hr; c is the head's centre."""
     front = c[2] + 0.97 * hr
     ey = c[1] - 0.1 * hr
     for sx in (1, -1):
         cx = c[0] + sx * 0.37 * hr
-        builder.torus(mat, (cx, ey, front), 0.27 * hr, 0.04 * hr, bind, segments=12, sides=4)
+        builder.torus(mat, (cx, ey, front), 0.27 * hr, frame * hr, bind, segments=12, sides=4)
         builder.box(mat, (c[0] + sx * 0.95 * hr, ey + 0.02 * hr, c[2] + 0.45 * hr),
                     (0.05 * hr, 0.05 * hr, 1.05 * hr), bind, rotation=euler_matrix3(-4, sx * 6, 0))
     builder.box(mat, (c[0], ey + 0.06 * hr, front + 0.01 * hr), (0.22 * hr, 0.05 * hr, 0.05 * hr),

@@ -18,17 +18,21 @@ namespace viza::gles {
     X(ActiveTexture, PFNGLACTIVETEXTUREPROC)                     \
     X(AttachShader, PFNGLATTACHSHADERPROC)                       \
     X(BindBuffer, PFNGLBINDBUFFERPROC)                           \
+    X(BindFramebuffer, PFNGLBINDFRAMEBUFFERPROC)                 \
     X(BindTexture, PFNGLBINDTEXTUREPROC)                         \
     X(BindVertexArray, PFNGLBINDVERTEXARRAYPROC)                 \
     X(BlendFuncSeparate, PFNGLBLENDFUNCSEPARATEPROC)             \
     X(BufferData, PFNGLBUFFERDATAPROC)                           \
+    X(CheckFramebufferStatus, PFNGLCHECKFRAMEBUFFERSTATUSPROC)   \
     X(Clear, PFNGLCLEARPROC)                                     \
     X(ClearColor, PFNGLCLEARCOLORPROC)                           \
+    X(ColorMask, PFNGLCOLORMASKPROC)                             \
     X(CompileShader, PFNGLCOMPILESHADERPROC)                     \
     X(CreateProgram, PFNGLCREATEPROGRAMPROC)                     \
     X(CreateShader, PFNGLCREATESHADERPROC)                       \
     X(CullFace, PFNGLCULLFACEPROC)                               \
     X(DeleteBuffers, PFNGLDELETEBUFFERSPROC)                     \
+    X(DeleteFramebuffers, PFNGLDELETEFRAMEBUFFERSPROC)           \
     X(DeleteProgram, PFNGLDELETEPROGRAMPROC)                     \
     X(DeleteShader, PFNGLDELETESHADERPROC)                       \
     X(DeleteTextures, PFNGLDELETETEXTURESPROC)                   \
@@ -37,16 +41,19 @@ namespace viza::gles {
     X(DepthMask, PFNGLDEPTHMASKPROC)                             \
     X(Disable, PFNGLDISABLEPROC)                                 \
     X(DrawArrays, PFNGLDRAWARRAYSPROC)                           \
+    X(DrawBuffers, PFNGLDRAWBUFFERSPROC)                         \
     X(DrawElements, PFNGLDRAWELEMENTSPROC)                       \
     X(DrawElementsInstanced, PFNGLDRAWELEMENTSINSTANCEDPROC)     \
     X(Enable, PFNGLENABLEPROC)                                   \
     X(EnableVertexAttribArray, PFNGLENABLEVERTEXATTRIBARRAYPROC) \
     X(Finish, PFNGLFINISHPROC)                                   \
+    X(FramebufferTexture2D, PFNGLFRAMEBUFFERTEXTURE2DPROC)       \
     X(FrontFace, PFNGLFRONTFACEPROC)                             \
     X(GenBuffers, PFNGLGENBUFFERSPROC)                           \
-    X(GenerateMipmap, PFNGLGENERATEMIPMAPPROC)                   \
+    X(GenFramebuffers, PFNGLGENFRAMEBUFFERSPROC)                 \
     X(GenTextures, PFNGLGENTEXTURESPROC)                         \
     X(GenVertexArrays, PFNGLGENVERTEXARRAYSPROC)                 \
+    X(GenerateMipmap, PFNGLGENERATEMIPMAPPROC)                   \
     X(GetError, PFNGLGETERRORPROC)                               \
     X(GetIntegerv, PFNGLGETINTEGERVPROC)                         \
     X(GetProgramInfoLog, PFNGLGETPROGRAMINFOLOGPROC)             \
@@ -57,6 +64,8 @@ namespace viza::gles {
     X(GetUniformLocation, PFNGLGETUNIFORMLOCATIONPROC)           \
     X(LinkProgram, PFNGLLINKPROGRAMPROC)                         \
     X(PixelStorei, PFNGLPIXELSTOREIPROC)                         \
+    X(PolygonOffset, PFNGLPOLYGONOFFSETPROC)                     \
+    X(ReadBuffer, PFNGLREADBUFFERPROC)                           \
     X(ReadPixels, PFNGLREADPIXELSPROC)                           \
     X(ShaderSource, PFNGLSHADERSOURCEPROC)                       \
     X(TexImage2D, PFNGLTEXIMAGE2DPROC)                           \
@@ -64,6 +73,7 @@ namespace viza::gles {
     X(TexSubImage2D, PFNGLTEXSUBIMAGE2DPROC)                     \
     X(Uniform1f, PFNGLUNIFORM1FPROC)                             \
     X(Uniform1i, PFNGLUNIFORM1IPROC)                             \
+    X(Uniform2f, PFNGLUNIFORM2FPROC)                             \
     X(Uniform3f, PFNGLUNIFORM3FPROC)                             \
     X(Uniform4f, PFNGLUNIFORM4FPROC)                             \
     X(Uniform4fv, PFNGLUNIFORM4FVPROC)                           \

@@ -15,7 +15,15 @@ namespace viza::gles {
 
 namespace {
 
-// Lambert light with an ambient share, in world space; every shape an instance of its mesh.
+// The world's shapes, every one an instance of its mesh. A two-tone ramp (lit or in shade, with a
+// narrow soft edge between) rather than a smooth falloff, for the game's drawn look; the shade is
+// the ambient share tinted by a sky-to-ground hemisphere, and the sun's light is taken away where
+// the shadow map says something stands between (one lookup, filtered over 2 x 2 texels by the
+// depth comparison: soft edges at the cost of one). Textures are
+// laid over the surface in world space along the axis the surface faces most, `tile` metres a
+// repeat, so boxes of any size keep the same texel size. Four variants (with or without shadows,
+// with or without a texture), chosen by defines rather than by branches: a software rasteriser
+// pays for both sides of a branch.
 const char* lit_vertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -27,27 +35,109 @@ layout(location = 6) in vec3 i_normal0;
 layout(location = 7) in vec3 i_normal1;
 layout(location = 8) in vec3 i_normal2;
 layout(location = 9) in vec4 i_color;
+layout(location = 10) in float i_tile;
 uniform mat4 u_view_projection;
+uniform mat4 u_shadow_matrix;
 out vec3 v_normal;
 out vec4 v_color;
+out vec3 v_world;
+out vec4 v_shadow;
+out float v_tile;
 void main() {
     v_normal = mat3(i_normal0, i_normal1, i_normal2) * a_normal;
     v_color = i_color;
+    v_tile = i_tile;
     mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
-    gl_Position = u_view_projection * model * vec4(a_position, 1.0);
+    vec4 world = model * vec4(a_position, 1.0);
+    v_world = world.xyz;
+    v_shadow = u_shadow_matrix * world;
+    gl_Position = u_view_projection * world;
 }
 )";
 const char* lit_fragment = R"(
 in vec3 v_normal;
 in vec4 v_color;
+in vec3 v_world;
+in vec4 v_shadow;
+in float v_tile;
 uniform vec3 u_light_dir;
 uniform vec3 u_light_color;
 uniform float u_ambient;
+uniform vec3 u_sky;
+uniform vec3 u_ground;
+uniform float u_texel;
+uniform highp sampler2DShadow u_shadow_map;
+uniform sampler2D u_texture;
+out vec4 frag_color;
+float sunlight(vec3 n) {
+#if !SHADOWS
+    return 1.0;
+#else
+    vec3 p = v_shadow.xyz / v_shadow.w * 0.5 + 0.5;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) {
+        return 1.0;
+    }
+    // Surfaces that turn away from the sun need more slack before they shade themselves.
+    float bias = u_texel * (1.0 + 2.0 * (1.0 - abs(dot(n, u_light_dir))));
+    p.z -= bias;
+    return texture(u_shadow_map, p);
+#endif
+}
+void main() {
+    vec3 n = normalize(v_normal);
+#if TEXTURED
+    vec3 a = abs(n);
+    vec2 uv = a.y >= a.x && a.y >= a.z ? v_world.xz : (a.x >= a.z ? v_world.zy : v_world.xy);
+    vec4 base = v_color * texture(u_texture, uv / v_tile);
+#else
+    vec4 base = v_color;
+#endif
+    float facing = dot(n, -u_light_dir);
+    float lit = smoothstep(0.0, 0.12, facing) * (0.85 + 0.15 * facing) * sunlight(n);
+    vec3 hemisphere = mix(u_ground, u_sky, n.y * 0.5 + 0.5);
+    vec3 light = u_ambient * hemisphere + (1.0 - u_ambient) * lit * u_light_color;
+    frag_color = vec4(base.rgb * light, base.a);
+}
+)";
+// The sun's depth pass: the same instances, depth only.
+const char* depth_vertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 2) in vec4 i_model0;
+layout(location = 3) in vec4 i_model1;
+layout(location = 4) in vec4 i_model2;
+layout(location = 5) in vec4 i_model3;
+uniform mat4 u_view_projection;
+void main() {
+    gl_Position = u_view_projection * mat4(i_model0, i_model1, i_model2, i_model3) *
+                  vec4(a_position, 1.0);
+}
+)";
+const char* depth_fragment = R"(
+void main() {}
+)";
+// The background as a sky: one triangle over the screen, each pixel's colour from the height of
+// the direction it looks in.
+const char* sky_vertex = R"(
+uniform mat4 u_inverse_view_projection;
+out vec3 v_far;
+void main() {
+    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+    vec4 far = u_inverse_view_projection * vec4(p, 1.0, 1.0);
+    v_far = far.xyz / far.w;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+const char* sky_fragment = R"(
+in vec3 v_far;
+uniform vec3 u_eye;
+uniform vec3 u_horizon;
+uniform vec3 u_zenith;
 out vec4 frag_color;
 void main() {
-    float lit = max(dot(normalize(v_normal), -u_light_dir), 0.0);
-    vec3 light = vec3(u_ambient) + (1.0 - u_ambient) * lit * u_light_color;
-    frag_color = vec4(v_color.rgb * light, v_color.a);
+    float up = normalize(v_far - u_eye).y;
+    vec3 c = up >= 0.0 ? mix(u_horizon, u_zenith, pow(clamp(up, 0.0, 1.0), 0.7))
+                       : u_horizon * (1.0 + 0.3 * up);
+    frag_color = vec4(c, 1.0);
 }
 )";
 // Coloured quads with the atlas' coverage as alpha: HUD panels, text and particles.
@@ -74,6 +164,8 @@ void main() {
 }
 )";
 
+constexpr const char* precision_line = "precision highp float;\n";
+
 // Where in the atlas a named sprite's round shape lies, or -1 for a plain rectangle.
 int sprite_shape(std::string_view name) {
     auto has = [&](std::string_view part) { return name.find(part) != std::string_view::npos; };
@@ -89,7 +181,7 @@ int sprite_shape(std::string_view name) {
 }  // namespace
 
 GlesRenderer::GlesRenderer(const GlApi& gl, Dialect dialect)
-    : gl_(gl), dialect_(dialect), skinned_(gl) {}
+    : gl_(gl), dialect_(dialect), shadow_map_(gl), skinned_(gl) {}
 
 GlesRenderer::~GlesRenderer() {
     release();
@@ -105,9 +197,23 @@ bool GlesRenderer::init(std::string& error) {
         return false;
     }
     gl_.GenBuffers(1, &instance_vbo_);
+    gl_.GenBuffers(1, &shadow_vbo_);
+    gl_.GenVertexArrays(1, &sky_vao_);
+    gl_.GenTextures(1, &white_texture_);
+    gl_.BindTexture(GL_TEXTURE_2D, white_texture_);
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    // Without a depth framebuffer the picture goes on without shadows.
+    std::string shadow_error;
+    shadow_map_.init(shadow_resolution, shadow_error);
     box_ = upload(unit_box());
     sphere_ = upload(unit_sphere());
     cylinder_ = upload(unit_cylinder());
+    coarse_sphere_ = upload(unit_sphere(6, 10));
+    coarse_cylinder_ = upload(unit_cylinder(10));
     plane_ = upload(unit_plane());
 
     gl_.GenVertexArrays(1, &sprite_vao_);
@@ -144,10 +250,10 @@ bool GlesRenderer::init(std::string& error) {
 
 void GlesRenderer::release() {
     skinned_.release();
-    if (!lit_ && !sprite_) {
+    if (!lit_[0].program && !sprite_) {
         return;
     }
-    for (Mesh* m : {&box_, &sphere_, &cylinder_, &plane_}) {
+    for (Mesh* m : {&box_, &sphere_, &cylinder_, &plane_, &coarse_sphere_, &coarse_cylinder_}) {
         gl_.DeleteVertexArrays(1, &m->vao);
         gl_.DeleteBuffers(1, &m->vbo);
         gl_.DeleteBuffers(1, &m->ibo);
@@ -156,28 +262,107 @@ void GlesRenderer::release() {
     gl_.DeleteVertexArrays(1, &sprite_vao_);
     gl_.DeleteBuffers(1, &sprite_vbo_);
     gl_.DeleteBuffers(1, &instance_vbo_);
-    instance_vbo_ = 0;
+    gl_.DeleteBuffers(1, &shadow_vbo_);
+    instance_vbo_ = shadow_vbo_ = 0;
     gl_.DeleteTextures(1, &atlas_texture_);
-    gl_.DeleteProgram(lit_);
+    gl_.DeleteTextures(1, &white_texture_);
+    for (auto& [name, texture] : textures_) {
+        if (texture) {
+            gl_.DeleteTextures(1, &texture);
+        }
+    }
+    textures_.clear();
+    gl_.DeleteVertexArrays(1, &sky_vao_);
+    shadow_map_.release();
+    for (LitProgram& p : lit_) {
+        gl_.DeleteProgram(p.program);
+        p = {};
+    }
     gl_.DeleteProgram(sprite_);
-    lit_ = sprite_ = sprite_vao_ = sprite_vbo_ = atlas_texture_ = 0;
+    gl_.DeleteProgram(depth_);
+    gl_.DeleteProgram(sky_);
+    sprite_ = depth_ = sky_ = sprite_vao_ = sprite_vbo_ = atlas_texture_ = 0;
+    white_texture_ = sky_vao_ = 0;
     ready_ = false;
 }
 
-GLuint GlesRenderer::compile(const char* vertex, const char* fragment, std::string& error) {
-    return compile_program(gl_, version_line(dialect_), vertex, fragment, error);
+GLuint GlesRenderer::compile(const char* vertex, const char* fragment, std::string& error,
+                             const char* defines) {
+    auto shader = [&](GLenum kind, const char* body) -> GLuint {
+        const GLuint s = gl_.CreateShader(kind);
+        const char* parts[] = {version_line(dialect_), precision_line, defines, body};
+        gl_.ShaderSource(s, 4, parts, nullptr);
+        gl_.CompileShader(s);
+        GLint ok = 0;
+        gl_.GetShaderiv(s, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char log[1024] = {};
+            gl_.GetShaderInfoLog(s, sizeof log, nullptr, log);
+            error = std::string("shader does not compile: ") + log;
+            gl_.DeleteShader(s);
+            return 0;
+        }
+        return s;
+    };
+    const GLuint vs = shader(GL_VERTEX_SHADER, vertex);
+    if (!vs) {
+        return 0;
+    }
+    const GLuint fs = shader(GL_FRAGMENT_SHADER, fragment);
+    if (!fs) {
+        gl_.DeleteShader(vs);
+        return 0;
+    }
+    const GLuint program = gl_.CreateProgram();
+    gl_.AttachShader(program, vs);
+    gl_.AttachShader(program, fs);
+    gl_.LinkProgram(program);
+    gl_.DeleteShader(vs);
+    gl_.DeleteShader(fs);
+    GLint ok = 0;
+    gl_.GetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        gl_.GetProgramInfoLog(program, sizeof log, nullptr, log);
+        error = std::string("shaders do not link: ") + log;
+        gl_.DeleteProgram(program);
+        return 0;
+    }
+    return program;
 }
 
 bool GlesRenderer::build_programs(std::string& error) {
-    lit_ = compile(lit_vertex, lit_fragment, error);
-    sprite_ = lit_ ? compile(sprite_vertex, sprite_fragment, error) : 0;
-    if (!lit_ || !sprite_) {
+    const char* variants[4] = {
+        "#define SHADOWS 0\n#define TEXTURED 0\n", "#define SHADOWS 0\n#define TEXTURED 1\n",
+        "#define SHADOWS 1\n#define TEXTURED 0\n", "#define SHADOWS 1\n#define TEXTURED 1\n"};
+    for (int i = 0; i < 4; ++i) {
+        LitProgram& p = lit_[i];
+        p.program = compile(lit_vertex, lit_fragment, error, variants[i]);
+        if (!p.program) {
+            return false;
+        }
+        p.view_projection = gl_.GetUniformLocation(p.program, "u_view_projection");
+        p.shadow_matrix = gl_.GetUniformLocation(p.program, "u_shadow_matrix");
+        p.light_dir = gl_.GetUniformLocation(p.program, "u_light_dir");
+        p.light_color = gl_.GetUniformLocation(p.program, "u_light_color");
+        p.ambient = gl_.GetUniformLocation(p.program, "u_ambient");
+        p.sky = gl_.GetUniformLocation(p.program, "u_sky");
+        p.ground = gl_.GetUniformLocation(p.program, "u_ground");
+        p.texel = gl_.GetUniformLocation(p.program, "u_texel");
+        p.shadow_map = gl_.GetUniformLocation(p.program, "u_shadow_map");
+        p.texture = gl_.GetUniformLocation(p.program, "u_texture");
+    }
+    sprite_ = compile(sprite_vertex, sprite_fragment, error);
+    depth_ = sprite_ ? compile(depth_vertex, depth_fragment, error) : 0;
+    sky_ = depth_ ? compile(sky_vertex, sky_fragment, error) : 0;
+    if (!sprite_ || !depth_ || !sky_) {
         return false;
     }
-    lit_view_projection_ = gl_.GetUniformLocation(lit_, "u_view_projection");
-    lit_light_dir_ = gl_.GetUniformLocation(lit_, "u_light_dir");
-    lit_light_color_ = gl_.GetUniformLocation(lit_, "u_light_color");
-    lit_ambient_ = gl_.GetUniformLocation(lit_, "u_ambient");
+    depth_view_projection_ = gl_.GetUniformLocation(depth_, "u_view_projection");
+    sky_inverse_ = gl_.GetUniformLocation(sky_, "u_inverse_view_projection");
+    sky_eye_ = gl_.GetUniformLocation(sky_, "u_eye");
+    sky_horizon_ = gl_.GetUniformLocation(sky_, "u_horizon");
+    sky_zenith_ = gl_.GetUniformLocation(sky_, "u_zenith");
     sprite_mvp_ = gl_.GetUniformLocation(sprite_, "u_mvp");
     sprite_tex_ = gl_.GetUniformLocation(sprite_, "u_tex");
     return true;
@@ -203,9 +388,9 @@ GlesRenderer::Mesh GlesRenderer::upload(const MeshData& data) {
     gl_.EnableVertexAttribArray(1);
     gl_.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
                             reinterpret_cast<const void*>(sizeof(Vec3)));
-    // Locations 2 to 9 come from the instance buffer, pointed at per batch.
+    // Locations 2 to 10 come from the instance buffer, pointed at per batch.
     gl_.BindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
-    for (GLuint location = 2; location <= 9; ++location) {
+    for (GLuint location = 2; location <= 10; ++location) {
         gl_.EnableVertexAttribArray(location);
         gl_.VertexAttribDivisor(location, 1);
     }
@@ -235,9 +420,13 @@ void GlesRenderer::draw(const Frame& frame) {
         gl_.Disable(GL_BLEND);
         skinned_.draw(frame);
         draw_shapes(frame);
+        // After the solid shapes: the sky is shaded only where none of them is.
+        draw_sky(frame);
         gl_.Disable(GL_CULL_FACE);
         gl_.Enable(GL_BLEND);
         gl_.DepthMask(GL_FALSE);
+        draw_texts(frame);
+        draw_trails(frame);
         draw_particles(frame);
         gl_.DepthMask(GL_TRUE);
     }
@@ -277,14 +466,16 @@ void GlesRenderer::expand(const FrameShape& s, F&& add) {
 }
 
 namespace {
-void fill_instance(float* model, float* normal, float* color, const glm::mat4& m, Color c) {
-    std::memcpy(model, glm::value_ptr(m), 16 * sizeof(float));
+template <class Instance>
+void fill_instance(Instance& in, const glm::mat4& m, const FrameShape& s) {
+    std::memcpy(in.model, glm::value_ptr(m), 16 * sizeof(float));
     const glm::mat3 n = glm::inverseTranspose(glm::mat3(m));
-    std::memcpy(normal, glm::value_ptr(n), 9 * sizeof(float));
-    color[0] = c.r;
-    color[1] = c.g;
-    color[2] = c.b;
-    color[3] = c.a;
+    std::memcpy(in.normal, glm::value_ptr(n), 9 * sizeof(float));
+    in.color[0] = s.color.r;
+    in.color[1] = s.color.g;
+    in.color[2] = s.color.b;
+    in.color[3] = s.color.a;
+    in.tile = s.tile;
 }
 }  // namespace
 
@@ -309,45 +500,69 @@ void GlesRenderer::draw_shapes(const Frame& frame) {
 
     instances_.clear();
     batches_.clear();
-    for (auto& list : by_mesh_) {
-        list.clear();
+    for (Group& g : groups_) {
+        g.instances.clear();
     }
     for (const FrameShape* s : opaque_) {
+        const GLuint texture = texture_for(s->texture);
         expand(*s, [&](const Mesh&, int slot, const glm::mat4& m) {
-            Instance& in = by_mesh_[slot].emplace_back();
-            fill_instance(in.model, in.normal, in.color, m, s->color);
+            auto group = std::find_if(groups_.begin(), groups_.end(), [&](const Group& g) {
+                return g.slot == slot && g.texture == texture;
+            });
+            if (group == groups_.end()) {
+                group = groups_.insert(groups_.end(), Group{slot, texture, {}});
+            }
+            fill_instance(group->instances.emplace_back(), m, *s);
         });
     }
     const Mesh* meshes[4] = {&box_, &sphere_, &cylinder_, &plane_};
-    for (int slot = 0; slot < 4; ++slot) {
-        if (!by_mesh_[slot].empty()) {
-            batches_.push_back({meshes[slot], static_cast<GLsizei>(instances_.size()),
-                                static_cast<GLsizei>(by_mesh_[slot].size())});
-            instances_.insert(instances_.end(), by_mesh_[slot].begin(), by_mesh_[slot].end());
+    for (const Group& g : groups_) {
+        if (!g.instances.empty()) {
+            batches_.push_back({meshes[g.slot], g.texture, static_cast<GLsizei>(instances_.size()),
+                                static_cast<GLsizei>(g.instances.size())});
+            instances_.insert(instances_.end(), g.instances.begin(), g.instances.end());
         }
     }
     const std::size_t solid_batches = batches_.size();
     for (const FrameShape* s : see_through_) {
+        const GLuint texture = texture_for(s->texture);
         expand(*s, [&](const Mesh& mesh, int, const glm::mat4& m) {
-            Instance& in = instances_.emplace_back();
-            fill_instance(in.model, in.normal, in.color, m, s->color);
-            batches_.push_back({&mesh, static_cast<GLsizei>(instances_.size() - 1), 1});
+            fill_instance(instances_.emplace_back(), m, *s);
+            batches_.push_back({&mesh, texture, static_cast<GLsizei>(instances_.size() - 1), 1});
         });
     }
     if (instances_.empty()) {
         return;
     }
-
-    gl_.UseProgram(lit_);
-    const glm::mat4 view_projection = frame.camera.projection * frame.camera.view;
-    gl_.UniformMatrix4fv(lit_view_projection_, 1, GL_FALSE, glm::value_ptr(view_projection));
-    gl_.Uniform3f(lit_light_dir_, frame.light.direction.x, frame.light.direction.y,
-                  frame.light.direction.z);
-    gl_.Uniform3f(lit_light_color_, frame.light.color.r, frame.light.color.g, frame.light.color.b);
-    gl_.Uniform1f(lit_ambient_, frame.light.ambient);
     gl_.BindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
     gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)),
                    instances_.data(), GL_STREAM_DRAW);
+    const bool shadows = frame.light.shadows && shadow_map_.ready();
+    if (shadows) {
+        draw_shadow_map(frame);
+    }
+
+    const glm::mat4 view_projection = frame.camera.projection * frame.camera.view;
+    lit_variant_ = shadows ? 2 : 0;
+    for (int textured = 0; textured < 2; ++textured) {
+        const LitProgram& p = lit_[lit_variant_ + textured];
+        gl_.UseProgram(p.program);
+        gl_.UniformMatrix4fv(p.view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
+        gl_.UniformMatrix4fv(p.shadow_matrix, 1, GL_FALSE, glm::value_ptr(shadow_matrix_));
+        gl_.Uniform3f(p.light_dir, frame.light.direction.x, frame.light.direction.y,
+                      frame.light.direction.z);
+        gl_.Uniform3f(p.light_color, frame.light.color.r, frame.light.color.g, frame.light.color.b);
+        gl_.Uniform1f(p.ambient, frame.light.ambient);
+        gl_.Uniform3f(p.sky, frame.light.sky.r, frame.light.sky.g, frame.light.sky.b);
+        gl_.Uniform3f(p.ground, frame.light.ground.r, frame.light.ground.g, frame.light.ground.b);
+        gl_.Uniform1f(p.texel, 1.0f / static_cast<float>(shadow_resolution));
+        gl_.Uniform1i(p.shadow_map, 1);
+        gl_.Uniform1i(p.texture, 0);
+    }
+    current_program_ = 0;
+    gl_.ActiveTexture(GL_TEXTURE1);
+    gl_.BindTexture(GL_TEXTURE_2D, shadow_map_.texture());
+    gl_.ActiveTexture(GL_TEXTURE0);
     gl_.Disable(GL_BLEND);
     draw_batches(0, solid_batches);
     gl_.Enable(GL_BLEND);
@@ -355,14 +570,135 @@ void GlesRenderer::draw_shapes(const Frame& frame) {
     draw_batches(solid_batches, batches_.size());
     gl_.DepthMask(GL_TRUE);
     gl_.BindVertexArray(0);
+    gl_.ActiveTexture(GL_TEXTURE1);
+    gl_.BindTexture(GL_TEXTURE_2D, 0);
+    gl_.ActiveTexture(GL_TEXTURE0);
 }
 
-void GlesRenderer::draw_batches(std::size_t begin, std::size_t end) {
+void GlesRenderer::draw_shadow_map(const Frame& frame) {
+    shadow_matrix_ = fit_shadow(frame.camera, frame.light.direction, frame.light.shadow_distance,
+                                shadow_resolution);
+    // Only the casters inside the map's box are drawn: a software rasteriser pays for every
+    // triangle it is given, most of the school lies outside, and the box is a small part of it.
+    const glm::mat4& m = shadow_matrix_;
+    const Vec3 per_metre(glm::length(Vec3(m[0][0], m[1][0], m[2][0])),
+                         glm::length(Vec3(m[0][1], m[1][1], m[2][1])),
+                         glm::length(Vec3(m[0][2], m[1][2], m[2][2])));
+    for (auto& list : casters_) {
+        list.clear();
+    }
+    for (const FrameShape* s : opaque_) {
+        if (!s->casts_shadow) {
+            continue;
+        }
+        const Vec3 extent = Vec3(glm::length(Vec3(s->model[0])), glm::length(Vec3(s->model[1])),
+                                 glm::length(Vec3(s->model[2]))) *
+                            s->size;
+        const float radius = 0.5f * glm::length(extent);
+        const Vec4 c = m * s->model[3];
+        if (std::abs(c.x) > 1 + radius * per_metre.x || std::abs(c.y) > 1 + radius * per_metre.y ||
+            c.z > 1 + radius * per_metre.z) {
+            continue;
+        }
+        expand(*s, [&](const Mesh&, int slot, const glm::mat4& model) {
+            fill_instance(casters_[slot].emplace_back(), model, *s);
+        });
+    }
+    shadow_instances_.clear();
+    shadow_batches_.clear();
+    // Round shapes cast through coarser meshes: a shadow's outline needs fewer triangles.
+    const Mesh* meshes[4] = {&box_, &coarse_sphere_, &coarse_cylinder_, &plane_};
+    for (int slot = 0; slot < 4; ++slot) {
+        if (!casters_[slot].empty()) {
+            shadow_batches_.push_back({meshes[slot], 0,
+                                       static_cast<GLsizei>(shadow_instances_.size()),
+                                       static_cast<GLsizei>(casters_[slot].size())});
+            shadow_instances_.insert(shadow_instances_.end(), casters_[slot].begin(),
+                                     casters_[slot].end());
+        }
+    }
+
+    shadow_map_.begin();
+    if (!shadow_instances_.empty()) {
+        gl_.BindBuffer(GL_ARRAY_BUFFER, shadow_vbo_);
+        gl_.BufferData(GL_ARRAY_BUFFER,
+                       static_cast<GLsizeiptr>(shadow_instances_.size() * sizeof(Instance)),
+                       shadow_instances_.data(), GL_STREAM_DRAW);
+        gl_.UseProgram(depth_);
+        gl_.UniformMatrix4fv(depth_view_projection_, 1, GL_FALSE, glm::value_ptr(shadow_matrix_));
+        // The light's view does not mirror the world as the camera's does: outward faces wind
+        // counter-clockwise there. The slope-scaled offset keeps lit faces from shading
+        // themselves.
+        gl_.Enable(GL_CULL_FACE);
+        gl_.FrontFace(GL_CCW);
+        gl_.Disable(GL_BLEND);
+        gl_.Enable(GL_POLYGON_OFFSET_FILL);
+        gl_.PolygonOffset(2.0f, 4.0f);
+        draw_batches(0, shadow_batches_.size(), true);
+        gl_.Disable(GL_POLYGON_OFFSET_FILL);
+        gl_.FrontFace(GL_CW);
+    }
+    shadow_map_.end();
+    gl_.Viewport(0, 0, frame.width, frame.height);
+}
+
+void GlesRenderer::draw_sky(const Frame& frame) {
+    if (!frame.sky_gradient) {
+        return;
+    }
+    const glm::mat4 inverse = glm::inverse(frame.camera.projection * frame.camera.view);
+    gl_.UseProgram(sky_);
+    gl_.UniformMatrix4fv(sky_inverse_, 1, GL_FALSE, glm::value_ptr(inverse));
+    const Vec3 eye = frame.camera.position;
+    gl_.Uniform3f(sky_eye_, eye.x, eye.y, eye.z);
+    gl_.Uniform3f(sky_horizon_, frame.clear_color.r, frame.clear_color.g, frame.clear_color.b);
+    gl_.Uniform3f(sky_zenith_, frame.sky.r, frame.sky.g, frame.sky.b);
+    gl_.Disable(GL_CULL_FACE);
+    gl_.Disable(GL_BLEND);
+    gl_.DepthMask(GL_FALSE);
+    gl_.BindVertexArray(sky_vao_);
+    gl_.DrawArrays(GL_TRIANGLES, 0, 3);
+    gl_.BindVertexArray(0);
+    gl_.DepthMask(GL_TRUE);
+    gl_.Enable(GL_CULL_FACE);
+}
+
+GLuint GlesRenderer::texture_for(std::string_view name) {
+    if (name.empty()) {
+        return white_texture_;
+    }
+    for (const auto& [known, texture] : textures_) {
+        if (known == name) {
+            return texture ? texture : white_texture_;
+        }
+    }
+    const GLuint texture = texture_loader_ ? texture_loader_(name) : 0;
+    textures_.emplace_back(std::string(name), texture);
+    return texture ? texture : white_texture_;
+}
+
+void GlesRenderer::draw_batches(std::size_t begin, std::size_t end, bool depth_only) {
     const auto stride = static_cast<GLsizei>(sizeof(Instance));
+    const std::vector<Batch>& batches = depth_only ? shadow_batches_ : batches_;
     for (std::size_t i = begin; i < end; ++i) {
-        const Batch& b = batches_[i];
+        const Batch& b = batches[i];
+        // Planes are markings on other surfaces: pulled towards the eye they always win there.
+        const bool decal = !depth_only && b.mesh == &plane_;
+        if (decal) {
+            gl_.Enable(GL_POLYGON_OFFSET_FILL);
+            gl_.PolygonOffset(-1.0f, -4.0f);
+        }
+        if (!depth_only) {
+            const GLuint program =
+                lit_[lit_variant_ + (b.texture != white_texture_ ? 1 : 0)].program;
+            if (program != current_program_) {
+                gl_.UseProgram(program);
+                current_program_ = program;
+            }
+            gl_.BindTexture(GL_TEXTURE_2D, b.texture);
+        }
         gl_.BindVertexArray(b.mesh->vao);
-        gl_.BindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
+        gl_.BindBuffer(GL_ARRAY_BUFFER, depth_only ? shadow_vbo_ : instance_vbo_);
         const std::size_t base = static_cast<std::size_t>(b.first) * sizeof(Instance);
         for (GLuint col = 0; col < 4; ++col) {
             gl_.VertexAttribPointer(2 + col, 4, GL_FLOAT, GL_FALSE, stride,
@@ -375,7 +711,12 @@ void GlesRenderer::draw_batches(std::size_t begin, std::size_t end) {
         }
         gl_.VertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride,
                                 reinterpret_cast<const void*>(base + 25 * sizeof(float)));
+        gl_.VertexAttribPointer(10, 1, GL_FLOAT, GL_FALSE, stride,
+                                reinterpret_cast<const void*>(base + 29 * sizeof(float)));
         gl_.DrawElementsInstanced(GL_TRIANGLES, b.mesh->count, GL_UNSIGNED_SHORT, nullptr, b.count);
+        if (decal) {
+            gl_.Disable(GL_POLYGON_OFFSET_FILL);
+        }
     }
 }
 
@@ -396,6 +737,83 @@ void GlesRenderer::draw_particles(const Frame& frame) {
             const Vec3 c = corners[i];
             sprites_.push_back(
                 {c.x, c.y, c.z, white.x, white.y, p.color.r, p.color.g, p.color.b, p.color.a});
+        }
+    }
+    upload_atlas();
+    flush_sprites(frame.camera.projection * frame.camera.view);
+}
+
+void GlesRenderer::draw_texts(const Frame& frame) {
+    if (frame.texts.empty()) {
+        return;
+    }
+    // Letters are laid out as on the screen, at a size the atlas keeps sharp a few metres away,
+    // then carried into each sign's plane.
+    constexpr float letter_pixels = 64.0f;
+    // A fresh start of the atlas midway makes the texture coordinates taken before it wrong: lay
+    // everything out again.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::uint32_t generation = atlas_.generation();
+        const int atlas_size = atlas_.size();
+        sprites_.clear();
+        for (const FrameText& t : frame.texts) {
+            const float per_metre = letter_pixels / t.letter_height;
+            const UiRect rect{{0, 0}, {t.size.x * per_metre, t.size.y * per_metre}};
+            layout_text(atlas_, t.text, rect, letter_pixels, glyphs_);
+            const float inv = 1.0f / static_cast<float>(atlas_.size());
+            const Color c = t.color;
+            // Pixels to the sign's plane; x runs along -x, so the text reads from the +z side.
+            auto at = [&](float x, float y) {
+                const Vec4 p = t.model * Vec4(t.size.x * 0.5f - x / per_metre,
+                                              y / per_metre - t.size.y * 0.5f, 0.0f, 1.0f);
+                return Vec3(p);
+            };
+            for (const PlacedGlyph& g : glyphs_) {
+                if (g.missing) {
+                    continue;
+                }
+                const Vec2 uv0 = Vec2(g.atlas_x, g.atlas_y) * inv;
+                const Vec2 uv1 = Vec2(g.atlas_x + g.width, g.atlas_y + g.height) * inv;
+                const Vec3 a = at(g.min.x, g.min.y), b = at(g.max.x, g.min.y),
+                           d = at(g.max.x, g.max.y), e = at(g.min.x, g.max.y);
+                const SpriteVertex va{a.x, a.y, a.z, uv0.x, uv1.y, c.r, c.g, c.b, c.a};
+                const SpriteVertex vb{b.x, b.y, b.z, uv1.x, uv1.y, c.r, c.g, c.b, c.a};
+                const SpriteVertex vd{d.x, d.y, d.z, uv1.x, uv0.y, c.r, c.g, c.b, c.a};
+                const SpriteVertex ve{e.x, e.y, e.z, uv0.x, uv0.y, c.r, c.g, c.b, c.a};
+                sprites_.insert(sprites_.end(), {va, vb, vd, va, vd, ve});
+            }
+        }
+        if (atlas_.generation() == generation && atlas_.size() == atlas_size) {
+            break;
+        }
+    }
+    upload_atlas();
+    flush_sprites(frame.camera.projection * frame.camera.view);
+}
+
+void GlesRenderer::draw_trails(const Frame& frame) {
+    if (frame.trails.empty()) {
+        return;
+    }
+    sprites_.clear();
+    const Vec2 white(GlyphAtlas::white_pixel / static_cast<float>(atlas_.size()));
+    for (const FrameTrail& t : frame.trails) {
+        if (t.count < 2 || t.first + 2 * t.count > frame.trail_points.size()) {
+            continue;
+        }
+        const Vec3* p = &frame.trail_points[t.first];
+        auto vertex = [&](Vec3 at, float alpha) {
+            return SpriteVertex{at.x,      at.y,      at.z,      white.x,          white.y,
+                                t.color.r, t.color.g, t.color.b, t.color.a * alpha};
+        };
+        const float last = static_cast<float>(t.count - 1);
+        for (std::size_t i = 0; i + 1 < t.count; ++i) {
+            // The newest edge in full colour, fading to nothing at the oldest.
+            const float a0 = 1.0f - static_cast<float>(i) / last;
+            const float a1 = 1.0f - static_cast<float>(i + 1) / last;
+            const SpriteVertex b0 = vertex(p[2 * i], a0), t0 = vertex(p[2 * i + 1], a0);
+            const SpriteVertex b1 = vertex(p[2 * i + 2], a1), t1 = vertex(p[2 * i + 3], a1);
+            sprites_.insert(sprites_.end(), {b0, t0, t1, b0, t1, b1});
         }
     }
     upload_atlas();

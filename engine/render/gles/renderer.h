@@ -1,13 +1,18 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/render/frame.h"
 #include "engine/render/gles/gl_api.h"
 #include "engine/render/gles/glyph_atlas.h"
+#include "engine/render/gles/shadow_map.h"
 #include "engine/render/gles/skinned_meshes.h"
 #include "engine/render/gles/text_layout.h"
 
@@ -29,12 +34,28 @@ struct HudStyle {
     static Color track(Color c) { return {c.r * 0.25f, c.g * 0.25f, c.b * 0.25f, c.a}; }
 };
 
+// How shapes are shaded, for tests that check pixels: the share of the sun's light a surface
+// takes, from the cosine between its normal and the way to the sun (the shader's two-tone ramp:
+// nothing facing away, a narrow soft edge, then nearly all of it), outside any shadow.
+struct ShapeStyle {
+    static float sunlit(float facing) {
+        const float t = std::clamp(facing / 0.12f, 0.0f, 1.0f);
+        return t * t * (3 - 2 * t) * (0.85f + 0.15f * facing);
+    }
+};
+
 // Draws a Frame with OpenGL ES 3.0. Sprites have no images yet: a sprite whose name contains
 // "ring" is drawn as a ring, one with "knob", "circle" or "dot" as a disc, any other as its
-// rectangle, all in the sprite's colour. Shapes are lit by the frame's light (Lambert with an
-// ambient share), see-through shapes and particles are blended after the solid ones, and the HUD is
-// drawn last over everything, back to front, in straight alpha. Text comes from a GlyphAtlas (one
-// texture, uploaded when it changed); a glyph the font lacks is drawn as an outlined box.
+// rectangle, all in the sprite's colour. The background is the frame's sky (a gradient) or its
+// clear colour. Shapes are lit by the frame's light in two tones (lit and shade, the shade an
+// ambient share tinted by the hemisphere) and, when the light casts shadows, shaded where the
+// shadow map (shadow_map.h, drawn from the solid shapes first) says the sun is hidden. Planes are
+// drawn pulled towards the camera, so floor markings never fight the floor they lie on. Textured
+// shapes load their image on first use through the texture loader (none set: drawn untextured).
+// See-through shapes, world text, trails and particles are blended after the solid ones, and the
+// HUD is drawn last over everything, back to front, in straight alpha. Text comes from a
+// GlyphAtlas (one texture, uploaded when it changed); a glyph the font lacks is drawn as an
+// outlined box.
 //
 // One renderer per context, used on the thread whose context is current; init() before the
 // first draw, and destroy it (or release()) while the context is still current.
@@ -65,6 +86,14 @@ public:
     // when nothing was drawn. For report_text_heights (frame_builder.h).
     const std::vector<float>& text_heights() const { return text_heights_; }
 
+    // Turns an image name of the frame (FrameShape::texture) into a GL texture, or 0 when it cannot
+    // (drawn untextured then; asked once per name).
+    using TextureLoader = std::function<GLuint(std::string_view name)>;
+    void set_texture_loader(TextureLoader loader) { texture_loader_ = std::move(loader); }
+
+    // Side of the shadow map in texels.
+    static constexpr int shadow_resolution = 1024;
+
     // Waits until the GPU has drawn everything asked for (for timing).
     void finish() { gl_.Finish(); }
 
@@ -82,26 +111,41 @@ private:
     struct SpriteVertex {
         float x, y, z, u, v, r, g, b, a;
     };
-    // One drawn copy of a mesh: its model matrix, the matrix for its normals, its colour.
+    // One drawn copy of a mesh: its model matrix, the matrix for its normals, its colour, the
+    // metres one repeat of its texture covers.
     struct Instance {
         float model[16];
         float normal[9];
         float color[4];
+        float tile;
     };
-    // A run of instances of one mesh, drawn with one call.
+    // A run of instances of one mesh with one texture, drawn with one call.
     struct Batch {
         const Mesh* mesh;
+        GLuint texture;
         GLsizei first;
         GLsizei count;
     };
+    // The solid instances of one mesh and texture, gathered before they are laid out in batches.
+    struct Group {
+        int slot;
+        GLuint texture;
+        std::vector<Instance> instances;
+    };
     bool build_programs(std::string& error);
-    GLuint compile(const char* vertex, const char* fragment, std::string& error);
+    GLuint compile(const char* vertex, const char* fragment, std::string& error,
+                   const char* defines = "");
     Mesh upload(const struct MeshData& data);
     void draw_shapes(const Frame& frame);
+    void draw_shadow_map(const Frame& frame);
+    void draw_sky(const Frame& frame);
+    void draw_texts(const Frame& frame);
+    void draw_trails(const Frame& frame);
+    GLuint texture_for(std::string_view name);
     // The meshes a shape is drawn with (a capsule: a cylinder and two balls).
     template <class F>
     void expand(const FrameShape& s, F&& add);
-    void draw_batches(std::size_t begin, std::size_t end);
+    void draw_batches(std::size_t begin, std::size_t end, bool depth_only = false);
     void draw_particles(const Frame& frame);
     void draw_hud(const Frame& frame);
     void quad(Vec2 min, Vec2 max, Color c);
@@ -115,10 +159,26 @@ private:
     const GlApi& gl_;
     Dialect dialect_;
     bool ready_ = false;
-    GLuint lit_ = 0, sprite_ = 0;
-    GLint lit_view_projection_ = -1, lit_light_dir_ = -1, lit_light_color_ = -1, lit_ambient_ = -1;
+    // The shapes' program in its four variants: index 2 with shadows, + 1 with a texture.
+    struct LitProgram {
+        GLuint program = 0;
+        GLint view_projection = -1, shadow_matrix = -1, light_dir = -1, light_color = -1,
+              ambient = -1, sky = -1, ground = -1, texel = -1, shadow_map = -1, texture = -1;
+    };
+    LitProgram lit_[4];
+    int lit_variant_ = 0;
+    GLuint current_program_ = 0;
+    GLuint sprite_ = 0, depth_ = 0, sky_ = 0;
+    GLint depth_view_projection_ = -1;
+    GLint sky_inverse_ = -1, sky_eye_ = -1, sky_horizon_ = -1, sky_zenith_ = -1;
+    GLuint sky_vao_ = 0;
+    GLuint white_texture_ = 0;
+    ShadowMap shadow_map_;
+    glm::mat4 shadow_matrix_{1.0f};
+    TextureLoader texture_loader_;
+    std::vector<std::pair<std::string, GLuint>> textures_;
     GLint sprite_mvp_ = -1, sprite_tex_ = -1;
-    Mesh box_, sphere_, cylinder_, plane_;
+    Mesh box_, sphere_, cylinder_, plane_, coarse_sphere_, coarse_cylinder_;
     GLuint sprite_vao_ = 0, sprite_vbo_ = 0;
     GLuint atlas_texture_ = 0;
     int atlas_texture_size_ = 0;
@@ -128,9 +188,14 @@ private:
     std::vector<float> text_heights_;
     std::vector<const FrameShape*> opaque_, see_through_;
     std::vector<Instance> instances_;
-    std::vector<Instance> by_mesh_[4];
+    std::vector<Group> groups_;
     std::vector<Batch> batches_;
     GLuint instance_vbo_ = 0;
+    // The shadow pass's own instances: the casters inside the map's box, one batch per mesh.
+    std::vector<Instance> casters_[4];
+    std::vector<Instance> shadow_instances_;
+    std::vector<Batch> shadow_batches_;
+    GLuint shadow_vbo_ = 0;
     SkinnedMeshes skinned_;
 };
 

@@ -1,0 +1,111 @@
+#include "engine/render/gles/shadow_map.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace viza::gles {
+
+glm::mat4 fit_shadow(const FrameCamera& camera, Vec3 light_direction, float distance,
+                     int resolution, float caster_margin) {
+    const glm::mat4 inverse_projection = glm::inverse(camera.projection);
+    const glm::mat4 eye_to_world = glm::inverse(camera.view);
+    // The view's corners in eye space: the near plane's as they are, the far plane's pulled in
+    // along their rays to `distance` (every ray passes through the eye, so scaling moves along it).
+    Vec3 corners[8];
+    float far_depth = 0;
+    for (int i = 0; i < 8; ++i) {
+        const Vec4 ndc((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f,
+                       1.0f);
+        const Vec4 eye = inverse_projection * ndc;
+        corners[i] = Vec3(eye) / eye.w;
+        if (i & 4) {
+            far_depth = std::max(far_depth, -corners[i].z);
+        }
+    }
+    const float reach = std::min(distance, far_depth);
+    Vec3 centre(0);
+    for (int i = 0; i < 8; ++i) {
+        if ((i & 4) && far_depth > 0) {
+            corners[i] *= reach / far_depth;
+        }
+        corners[i] = Vec3(eye_to_world * Vec4(corners[i], 1.0f));
+        centre += corners[i] / 8.0f;
+    }
+    float radius = 0;
+    for (const Vec3& c : corners) {
+        radius = std::max(radius, glm::distance(c, centre));
+    }
+    // Whole metres: the square keeps its size (and its texel size) from frame to frame.
+    radius = std::max(std::ceil(radius), 1.0f);
+
+    Vec3 dir =
+        glm::length(light_direction) > 1e-6f ? glm::normalize(light_direction) : Vec3(0, -1, 0);
+    const Vec3 up = std::abs(dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+    const float back = radius + caster_margin;
+    const glm::mat4 view = glm::lookAt(centre - dir * back, centre, up);
+    glm::mat4 projection = glm::ortho(-radius, radius, -radius, radius, 0.0f, back + radius);
+
+    // Snap the world's origin to a texel: the whole map then moves in whole texels.
+    const float half = static_cast<float>(std::max(resolution, 1)) * 0.5f;
+    const Vec4 origin = projection * view * Vec4(0, 0, 0, 1);
+    const Vec2 texel(origin.x * half, origin.y * half);
+    const Vec2 offset = (glm::round(texel) - texel) / half;
+    projection[3][0] += offset.x;
+    projection[3][1] += offset.y;
+    return projection * view;
+}
+
+bool ShadowMap::init(int resolution, std::string& error) {
+    release();
+    resolution_ = resolution;
+    gl_.GenTextures(1, &texture_);
+    gl_.BindTexture(GL_TEXTURE_2D, texture_);
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, resolution, resolution, 0,
+                   GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    gl_.GenFramebuffers(1, &framebuffer_);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture_, 0);
+    const GLenum none = GL_NONE;
+    gl_.DrawBuffers(1, &none);
+    gl_.ReadBuffer(GL_NONE);
+    const GLenum status = gl_.CheckFramebufferStatus(GL_FRAMEBUFFER);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        error = "the shadow map's depth framebuffer is incomplete (status " +
+                std::to_string(status) + ")";
+        release();
+        return false;
+    }
+    return true;
+}
+
+void ShadowMap::release() {
+    if (framebuffer_) {
+        gl_.DeleteFramebuffers(1, &framebuffer_);
+    }
+    if (texture_) {
+        gl_.DeleteTextures(1, &texture_);
+    }
+    framebuffer_ = texture_ = 0;
+}
+
+void ShadowMap::begin() {
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    gl_.Viewport(0, 0, resolution_, resolution_);
+    gl_.DepthMask(GL_TRUE);
+    gl_.Clear(GL_DEPTH_BUFFER_BIT);
+}
+
+void ShadowMap::end() {
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+}  // namespace viza::gles

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+
+#include "engine/render/frame.h"
+#include "engine/render/gles/gl_api.h"
+
+namespace viza::gles {
+
+// Where the sun's shadow map looks: a light-space view and projection covering the part of the
+// camera's view nearer than `distance` metres, plus `caster_margin` metres towards the sun so that
+// what stands outside the view still casts into it. The covered square is the bounding sphere of
+// that part of the view, so its size stays the same while the camera turns, and it moves in
+// whole texels of a `resolution` wide map, so shadow edges do not crawl as the camera moves.
+// Takes world points to clip space (x, y, depth in -1..1). Pure; defined for any finite input
+// (a light straight down is fine).
+glm::mat4 fit_shadow(const FrameCamera& camera, Vec3 light_direction, float distance,
+                     int resolution, float caster_margin = 40.0f);
+
+// The sun's depth map: a square depth texture and the framebuffer that draws into it, sampled
+// with depth comparison and linear filtering (each lookup a 2 x 2 percentage-closer filter).
+// One per renderer, used on the context's thread; init() before use, release() while the context
+// is current.
+class ShadowMap {
+public:
+    explicit ShadowMap(const GlApi& gl) : gl_(gl) {}
+    ~ShadowMap() { release(); }
+    ShadowMap(const ShadowMap&) = delete;
+    ShadowMap& operator=(const ShadowMap&) = delete;
+
+    // False with the reason in `error` when the context cannot make a complete depth framebuffer.
+    bool init(int resolution, std::string& error);
+    void release();
+    bool ready() const { return framebuffer_ != 0; }
+
+    // Makes the map the target of drawing (viewport included) and clears it; end() returns to
+    // the window's framebuffer.
+    void begin();
+    void end();
+
+    GLuint texture() const { return texture_; }
+    int resolution() const { return resolution_; }
+
+private:
+    const GlApi& gl_;
+    GLuint framebuffer_ = 0, texture_ = 0;
+    int resolution_ = 0;
+};
+
+}  // namespace viza::gles
