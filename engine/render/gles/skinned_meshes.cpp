@@ -74,6 +74,13 @@ void main() {
 }
 )";
 
+const char* depth_fragment = R"(
+out vec4 frag_color;
+void main() {
+    frag_color = vec4(1.0);
+}
+)";
+
 constexpr const char* precision_line = "precision highp float;\nprecision highp int;\n";
 
 }  // namespace
@@ -141,6 +148,13 @@ bool SkinnedMeshes::init(const char* version_line, std::string& error) {
     u_light_dir_ = gl_.GetUniformLocation(program_, "u_light_dir");
     u_light_color_ = gl_.GetUniformLocation(program_, "u_light_color");
     u_ambient_ = gl_.GetUniformLocation(program_, "u_ambient");
+    depth_program_ = compile_program(gl_, version_line, skinned_vertex, depth_fragment, error);
+    if (!depth_program_) {
+        return false;
+    }
+    d_view_projection_ = gl_.GetUniformLocation(depth_program_, "u_view_projection");
+    d_joints_ = gl_.GetUniformLocation(depth_program_, "u_joints");
+    d_skinned_ = gl_.GetUniformLocation(depth_program_, "u_skinned");
     const std::uint8_t white[4] = {255, 255, 255, 255};
     white_ = upload_rgba8_texture(gl_, 1, 1, white, {.repeat = true, .mipmaps = false});
     if (!white_) {
@@ -169,6 +183,10 @@ void SkinnedMeshes::release() {
     if (program_) {
         gl_.DeleteProgram(program_);
         program_ = 0;
+    }
+    if (depth_program_) {
+        gl_.DeleteProgram(depth_program_);
+        depth_program_ = 0;
     }
 }
 
@@ -280,7 +298,7 @@ SkinnedMeshes::Gpu& SkinnedMeshes::upload(const Model& model) {
     return g;
 }
 
-void SkinnedMeshes::set_joints(const glm::mat4* matrices, std::size_t count) {
+void SkinnedMeshes::set_joints(GLint location, const glm::mat4* matrices, std::size_t count) {
     count = std::min<std::size_t>(count, max_skin_joints);
     rows_.resize(count * 12);
     for (std::size_t j = 0; j < count; ++j) {
@@ -292,7 +310,7 @@ void SkinnedMeshes::set_joints(const glm::mat4* matrices, std::size_t count) {
             }
         }
     }
-    gl_.Uniform4fv(u_joints_, static_cast<GLsizei>(count * 3), rows_.data());
+    gl_.Uniform4fv(location, static_cast<GLsizei>(count * 3), rows_.data());
 }
 
 void SkinnedMeshes::draw(const Frame& frame) {
@@ -315,37 +333,84 @@ void SkinnedMeshes::draw(const Frame& frame) {
         const Model& model = *fm.model;
         auto it = gpu_.find(model.serial);
         Gpu& g = it != gpu_.end() ? it->second : upload(model);
-        std::size_t needed = model.mesh_nodes.size();
-        for (const ModelSkin& s : model.skins) {
-            needed += s.joints.size();
+        const glm::mat4* matrices = matrices_of(frame, fm);
+        if (!matrices) {
+            continue;
         }
-        if (fm.first_matrix + needed > frame.model_matrices.size()) {
-            continue;  // a frame built for another model: draw nothing rather than read past
-        }
-        const glm::mat4* matrices = frame.model_matrices.data() + fm.first_matrix;
-        gl_.BindVertexArray(g.vao);
         gl_.Uniform4f(u_color_, fm.tint.r, fm.tint.g, fm.tint.b, fm.tint.a);
-        int bound_skin = -2;
-        for (const Part& p : g.parts) {
-            if (p.skin != bound_skin) {
-                if (p.skin >= 0) {
-                    const auto s = static_cast<std::size_t>(p.skin);
-                    set_joints(matrices + g.skin_first[s], model.skins[s].joints.size());
-                }
-                bound_skin = p.skin;
-            }
-            if (p.skin < 0) {
-                set_joints(matrices + p.mesh_node_slot, 1);
-                bound_skin = -2;
-            }
-            gl_.Uniform1i(u_skinned_, p.skin >= 0 ? 1 : 0);
+        draw_parts(model, g, matrices, u_joints_, u_skinned_, true);
+    }
+    gl_.BindVertexArray(0);
+}
+
+const glm::mat4* SkinnedMeshes::matrices_of(const Frame& frame, const FrameModel& fm) {
+    std::size_t needed = fm.model->mesh_nodes.size();
+    for (const ModelSkin& s : fm.model->skins) {
+        needed += s.joints.size();
+    }
+    // A frame built for another model: draw nothing rather than read past its matrices.
+    if (fm.first_matrix + needed > frame.model_matrices.size()) {
+        return nullptr;
+    }
+    return frame.model_matrices.data() + fm.first_matrix;
+}
+
+void SkinnedMeshes::draw_parts(const Model& model, Gpu& g, const glm::mat4* matrices,
+                               GLint u_joints, GLint u_skinned, bool textured) {
+    gl_.BindVertexArray(g.vao);
+    int bound_skin = -2;
+    for (const Part& p : g.parts) {
+        if (p.skin >= 0 && p.skin != bound_skin) {
+            const auto s = static_cast<std::size_t>(p.skin);
+            set_joints(u_joints, matrices + g.skin_first[s], model.skins[s].joints.size());
+            bound_skin = p.skin;
+        } else if (p.skin < 0) {
+            set_joints(u_joints, matrices + p.mesh_node_slot, 1);
+            bound_skin = -2;
+        }
+        gl_.Uniform1i(u_skinned, p.skin >= 0 ? 1 : 0);
+        if (textured) {
             const GLuint texture = p.image >= 0 && g.textures[static_cast<std::size_t>(p.image)]
                                        ? g.textures[static_cast<std::size_t>(p.image)]
                                        : white_;
             gl_.BindTexture(GL_TEXTURE_2D, texture);
-            gl_.DrawElements(GL_TRIANGLES, p.index_count, GL_UNSIGNED_INT,
-                             reinterpret_cast<const void*>(p.index_offset));
         }
+        gl_.DrawElements(GL_TRIANGLES, p.index_count, GL_UNSIGNED_INT,
+                         reinterpret_cast<const void*>(p.index_offset));
+    }
+}
+
+void SkinnedMeshes::draw_depth(const Frame& frame, const glm::mat4& light_view_projection) {
+    if (!depth_program_ || frame.models.empty()) {
+        return;
+    }
+    const glm::mat4& m = light_view_projection;
+    const Vec3 per_metre(glm::length(Vec3(m[0][0], m[1][0], m[2][0])),
+                         glm::length(Vec3(m[0][1], m[1][1], m[2][1])),
+                         glm::length(Vec3(m[0][2], m[1][2], m[2][2])));
+    bool started = false;
+    for (const FrameModel& fm : frame.models) {
+        if (!fm.model) {
+            continue;
+        }
+        const Vec4 c = m * Vec4(fm.bounds_center, 1);
+        const float r = fm.bounds_radius;
+        if (std::abs(c.x) > 1 + r * per_metre.x || std::abs(c.y) > 1 + r * per_metre.y ||
+            std::abs(c.z) > 1 + r * per_metre.z) {
+            continue;
+        }
+        const glm::mat4* matrices = matrices_of(frame, fm);
+        if (!matrices) {
+            continue;
+        }
+        if (!started) {
+            started = true;
+            gl_.UseProgram(depth_program_);
+            gl_.UniformMatrix4fv(d_view_projection_, 1, GL_FALSE, glm::value_ptr(m));
+        }
+        auto it = gpu_.find(fm.model->serial);
+        Gpu& g = it != gpu_.end() ? it->second : upload(*fm.model);
+        draw_parts(*fm.model, g, matrices, d_joints_, d_skinned_, false);
     }
     gl_.BindVertexArray(0);
 }

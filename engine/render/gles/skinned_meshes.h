@@ -36,6 +36,11 @@ public:
     // caller has set the viewport, depth state and face culling (outward faces clockwise).
     void draw(const Frame& frame);
 
+    // Draws the depth of every model whose bounds reach into the box `light_view_projection`
+    // takes to clip space (the sun's shadow map), into the current framebuffer; the caller has
+    // set the target, culling and depth offset. Models not uploaded yet are uploaded.
+    void draw_depth(const Frame& frame, const glm::mat4& light_view_projection);
+
     // Models with buffers on the GPU now.
     std::size_t resident_models() const { return gpu_.size(); }
     // Textures that did not decode, one line each (file and reason), since init.
@@ -58,13 +63,20 @@ private:
         std::vector<std::uint32_t> skin_first;  // per skin: its first matrix after the mesh nodes
     };
     Gpu& upload(const Model& model);
-    void set_joints(const glm::mat4* matrices, std::size_t count);
+    // The model's matrices in the frame, or nullptr when the frame holds too few for it.
+    static const glm::mat4* matrices_of(const Frame& frame, const FrameModel& fm);
+    // Draws every part of `g` with the program in use (joints and rigid matrices set per part).
+    void draw_parts(const Model& model, Gpu& g, const glm::mat4* matrices, GLint u_joints,
+                    GLint u_skinned, bool textured);
+    void set_joints(GLint location, const glm::mat4* matrices, std::size_t count);
 
     const GlApi& gl_;
     GLuint program_ = 0;
     GLint u_view_projection_ = -1, u_joints_ = -1, u_skinned_ = -1, u_color_ = -1, u_tex_ = -1,
           u_light_dir_ = -1, u_light_color_ = -1, u_ambient_ = -1;
     GLuint white_ = 0;
+    GLuint depth_program_ = 0;
+    GLint d_view_projection_ = -1, d_joints_ = -1, d_skinned_ = -1;
     std::unordered_map<std::uint64_t, Gpu> gpu_;  // by Model::serial
     std::vector<float> rows_;                     // joint matrices as the shader takes them
     std::vector<std::string> problems_;
