@@ -7,8 +7,11 @@
 #include "game/common/game_sounds.h"
 #include "game/effects/activation_trigger.h"
 #include "game/effects/animator_parameter_setter.h"
+#include "game/effects/effect_button.h"
 #include "game/effects/look_at_target.h"
+#include "game/effects/model_swapper.h"
 #include "game/effects/self_removing_effect.h"
+#include "game/effects/third_person_camera.h"
 #include "game/effects/tween_duration_setter.h"
 #include "game/menus/credits_manager.h"
 #include "game/menus/game_over.h"
@@ -27,6 +30,7 @@
 #include "game/progress/buy_button_script.h"
 #include "game/progress/customization_script.h"
 #include "game/progress/points_script.h"
+#include "game/progress/wardrobe_stand.h"
 #include "game/school/school_types.h"
 
 namespace viza {
@@ -38,6 +42,9 @@ void register_game_types(TypeRegistry& registry) {
     registry.add<ActivationTrigger>("ActivationTrigger");
     registry.add<AnimatorParameterSetter>("AnimatorParameterSetter");
     registry.add<TweenDurationSetter>("TweenDurationSetter");
+    registry.add<ThirdPersonCamera>("ThirdPersonCamera");
+    registry.add<ModelSwapper>("ModelSwapper");
+    registry.add<EffectButton>("EffectButton");
     registry.add<CreditsManager>("CreditsManager");
     registry.add<GameOver>("GameOver");
     registry.add<MenuController>("MenuController");
@@ -49,6 +56,7 @@ void register_game_types(TypeRegistry& registry) {
     registry.add<PointsScript>("PointsScript");
     registry.add<BuyButtonScript>("BuyButtonScript");
     registry.add<CustomizationScript>("CustomizationScript");
+    registry.add<WardrobeStand>("WardrobeStand");
     registry.add<Joystick>("Joystick");
     registry.add<TouchCamera>("TouchCamera");
     registry.add<MissionArrow>("MissionArrow");

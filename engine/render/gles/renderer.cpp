@@ -638,6 +638,17 @@ void GlesRenderer::draw_shadow_map(const Frame& frame) {
         gl_.Disable(GL_POLYGON_OFFSET_FILL);
         gl_.FrontFace(GL_CW);
     }
+    // The cast stands on the ground: models cast too (skinned_meshes.h), with the same state.
+    if (!frame.models.empty()) {
+        gl_.Enable(GL_CULL_FACE);
+        gl_.FrontFace(GL_CCW);
+        gl_.Disable(GL_BLEND);
+        gl_.Enable(GL_POLYGON_OFFSET_FILL);
+        gl_.PolygonOffset(2.0f, 4.0f);
+        skinned_.draw_depth(frame, shadow_matrix_);
+        gl_.Disable(GL_POLYGON_OFFSET_FILL);
+        gl_.FrontFace(GL_CW);
+    }
     shadow_map_.end();
     gl_.Viewport(0, 0, frame.width, frame.height);
 }

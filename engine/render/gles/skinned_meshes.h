@@ -12,7 +12,8 @@ namespace viza::gles {
 
 // Draws the frame's models (Frame::models): rigid meshes at their nodes and skinned meshes bent
 // on the GPU by up to max_skin_joints joint matrices, lit like the shapes (the frame's light,
-// with a soft two-tone ramp), each material's base colour times its texture (PNG or JPEG from
+// with a soft two-tone ramp), each material's base colour (times the model's tint; drawn opaque)
+// times its texture (PNG or JPEG from
 // the model, decoded and uploaded the first time the model is drawn; a texture that does not
 // decode draws as white, reported once in `problems()`).
 //
@@ -35,17 +36,24 @@ public:
     // caller has set the viewport, depth state and face culling (outward faces clockwise).
     void draw(const Frame& frame);
 
+    // Draws the depth of every model whose bounds reach into the box `light_view_projection`
+    // takes to clip space (the sun's shadow map), into the current framebuffer; the caller has
+    // set the target, culling and depth offset. Models not uploaded yet are uploaded.
+    void draw_depth(const Frame& frame, const glm::mat4& light_view_projection);
+
     // Models with buffers on the GPU now.
     std::size_t resident_models() const { return gpu_.size(); }
     // Textures that did not decode, one line each (file and reason), since init.
     const std::vector<std::string>& problems() const { return problems_; }
 
 private:
+    // The primitives that share a node (rigid) or a skin, and a texture, drawn with one call:
+    // each vertex carries its material's colour, so a character without textures is one draw.
     struct Part {
         std::size_t index_offset = 0;  // bytes into the index buffer
         GLsizei index_count = 0;
-        int material = -1;
-        int mesh_node_slot = 0;  // which of the model's mesh nodes draws it
+        int image = -1;          // the texture's image, or -1 (white)
+        int mesh_node_slot = 0;  // which of the model's mesh nodes draws it (rigid parts)
         int skin = -1;
     };
     struct Gpu {
@@ -55,13 +63,20 @@ private:
         std::vector<std::uint32_t> skin_first;  // per skin: its first matrix after the mesh nodes
     };
     Gpu& upload(const Model& model);
-    void set_joints(const glm::mat4* matrices, std::size_t count);
+    // The model's matrices in the frame, or nullptr when the frame holds too few for it.
+    static const glm::mat4* matrices_of(const Frame& frame, const FrameModel& fm);
+    // Draws every part of `g` with the program in use (joints and rigid matrices set per part).
+    void draw_parts(const Model& model, Gpu& g, const glm::mat4* matrices, GLint u_joints,
+                    GLint u_skinned, bool textured);
+    void set_joints(GLint location, const glm::mat4* matrices, std::size_t count);
 
     const GlApi& gl_;
     GLuint program_ = 0;
     GLint u_view_projection_ = -1, u_joints_ = -1, u_skinned_ = -1, u_color_ = -1, u_tex_ = -1,
           u_light_dir_ = -1, u_light_color_ = -1, u_ambient_ = -1;
     GLuint white_ = 0;
+    GLuint depth_program_ = 0;
+    GLint d_view_projection_ = -1, d_joints_ = -1, d_skinned_ = -1;
     std::unordered_map<std::uint64_t, Gpu> gpu_;  // by Model::serial
     std::vector<float> rows_;                     // joint matrices as the shader takes them
     std::vector<std::string> problems_;
