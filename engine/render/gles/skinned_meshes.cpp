@@ -24,8 +24,10 @@ layout(location = 4) in vec4 a_weights;
 uniform mat4 u_view_projection;
 uniform vec4 u_joints[192];
 uniform int u_skinned;
+uniform mat4 u_shadow_matrix;
 out vec3 v_normal;
 out vec2 v_uv;
+out vec4 v_shadow;
 mat4 joint_matrix(uint j) {
     int at = int(j) * 3;
     return transpose(mat4(u_joints[at], u_joints[at + 1], u_joints[at + 2], vec4(0, 0, 0, 1)));
@@ -40,28 +42,56 @@ void main() {
     }
     v_normal = mat3(m) * a_normal;
     v_uv = a_uv;
-    gl_Position = u_view_projection * m * vec4(a_position, 1.0);
+    vec4 world = m * vec4(a_position, 1.0);
+    v_shadow = u_shadow_matrix * world;
+    gl_Position = u_view_projection * world;
 }
 )";
-// The shapes' light with a soft step between lit and shaded sides, the toon look of the cast.
+// The shapes' light with a soft step between lit and shaded sides, the toon look of the cast;
+// the shade tinted by the sky-to-ground hemisphere and, in the variant with SHADOWS, the sun taken
+// away where the shadow map hides it (as for the shapes, renderer.cpp).
 const char* skinned_fragment = R"(
 in vec3 v_normal;
 in vec2 v_uv;
+in vec4 v_shadow;
 uniform sampler2D u_tex;
 uniform vec4 u_color;
 uniform vec3 u_light_dir;
 uniform vec3 u_light_color;
 uniform float u_ambient;
+uniform vec3 u_sky;
+uniform vec3 u_ground;
+uniform float u_texel;
+uniform highp sampler2DShadow u_shadow_map;
 out vec4 frag_color;
+float sunlight(vec3 n) {
+#if !SHADOWS
+    return 1.0;
+#else
+    vec3 p = v_shadow.xyz / v_shadow.w * 0.5 + 0.5;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) {
+        return 1.0;
+    }
+    p.z -= u_texel * (1.0 + 2.0 * (1.0 - abs(dot(n, u_light_dir))));
+    return texture(u_shadow_map, p);
+#endif
+}
 void main() {
     vec4 base = u_color * texture(u_tex, v_uv);
     // Light wraps a little past the terminator, so a chin or a cheek turned from the sun is
     // shaded softly rather than cut off; the ramp then steps between two tones.
-    float wrapped = clamp((dot(normalize(v_normal), -u_light_dir) + 0.4) / 1.4, 0.0, 1.0);
-    float ramp = 0.6 * smoothstep(0.15, 0.45, wrapped) + 0.4 * wrapped;
-    vec3 light = vec3(u_ambient) + (1.0 - u_ambient) * ramp * u_light_color;
+    vec3 n = normalize(v_normal);
+    float wrapped = clamp((dot(n, -u_light_dir) + 0.4) / 1.4, 0.0, 1.0);
+    float ramp = (0.6 * smoothstep(0.15, 0.45, wrapped) + 0.4 * wrapped) * sunlight(n);
+    vec3 hemisphere = mix(u_ground, u_sky, n.y * 0.5 + 0.5);
+    vec3 light = u_ambient * hemisphere + (1.0 - u_ambient) * ramp * u_light_color;
     frag_color = vec4(base.rgb * light, base.a);
 }
+)";
+
+// The sun's depth pass: depth only.
+const char* depth_fragment = R"(
+void main() {}
 )";
 
 constexpr const char* precision_line = "precision highp float;\nprecision highp int;\n";
@@ -119,18 +149,31 @@ SkinnedMeshes::~SkinnedMeshes() {
 
 bool SkinnedMeshes::init(const char* version_line, std::string& error) {
     release();
-    program_ = compile_program(gl_, version_line, skinned_vertex, skinned_fragment, error);
-    if (!program_) {
-        return false;
+    // Three programs from one vertex shader: lit, lit with shadows, depth only for the sun.
+    const std::string plain = std::string("#define SHADOWS 0\n") + skinned_fragment;
+    const std::string shadowed = std::string("#define SHADOWS 1\n") + skinned_fragment;
+    const char* fragments[3] = {plain.c_str(), shadowed.c_str(), depth_fragment};
+    for (int i = 0; i < 3; ++i) {
+        Program& p = programs_[i];
+        p.program = compile_program(gl_, version_line, skinned_vertex, fragments[i], error);
+        if (!p.program) {
+            return false;
+        }
+        p.view_projection = gl_.GetUniformLocation(p.program, "u_view_projection");
+        p.joints = gl_.GetUniformLocation(p.program, "u_joints");
+        p.skinned = gl_.GetUniformLocation(p.program, "u_skinned");
+        p.color = gl_.GetUniformLocation(p.program, "u_color");
+        p.tex = gl_.GetUniformLocation(p.program, "u_tex");
+        p.light_dir = gl_.GetUniformLocation(p.program, "u_light_dir");
+        p.light_color = gl_.GetUniformLocation(p.program, "u_light_color");
+        p.ambient = gl_.GetUniformLocation(p.program, "u_ambient");
+        p.sky = gl_.GetUniformLocation(p.program, "u_sky");
+        p.ground = gl_.GetUniformLocation(p.program, "u_ground");
+        p.texel = gl_.GetUniformLocation(p.program, "u_texel");
+        p.shadow_matrix = gl_.GetUniformLocation(p.program, "u_shadow_matrix");
+        p.shadow_map = gl_.GetUniformLocation(p.program, "u_shadow_map");
     }
-    u_view_projection_ = gl_.GetUniformLocation(program_, "u_view_projection");
-    u_joints_ = gl_.GetUniformLocation(program_, "u_joints");
-    u_skinned_ = gl_.GetUniformLocation(program_, "u_skinned");
-    u_color_ = gl_.GetUniformLocation(program_, "u_color");
-    u_tex_ = gl_.GetUniformLocation(program_, "u_tex");
-    u_light_dir_ = gl_.GetUniformLocation(program_, "u_light_dir");
-    u_light_color_ = gl_.GetUniformLocation(program_, "u_light_color");
-    u_ambient_ = gl_.GetUniformLocation(program_, "u_ambient");
+    program_ = programs_[0].program;
     const std::uint8_t white[4] = {255, 255, 255, 255};
     white_ = upload_rgba8_texture(gl_, 1, 1, white, {.repeat = true, .mipmaps = false});
     if (!white_) {
@@ -156,10 +199,13 @@ void SkinnedMeshes::release() {
         gl_.DeleteTextures(1, &white_);
         white_ = 0;
     }
-    if (program_) {
-        gl_.DeleteProgram(program_);
-        program_ = 0;
+    for (Program& p : programs_) {
+        if (p.program) {
+            gl_.DeleteProgram(p.program);
+        }
+        p = {};
     }
+    program_ = 0;
 }
 
 SkinnedMeshes::Gpu& SkinnedMeshes::upload(const Model& model) {
@@ -246,22 +292,54 @@ void SkinnedMeshes::set_joints(const glm::mat4* matrices, std::size_t count) {
             }
         }
     }
-    gl_.Uniform4fv(u_joints_, static_cast<GLsizei>(count * 3), rows_.data());
+    gl_.Uniform4fv(current_->joints, static_cast<GLsizei>(count * 3), rows_.data());
 }
 
-void SkinnedMeshes::draw(const Frame& frame) {
+void SkinnedMeshes::draw(const Frame& frame, const SunShadow* shadow) {
     if (!program_ || frame.models.empty()) {
         return;
     }
-    gl_.UseProgram(program_);
+    const Program& p = programs_[shadow ? 1 : 0];
+    current_ = &p;
+    gl_.UseProgram(p.program);
     const glm::mat4 view_projection = frame.camera.projection * frame.camera.view;
-    gl_.UniformMatrix4fv(u_view_projection_, 1, GL_FALSE, glm::value_ptr(view_projection));
-    gl_.Uniform3f(u_light_dir_, frame.light.direction.x, frame.light.direction.y,
+    gl_.UniformMatrix4fv(p.view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
+    gl_.Uniform3f(p.light_dir, frame.light.direction.x, frame.light.direction.y,
                   frame.light.direction.z);
-    gl_.Uniform3f(u_light_color_, frame.light.color.r, frame.light.color.g, frame.light.color.b);
-    gl_.Uniform1f(u_ambient_, frame.light.ambient);
-    gl_.Uniform1i(u_tex_, 0);
+    gl_.Uniform3f(p.light_color, frame.light.color.r, frame.light.color.g, frame.light.color.b);
+    gl_.Uniform1f(p.ambient, frame.light.ambient);
+    gl_.Uniform3f(p.sky, frame.light.sky.r, frame.light.sky.g, frame.light.sky.b);
+    gl_.Uniform3f(p.ground, frame.light.ground.r, frame.light.ground.g, frame.light.ground.b);
+    gl_.Uniform1i(p.tex, 0);
+    if (shadow) {
+        gl_.UniformMatrix4fv(p.shadow_matrix, 1, GL_FALSE, glm::value_ptr(shadow->matrix));
+        gl_.Uniform1f(p.texel, shadow->texel);
+        gl_.Uniform1i(p.shadow_map, 1);
+        gl_.ActiveTexture(GL_TEXTURE1);
+        gl_.BindTexture(GL_TEXTURE_2D, shadow->texture);
+    }
     gl_.ActiveTexture(GL_TEXTURE0);
+    draw_models(frame, false);
+    if (shadow) {
+        gl_.ActiveTexture(GL_TEXTURE1);
+        gl_.BindTexture(GL_TEXTURE_2D, 0);
+        gl_.ActiveTexture(GL_TEXTURE0);
+    }
+}
+
+void SkinnedMeshes::draw_depth(const Frame& frame, const glm::mat4& light_view_projection) {
+    if (!program_ || frame.models.empty()) {
+        return;
+    }
+    const Program& p = programs_[2];
+    current_ = &p;
+    gl_.UseProgram(p.program);
+    gl_.UniformMatrix4fv(p.view_projection, 1, GL_FALSE, glm::value_ptr(light_view_projection));
+    draw_models(frame, true);
+}
+
+void SkinnedMeshes::draw_models(const Frame& frame, bool depth_only) {
+    const Program& prog = *current_;
     for (const FrameModel& fm : frame.models) {
         if (!fm.model) {
             continue;
@@ -291,7 +369,12 @@ void SkinnedMeshes::draw(const Frame& frame) {
                 set_joints(matrices + p.mesh_node_slot, 1);
                 bound_skin = -2;
             }
-            gl_.Uniform1i(u_skinned_, p.skin >= 0 ? 1 : 0);
+            gl_.Uniform1i(prog.skinned, p.skin >= 0 ? 1 : 0);
+            if (depth_only) {
+                gl_.DrawElements(GL_TRIANGLES, p.index_count, GL_UNSIGNED_INT,
+                                 reinterpret_cast<const void*>(p.index_offset));
+                continue;
+            }
             Color c = fm.tint;
             GLuint texture = white_;
             if (p.material >= 0) {
@@ -302,7 +385,7 @@ void SkinnedMeshes::draw(const Frame& frame) {
                     texture = g.textures[static_cast<std::size_t>(m.image)];
                 }
             }
-            gl_.Uniform4f(u_color_, c.r, c.g, c.b, c.a);
+            gl_.Uniform4f(prog.color, c.r, c.g, c.b, c.a);
             gl_.BindTexture(GL_TEXTURE_2D, texture);
             gl_.DrawElements(GL_TRIANGLES, p.index_count, GL_UNSIGNED_INT,
                              reinterpret_cast<const void*>(p.index_offset));
