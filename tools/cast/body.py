@@ -50,11 +50,10 @@ def by_height(controls):
 
 # -- the body ------------------------------------------------------------------------------
 class Body:
-    def __init__(self, sk, spec, mats):
+    def __init__(self, sk, spec):
         self.sk = sk
         self.s = sk.s
         self.spec = spec
-        self.m = mats  # material key -> colour key used by ShapeBuilder
         self.b = ShapeBuilder()
         self.hr = spec.get("head_r", 0.145)
         s = self.s
@@ -89,7 +88,7 @@ class Body:
               segments=12, flare=0.0):
         secs = []
         for k in range(rings + 1):
-            y = (y0 + (y1 - y0) * k / rings) * 1.0
+            y = y0 + (y1 - y0) * k / rings
             rx, rz, cz = self.at(y)
             grow = flare * (1.0 - k / rings)
             secs.append((y, rx + inflate + grow, rz + inflate + grow * 0.8, 0.0, cz))
@@ -235,7 +234,6 @@ class Body:
                                  rotation=euler_matrix3(0, math.degrees(math.atan2(cn[0], cn[2])), 0),
                                  segments=6, stacks=4)
         mp, _ = self.surface(c, radii, 0.0, -0.5 * hr, -0.02 * hr)
-        mp = add(mp, (0, 0, 0.0))
         self.b.box("mouth", add(mp, (0, 0, 0.045 * hr)), (0.2 * hr, 0.045 * hr, 0.05 * hr),
                    "head", taper=(0.6, 1.0))
 

@@ -409,8 +409,8 @@ def weapon(kind):
     elif kind == "scythe":  # a long shaft, the curved blade at the top facing forward
         mats = {"shaft": (0.3, 0.2, 0.15), "band": (0.75, 0.75, 0.8), "blade": (0.3, 0.3, 0.35),
                 "edge": (0.75, 0.4, 0.95)}
-        b.tube("shaft", (0, -0.45, 0), (0, 0.95, 0), 0.018, 0.016, "", sides=8, rings_between=3)
-        for y in (-0.45, 0.0, 0.9):
+        b.tube("shaft", (0, -0.36, 0), (0, 0.95, 0), 0.018, 0.016, "", sides=8, rings_between=3)
+        for y in (-0.36, 0.0, 0.9):
             b.loft_y("band", [(y - 0.02, 0.022, 0.022, 0, 0), (y + 0.02, 0.022, 0.022, 0, 0)], "",
                      segments=8)
         rings = []

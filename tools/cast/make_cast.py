@@ -65,7 +65,7 @@ def top_four(weights):
 
 def write_character(spec, path):
     sk = Skeleton(spec["height"])
-    builder = Body(sk, spec, spec["mats"]).build()
+    builder = Body(sk, spec).build()
     w = GlbWriter()
     prims = primitives(builder, spec["mats"], w, skinned=True)
     # joints first (node i is joint i), then the mesh node
