@@ -9,7 +9,9 @@
 #include <random>
 #include <vector>
 
+#include "bench/frame_breakdown.h"
 #include "engine/core/engine.h"
+#include "engine/core/frame_profile.h"
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/nav/nav_world.h"
 #include "engine/physics/collider.h"
@@ -150,6 +152,21 @@ BENCHMARK(BM_AgentsFrame)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMicrosecond);
+
+// The same frames with the engine's frame profile on: microseconds a frame in each phase.
+void BM_AgentsFrameBreakdown(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    GridWorld world(n);
+    world.engine->run_frames(120);
+    FrameProfile profile;
+    world.engine->set_frame_profile(&profile);
+    for (auto _ : state) {
+        timed_frame(*world.engine);
+    }
+    world.engine->set_frame_profile(nullptr);
+    bench::report_breakdown(state, profile);
+}
+BENCHMARK(BM_AgentsFrameBreakdown)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_Setup(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));

@@ -102,13 +102,13 @@ Transform* Transform::find(std::string_view path) const {
     return found ? &found->transform() : nullptr;
 }
 
-void Transform::invalidate(std::uint8_t what) {
+void Transform::mark_stale(std::uint8_t what) {
     if ((stale_ & what) == what) {
         return;
     }
     stale_ |= what;
     for (Transform* c : children_) {
-        c->invalidate(what);
+        c->mark_stale(what);
     }
 }
 

@@ -85,6 +85,20 @@ public:
     Vec3 transform_direction(Vec3 local) const { return rotation() * local; }
     Vec3 inverse_transform_direction(Vec3 world) const { return glm::inverse(rotation()) * world; }
 
+    // A change counter for the world pose: a number that grows whenever this transform's world
+    // position, rotation or scale may have changed (a write to its own local values or to an
+    // ancestor's, or a new parent), and stays put otherwise, reads included. A service keeps the
+    // value it saw and compares, instead of reading and comparing the pose itself: one load for a
+    // root, one for each ancestor otherwise. Values are unique across every transform of the
+    // process, so a new parent can never hand back a value already seen.
+    std::uint64_t change_stamp() const {
+        std::uint64_t s = stamp_;
+        for (const Transform* t = parent_; t; t = t->parent_) {
+            s = t->stamp_ > s ? t->stamp_ : s;
+        }
+        return s;
+    }
+
 private:
     friend class Engine;
     friend class GameObject;
@@ -98,9 +112,17 @@ private:
     static constexpr std::uint8_t stale_inverse = 8;
     static constexpr std::uint8_t stale_all =
         stale_matrix | stale_rotation | stale_scale | stale_inverse;
-    // Marks `what` stale here and below. Whoever writes the local values or parent_ calls it.
-    void invalidate(std::uint8_t what);
+    // Marks `what` stale here and below and moves the change stamp on. Whoever writes the local
+    // values or parent_ calls it.
+    void invalidate(std::uint8_t what) {
+        stamp_ = ++last_stamp_;
+        mark_stale(what);
+    }
+    void mark_stale(std::uint8_t what);
 
+    // The last stamp handed out, to any transform (the engine's objects live on one thread).
+    static inline std::uint64_t last_stamp_ = 0;
+    std::uint64_t stamp_ = ++last_stamp_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     Vec3 local_position_{0, 0, 0};

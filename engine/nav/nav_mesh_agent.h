@@ -80,7 +80,10 @@ private:
             rest_here_ = rest_[next_];
         }
     }
-    Vec3 pos_{0, 0, 0};       // where the agent stands on the mesh
+    Vec3 pos_{0, 0, 0};  // where the agent stands on the mesh
+    // Its transform's change stamp after the agent last put it at pos_: while it holds, nobody
+    // has moved the object from outside.
+    std::uint64_t stamp_ = 0;
     std::uint64_t poly_ = 0;  // the mesh polygon under it; 0 when off the mesh
     Vec3 velocity_{0, 0, 0};
     float speed_now_ = 0;

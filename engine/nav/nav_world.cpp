@@ -360,6 +360,7 @@ bool NavWorld::warp(NavMeshAgent& a, Vec3 position) {
     a.poly_ = ref;
     a.pos_ = at;
     a.transform().set_position(at);
+    a.stamp_ = a.transform().change_stamp();
     a.reset_path();
     return true;
 }
@@ -599,15 +600,20 @@ void NavWorld::move(NavMeshAgent& a, float dt) {
         return;
     }
     Transform& t = *a.transform_;
-    const Vec3 now = t.position();
-    if (now != a.pos_ && glm::distance(now, a.pos_) > 1e-3f) {
-        // Moved from outside: stand where it was put and plan again from there.
-        const bool had_path = a.has_path_;
-        const Vec3 goal = a.destination_;
-        if (snap(a, now) && had_path) {
-            plan(a, goal);
+    if (const std::uint64_t stamp = t.change_stamp(); stamp != a.stamp_) {
+        // Written since the agent put it where it stands: by a warp or a place from outside, or
+        // a parent's move. Only a real move counts.
+        a.stamp_ = stamp;
+        const Vec3 now = t.position();
+        if (now != a.pos_ && glm::distance(now, a.pos_) > 1e-3f) {
+            // Moved from outside: stand where it was put and plan again from there.
+            const bool had_path = a.has_path_;
+            const Vec3 goal = a.destination_;
+            if (snap(a, now) && had_path) {
+                plan(a, goal);
+            }
+            return;
         }
-        return;
     }
     if (!a.has_path_ || !(dt > 0)) {
         return;
@@ -657,6 +663,7 @@ void NavWorld::move(NavMeshAgent& a, float dt) {
         t.set_rotation(
             math::rotate_towards(t.rotation(), math::look_rotation(flat), a.angular_speed * dt));
     }
+    a.stamp_ = t.change_stamp();
 }
 
 void register_nav_types(TypeRegistry& registry) {

@@ -93,6 +93,9 @@ struct PhysicsWorld::Proxy {
     // The object's pose as last written to or read from Bullet.
     Vec3 pos{NAN, NAN, NAN};
     Quat rot{1, 0, 0, 0};
+    // The transform's change stamp when `pos`, `rot` and `scale` were read: while it holds, the
+    // pose is not read again.
+    std::uint64_t seen = 0;
     float mass = 0;
     btScalar bound = 0;  // radius of the shape's bounding sphere about its centre
     bool trigger = false;

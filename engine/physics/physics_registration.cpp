@@ -364,6 +364,7 @@ bool PhysicsWorld::build(Proxy& p) {
     p.object->setUserPointer(&p);
     p.pos = pos;
     p.rot = rot;
+    p.seen = t.change_stamp();
     p.stale = false;
     p.broken = false;
     return true;

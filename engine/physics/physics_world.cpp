@@ -73,8 +73,10 @@ void PhysicsWorld::set_gravity(Vec3 g) {
 void PhysicsWorld::sync(Proxy& p, bool teleport_bodies) {
     Collider& c = *p.collider;
     Transform& t = *p.transform;
+    const std::uint64_t stamp = t.change_stamp();
+    const bool moved = stamp != p.seen;  // else the pose and scale are those read last
     const Vec3 size = c.local_size();
-    const Vec3 scale = t.lossy_scale();
+    const Vec3 scale = moved ? t.lossy_scale() : p.scale;
     const bool level = c.is_level_geometry();
     const bool kinematic = p.body && p.body->is_kinematic;
     const float mass = p.body ? p.body->mass : 0.0f;
@@ -98,14 +100,15 @@ void PhysicsWorld::sync(Proxy& p, bool teleport_bodies) {
             link(p);
         }
     }
-    const Vec3 pos = t.position();
-    const Quat rot = t.rotation();
     if (p.dynamic()) {
         if (!teleport_bodies) {
             return;  // between steps bodies stay where the last step left them
         }
         auto* rb = static_cast<btRigidBody*>(p.object.get());
         Rigidbody& body = *p.body;
+        const Vec3 pos = moved ? t.position() : p.pos;
+        const Quat rot = moved ? t.rotation() : p.rot;
+        p.seen = stamp;
         if (pos != p.pos || rot != p.rot) {
             btTransform pose(bt(rot), bt(pos + rot * p.offset));
             rb->setWorldTransform(pose);
@@ -141,6 +144,12 @@ void PhysicsWorld::sync(Proxy& p, bool teleport_bodies) {
         refile(p);  // wherever the last step or the teleport left it
         return;
     }
+    if (!moved) {
+        return;
+    }
+    p.seen = stamp;
+    const Vec3 pos = t.position();
+    const Quat rot = t.rotation();
     if (pos != p.pos || rot != p.rot) {
         p.pos = pos;
         p.rot = rot;
@@ -221,6 +230,7 @@ void PhysicsWorld::fixed_step(float dt) {
             t.set_position(vec(pose.getOrigin()) - rot * p.offset);
             p.pos = t.position();
             p.rot = t.rotation();
+            p.seen = t.change_stamp();
         }
         p.body->velocity_ = vec(rb->getLinearVelocity());
         p.body->angular_velocity_ = vec(rb->getAngularVelocity());

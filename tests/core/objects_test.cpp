@@ -194,13 +194,17 @@ TEST_F(Objects, KeptWorldValuesFollowEveryChangeAboveThem) {
     };
     for (const auto& [what, change] : changes) {
         // Read everything first, so that each change has kept values to spoil.
+        const std::uint64_t stamp = low.change_stamp();
         for (Transform* tr : {&r, &mid, &low, &other}) {
             (void)tr->local_to_world();
             (void)tr->rotation();
             (void)tr->lossy_scale();
             (void)tr->world_to_local();
         }
+        EXPECT_EQ(low.change_stamp(), stamp) << what << ": reads change nothing";
         change();
+        // Every change above moves the change stamp on, which is how the services notice it.
+        EXPECT_GT(low.change_stamp(), stamp) << what;
         EXPECT_TRUE(low.local_to_world() == fresh_matrix(low)) << what;
         EXPECT_TRUE(mid.world_to_local() == glm::inverse(fresh_matrix(mid))) << what;
         EXPECT_TRUE(low.rotation() == fresh_rotation(low)) << what;
@@ -212,8 +216,12 @@ TEST_F(Objects, KeptWorldValuesFollowEveryChangeAboveThem) {
     }
     GameObject* copy = t.engine.instantiate(*shown, &other);
     Transform& copied_low = *copy->transform().child(0);
+    const std::uint64_t copy_stamp = copied_low.change_stamp();
+    const std::uint64_t root_stamp = r.change_stamp();
     other.set_position({-3, 0, 1});
     EXPECT_TRUE(copied_low.local_to_world() == fresh_matrix(copied_low));
+    EXPECT_GT(copied_low.change_stamp(), copy_stamp);
+    EXPECT_EQ(r.change_stamp(), root_stamp);  // not above the one that moved
 }
 
 TEST_F(Objects, RotateAboutALocalAxisMultipliesOnTheRight) {

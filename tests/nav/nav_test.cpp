@@ -198,15 +198,34 @@ TEST(NavAgentTest, ASceneWithoutWalkableGeometryHasNoMesh) {
     EXPECT_TRUE(capture.contains_part("the scene has no navigation mesh"));
 }
 
+// Whatever puts the agent on the other side of the wall (its own transform or a parent's), the
+// agent notices in the frame it happens and plans again from there.
 TEST(NavAgentTest, AnExternalMoveReplansFromTheNewPlace) {
-    Level level;
-    NavMeshAgent& a = level.agent({-8, 0, -8});
-    ASSERT_TRUE(a.set_destination({8, 0, -8}));
-    level.engine.frame();
-    a.transform().set_position({-8, 0, 8});  // the other side of the wall
-    level.engine.frame();
-    EXPECT_TRUE(a.has_path());
-    EXPECT_GT(a.remaining_distance(), 20.0f);  // now around the wall
+    const std::vector<std::pair<const char*, std::function<void(NavMeshAgent&, GameObject&)>>>
+        moves = {
+            {"placed",
+             [](NavMeshAgent& a, GameObject&) {
+                 a.transform().set_position({-8, 0, 8});
+             }},
+            {"parent moved",
+             [](NavMeshAgent&, GameObject& parent) {
+                 parent.transform().set_position({0, 0, 16});
+             }},
+        };
+    for (const auto& [what, move] : moves) {
+        SCOPED_TRACE(what);
+        Level level;
+        GameObject& parent = level.engine.create_object("Group");
+        NavMeshAgent& a = level.agent({-8, 0, -8});
+        a.transform().set_parent(&parent.transform());
+        ASSERT_TRUE(a.set_destination({8, 0, -8}));
+        level.engine.frame();
+        move(a, parent);
+        level.engine.frame();
+        EXPECT_TRUE(a.has_path());
+        EXPECT_GT(a.remaining_distance(), 20.0f);  // now around the wall
+        EXPECT_GT(a.transform().position().z, 7.0f);
+    }
 }
 
 TEST(NavMeshTest, SceneFileBuildsOnceThenReadsTheCache) {

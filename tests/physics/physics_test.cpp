@@ -282,6 +282,17 @@ TEST(ColliderTest, CollidersThatStayPutCostNoSync) {
     EXPECT_EQ(w.colliders_moved_last_step(), 2);
     step(engine);
     EXPECT_EQ(w.colliders_moved_last_step(), 0);
+    // Moved with a parent, or written back where it was: only a real move is synced.
+    GameObject& group = engine.create_object("Group");
+    crowd[11]->transform().set_parent(&group.transform());
+    crowd[12]->transform().set_position(crowd[12]->transform().position());
+    step(engine);
+    EXPECT_EQ(w.colliders_moved_last_step(), 0);
+    group.transform().set_position({0, 0, 0.5f});
+    step(engine);
+    EXPECT_EQ(w.colliders_moved_last_step(), 1);
+    group.transform().set_position({0, 0, 0});
+    step(engine);
     // A query sees the moved one where it is now.
     auto hit = w.ray_cast({7, 0, 10}, {0, 0, -1}, 20);
     ASSERT_TRUE(hit);
