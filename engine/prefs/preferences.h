@@ -34,7 +34,10 @@ class Engine;
 //
 // As the engine's service (Preferences::of) it saves at the end of every frame, after the scene
 // change of that frame, and with save_at_shutdown when the engine stops, after every scene has
-// closed.
+// closed. The one exception is the engine's first frame: what it changes (the main menu's coins
+// for the start) is written at the end of the second, so that the first picture does not wait
+// for two fsyncs. A crash before then loses those changes and nothing else (the file is the one
+// from before the start); a run of a single frame still saves them when it stops.
 class Preferences : public Service {
 public:
     // Creates `folder` (and its parents) when missing, removes a temporary file left by a save
@@ -46,7 +49,11 @@ public:
     Preferences(const Preferences&) = delete;
     // The engine's store; std::logic_error when the engine was built without one.
     static Preferences& of(Engine& engine);
-    void frame_end() override { save_if_dirty(); }
+    void frame_end() override {
+        if (frames_ended_++ > 0) {
+            save_if_dirty();
+        }
+    }
     void engine_stopped() override { save_at_shutdown(); }
     Preferences& operator=(const Preferences&) = delete;
 
@@ -131,6 +138,7 @@ private:
     Access access_ = Access::full;
     std::string access_problem_;
     int failures_ = 0;        // failed saves in a row
+    long frames_ended_ = 0;   // frames the engine has ended since the store became its service
     double retry_at_ = 0;     // no try before this time (after a failure)
     std::string last_error_;  // why the last try failed
     std::function<double()> now_;

@@ -449,6 +449,37 @@ TEST_F(PreferencesTest, ShutdownSavesWhatFailedBeforeOrSaysOnStderrThatItIsLost)
     }
 }
 
+// As the engine's service the store writes what a frame changed at that frame's end, but the
+// first frame's changes (the menu's coins for the start) at the end of the second; a run that
+// stops after one frame still saves them.
+TEST_F(PreferencesTest, TheEngineSavesEachFrameExceptTheFirstWhichWaitsOneFrame) {
+    const auto on_disk = [&] {
+        return fs::exists(file()) ? Preferences(folder_.path(), log_).get_int("coins", -1) : -1;
+    };
+    {
+        EngineConfig config;
+        config.profile_dir = folder_.path();
+        StandardEngine engine(std::move(config));
+        Preferences::of(engine).set_int("coins", 200);
+        engine.frame();
+        EXPECT_EQ(on_disk(), -1) << "the first frame writes nothing";
+        engine.frame();
+        EXPECT_EQ(on_disk(), 200);
+        Preferences::of(engine).set_int("coins", 250);
+        engine.frame();
+        EXPECT_EQ(on_disk(), 250) << "later frames write at their own end";
+    }
+    {
+        EngineConfig config;
+        config.profile_dir = folder_.path();
+        StandardEngine engine(std::move(config));
+        Preferences::of(engine).set_int("coins", 450);
+        engine.frame();
+        EXPECT_EQ(on_disk(), 250);
+    }
+    EXPECT_EQ(on_disk(), 450) << "saved when the engine stopped";
+}
+
 // The store opens its file while the engine is built, before a runner can attach its output:
 // what it reports then must still reach every sink added afterwards.
 TEST_F(PreferencesTest, ErrorsWhileTheEngineIsBuiltReachTheSinksAddedLater) {

@@ -95,6 +95,7 @@ TEST(PreferencesFaults, SavesSurviveFailingWritesFlushesAndRenames) {
     std::uniform_int_distribution<int> coins(0, 1'000'000);
     prefs.set_int("SavedCoins", 0);
     engine->frame();
+    engine->frame();  // the first frame's change goes out at the end of the second
     ASSERT_EQ(coins_on_disk(file), 0);
 
     int saved = 0;  // what the file held after the last frame
@@ -199,7 +200,7 @@ TEST(PreferencesFaults, AChangeThatFailedToSaveIsSavedAtShutdown) {
         config.profile_dir = folder.path();
         StandardEngine engine(std::move(config));
         Preferences::of(engine).set_int("SavedCoins", 200);
-        engine.frame();
+        engine.run_frames(2);  // the first frame's change goes out at the end of the second
         test::faults::watch(folder.path());
         test::faults::arm(Fault::rename_file);
         Preferences::of(engine).set_int("SavedCoins", 210);

@@ -91,10 +91,22 @@ def viza(uniform):
 
 
 def _hair_clip(b):
+    """A clip over her left temple, and a big bow where her hair is tied at the back: the camera
+    follows her from behind all game, and the bow tells her from the students there."""
     c = b.head_centre()
     hr = b.hr
     b.b.box("tie", add(c, (0.72 * hr, 0.55 * hr, 0.45 * hr)), (0.2 * hr, 0.12 * hr, 0.08 * hr),
             "head", rotation=euler_matrix3(-30, 40, 35))
+    knot = add(c, (0.0, 0.05 * hr, -1.12 * hr))
+    for sx in (1, -1):
+        b.b.box("tie", add(knot, (sx * 0.32 * hr, 0.04 * hr, -0.02 * hr)),
+                (0.55 * hr, 0.42 * hr, 0.12 * hr), "head",
+                rotation=euler_matrix3(0, 0, sx * 12), taper=(0.45, 1.0))
+        b.b.box("tie", add(knot, (sx * 0.14 * hr, -0.38 * hr, -0.06 * hr)),
+                (0.16 * hr, 0.5 * hr, 0.06 * hr), "head",
+                rotation=euler_matrix3(-10, 0, sx * 14))
+    b.b.ellipsoid("tie", add(knot, (0, 0, -0.04 * hr)), (0.13 * hr, 0.13 * hr, 0.1 * hr), "head",
+                  segments=8, stacks=5)
 
 
 VIZA_UNIFORMS = [("viza_default", 0, "Uniform0_Default"), ("viza_sports_vest", 1, "Uniform1_SportsVest"),

@@ -159,15 +159,7 @@ class ShapeBuilder:
         loops wind counter-clockwise seen from the end (looking back towards the start)."""
         n = len(rings[0])
         points = [p for ring in rings for p in ring]
-        tris = []
-        for r in range(len(rings) - 1):
-            for i in range(n):
-                a = r * n + i
-                b = r * n + (i + 1) % n
-                c = (r + 1) * n + (i + 1) % n
-                d = (r + 1) * n + i
-                tris.append((a, b, c))
-                tris.append((a, c, d))
+        tris = _strip(len(rings), n)
         if cap_start:
             centre = len(points)
             points.append(_centroid(rings[0]))
@@ -200,15 +192,7 @@ class ShapeBuilder:
         top = (0.0, radii[1] * math.sin(math.radians(hi)), 0.0)
         n = segments
         points = [p for ring in rings_local for p in ring] + [bottom, top]
-        tris = []
-        for r in range(len(rings_local) - 1):
-            for i in range(n):
-                a = r * n + i
-                b = r * n + (i + 1) % n
-                c = (r + 1) * n + (i + 1) % n
-                d = (r + 1) * n + i
-                tris.append((a, b, c))
-                tris.append((a, c, d))
+        tris = _strip(len(rings_local), n)
         ib, it = len(points) - 2, len(points) - 1
         last = (len(rings_local) - 1) * n
         tris.extend((ib, (i + 1) % n, i) for i in range(n))
@@ -312,6 +296,20 @@ class ShapeBuilder:
         if closed:
             rings.append(rings[0])
         self.rings(material, rings, bind, cap_start=not closed, cap_end=not closed)
+
+
+def _strip(count, n):
+    """The triangles joining `count` consecutive rings of n points each (two per quad)."""
+    tris = []
+    for r in range(count - 1):
+        for i in range(n):
+            a = r * n + i
+            b = r * n + (i + 1) % n
+            c = (r + 1) * n + (i + 1) % n
+            d = (r + 1) * n + i
+            tris.append((a, b, c))
+            tris.append((a, c, d))
+    return tris
 
 
 def _centroid(points):
