@@ -88,6 +88,7 @@ struct FrameModel {
     const Model* model = nullptr;
     std::uint32_t first_matrix = 0;
     Color tint{1, 1, 1, 1};  // multiplies every material's colour
+    float flash = 0;         // 0 to 1: how far the lit colour is drawn towards white
 };
 
 // One particle of an effect's burst: a square facing the camera, `size` metres across, its alpha

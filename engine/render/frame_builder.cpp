@@ -213,7 +213,7 @@ private:
                               skin.inverse_bind[j]);
             }
         }
-        frame_.models.push_back({m, first, r.color});
+        frame_.models.push_back({m, first, r.color, r.flash_amount()});
         return true;
     }
 

@@ -62,6 +62,7 @@ uniform float u_ambient;
 uniform vec3 u_sky;
 uniform vec3 u_ground;
 uniform float u_texel;
+uniform float u_flash;
 uniform highp sampler2DShadow u_shadow_map;
 out vec4 frag_color;
 float sunlight(vec3 n) {
@@ -85,7 +86,7 @@ void main() {
     float ramp = (0.6 * smoothstep(0.15, 0.45, wrapped) + 0.4 * wrapped) * sunlight(n);
     vec3 hemisphere = mix(u_ground, u_sky, n.y * 0.5 + 0.5);
     vec3 light = u_ambient * hemisphere + (1.0 - u_ambient) * ramp * u_light_color;
-    frag_color = vec4(base.rgb * light, base.a);
+    frag_color = vec4(mix(base.rgb * light, vec3(1.0), u_flash), base.a);
 }
 )";
 
@@ -172,6 +173,7 @@ bool SkinnedMeshes::init(const char* version_line, std::string& error) {
         p.texel = gl_.GetUniformLocation(p.program, "u_texel");
         p.shadow_matrix = gl_.GetUniformLocation(p.program, "u_shadow_matrix");
         p.shadow_map = gl_.GetUniformLocation(p.program, "u_shadow_map");
+        p.flash = gl_.GetUniformLocation(p.program, "u_flash");
     }
     program_ = programs_[0].program;
     const std::uint8_t white[4] = {255, 255, 255, 255};
@@ -345,6 +347,9 @@ void SkinnedMeshes::draw_models(const Frame& frame, bool depth_only) {
             continue;
         }
         const Model& model = *fm.model;
+        if (!depth_only) {
+            gl_.Uniform1f(prog.flash, fm.flash);
+        }
         auto it = gpu_.find(model.serial);
         Gpu& g = it != gpu_.end() ? it->second : upload(model);
         std::size_t needed = model.mesh_nodes.size();

@@ -67,7 +67,7 @@ private:
         GLuint program = 0;
         GLint view_projection = -1, joints = -1, skinned = -1, color = -1, tex = -1, light_dir = -1,
               light_color = -1, ambient = -1, sky = -1, ground = -1, texel = -1, shadow_matrix = -1,
-              shadow_map = -1;
+              shadow_map = -1, flash = -1;
     };
     Gpu& upload(const Model& model);
     void draw_models(const Frame& frame, bool depth_only);
