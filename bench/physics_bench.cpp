@@ -152,6 +152,11 @@ BENCHMARK(BM_AgentsFrame)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMicrosecond);
+// Twelve frames whatever they cost, for a profiler whose slowdown would leave the timed runs
+// above one frame each (which may hold no physics step):
+//   valgrind --tool=callgrind --cache-sim=yes --LL=33554432,16,64 --collect-atstart=no
+//     --toggle-collect='*timed_frame*' physics_bench --benchmark_filter='iterations'
+BENCHMARK(BM_AgentsFrame)->Arg(10000)->Arg(100000)->Iterations(12)->Unit(benchmark::kMicrosecond);
 
 // The same frames with the engine's frame profile on: microseconds a frame in each phase.
 void BM_AgentsFrameBreakdown(benchmark::State& state) {

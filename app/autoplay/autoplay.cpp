@@ -51,10 +51,19 @@ std::function<bool(Engine&)> Autoplay::in_scene_and_visible(int index, std::stri
     };
 }
 
+// Every frame the bot runs comes through here: once the game has quit (or a signal asked it to),
+// no step can happen any more, and the play ends instead of spinning in a step's loop.
+void Autoplay::frame() {
+    if (Application::of(engine_).quit_requested()) {
+        throw Quit{};
+    }
+    engine_.frame();
+}
+
 void Autoplay::frames(double seconds) {
     const long n = std::max(1L, std::lround(seconds / frame_s));
-    for (long i = 0; i < n && !Application::of(engine_).quit_requested(); ++i) {
-        engine_.frame();
+    for (long i = 0; i < n; ++i) {
+        frame();
     }
 }
 
@@ -64,10 +73,7 @@ bool Autoplay::run_frames_until(const std::function<bool(Engine&)>& ready, doubl
         if (!ready || ready(engine_)) {
             return true;
         }
-        if (Application::of(engine_).quit_requested()) {
-            return false;
-        }
-        engine_.frame();
+        frame();
     }
     return false;
 }
@@ -81,9 +87,9 @@ bool Autoplay::tap(const std::string& path, std::string& error) {
     const Vec2 centre = w->screen_rect().center();
     UiSystem& ui = UiSystem::of(engine_);
     ui.touch_down(0, centre);
-    engine_.frame();
+    frame();
     ui.touch_up(0, centre);
-    engine_.frame();
+    frame();
     return true;
 }
 
@@ -117,20 +123,27 @@ bool Autoplay::screen_rect_of(const std::string& path, UiRect& rect) {
 bool Autoplay::play(std::string& report) {
     int done = 0;
     for (const Step& s : steps_) {
-        if (!run_frames_until(s.ready, s.timeout_s)) {
-            report = "autoplay: step " + std::to_string(done + 1) + " \"" + s.name +
-                     "\" did not happen within " + std::to_string(static_cast<int>(s.timeout_s)) +
-                     " s";
-            return false;
-        }
-        frames(s.settle_s);
-        std::string error;
-        if (!s.tap.empty() && !tap(s.tap, error)) {
-            report = "autoplay: step " + std::to_string(done + 1) + " \"" + s.name + "\": " + error;
-            return false;
-        }
-        if (s.act && !(error = s.act(*this)).empty()) {
-            report = "autoplay: step " + std::to_string(done + 1) + " \"" + s.name + "\": " + error;
+        const std::string which =
+            "autoplay: step " + std::to_string(done + 1) + " \"" + s.name + "\"";
+        try {
+            if (!run_frames_until(s.ready, s.timeout_s)) {
+                report = which + " did not happen within " +
+                         std::to_string(static_cast<int>(s.timeout_s)) + " s";
+                return false;
+            }
+            frames(s.settle_s);
+            std::string error;
+            if (!s.tap.empty() && !tap(s.tap, error)) {
+                report = which + ": " + error;
+                return false;
+            }
+            if (s.act && !(error = s.act(*this)).empty()) {
+                report = which + ": " + error;
+                return false;
+            }
+        } catch (const Quit&) {
+            report = which + ": the game quit (" + std::to_string(done) + " of " +
+                     std::to_string(steps_.size()) + " steps done)";
             return false;
         }
         std::fprintf(stderr, "autoplay: %s\n", s.name.c_str());
@@ -186,11 +199,12 @@ int run_autoplay(const Options& options) {
     const bool ok = bot.play(report);
     engine->frame();  // the last frame saves what changed
     const NullAudioBackend* heard = AudioSystem::of(*engine).null_backend();
-    std::printf("%s; ended in scene \"%s\" after %.1f s of play; %s; %s\n", report.c_str(),
+    std::printf("%s; ended in scene \"%s\" after %.1f s of play; %s; %s%s\n", report.c_str(),
                 scenes.active_scene_name().c_str(), engine->time().real_time(),
                 progress_summary(*engine).c_str(),
-                heard ? heard->summary().c_str() : "sounds: not recorded");
-    return session.finish() && ok ? 0 : 1;
+                heard ? heard->summary().c_str() : "sounds: not recorded",
+                RunSession::stop_note().c_str());
+    return RunSession::exit_code(session.finish() && ok);
 }
 
 }  // namespace viza

@@ -51,6 +51,8 @@ public:
 
     // What a player's eyes and finger do, for actions.
     bool tap(const std::string& path, std::string& error);
+    // Runs frames for `seconds` of the simulated clock (at least one). Every frame of the bot goes
+    // through here or run_frames_until; once the game has quit, they end the play (see play).
     void frames(double seconds);
     bool run_frames_until(const std::function<bool(Engine&)>& ready, double seconds);
     bool is_visible(const std::string& path);
@@ -66,6 +68,9 @@ public:
     const std::vector<std::string>& notes() const { return notes_; }
 
 private:
+    struct Quit {};  // thrown by frame() once the game has quit, caught by play()
+    void frame();
+
     Engine& engine_;
     std::vector<Step> steps_;
     std::vector<std::string> notes_;

@@ -28,13 +28,16 @@ int run_headless(const Options& options) {
     for (; ran < frames && !Application::of(*engine).quit_requested(); ++ran) {
         engine->frame();
     }
+    const std::string stopped = RunSession::stop_note();
     std::printf("viza: %ld frames (%.2f s) headless, ended in scene \"%s\" (index %d)%s\n", ran,
                 engine->time().real_time(), scenes.active_scene_name().c_str(),
                 scenes.active_scene_index(),
-                Application::of(*engine).quit_requested() ? ", quit" : "");
+                !stopped.empty()                            ? stopped.c_str()
+                : Application::of(*engine).quit_requested() ? ", quit"
+                                                            : "");
     // At once, also into a pipe: whoever waits for the run learns it is over before the shutdown.
     std::fflush(stdout);
-    return session.finish() ? 0 : 1;
+    return RunSession::exit_code(session.finish());
 }
 
 }  // namespace viza

@@ -43,117 +43,132 @@ bool parse_number(const std::string& text, T& out) {
     auto [ptr, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc() && ptr == end;
 }
+
+// A switch without a value; false when `a` is none.
+bool read_switch(const std::string& a, Options& o) {
+    if (a == "--headless") {
+        o.headless = true;
+    } else if (a == "--window") {
+        o.window = true;
+    } else if (a == "--hash") {
+        o.hash = true;
+    } else if (a == "--verbose") {
+        o.verbose = true;
+    } else if (a == "--help" || a == "-h") {
+        o.help = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// An option with a value, `v`. "" when taken, else why not.
+std::string read_value(const std::string& a, const std::string& v, Options& o) {
+    if (a == "--frames") {
+        long n = 0;
+        if (!parse_number(v, n) || n < 0 || n > max_frames) {
+            return "--frames needs a whole number of frames, 0 to a week's worth";
+        }
+        o.frames = n;
+    } else if (a == "--seconds") {
+        double s = 0;
+        if (!parse_number(v, s) || !std::isfinite(s) || s < 0 || s * 60 > max_frames) {
+            return "--seconds needs a number of seconds, 0 to a week";
+        }
+        o.seconds = s;
+    } else if (a == "--seed") {
+        if (!parse_number(v, o.seed)) {
+            return "--seed needs a whole number, 0 or more";
+        }
+    } else if (a == "--ad-answer") {
+        if (!parse_ad_answer(v)) {
+            return "--ad-answer takes reward, fail or none";
+        }
+        o.ad_answer = v;
+    } else if (a == "--vendor") {
+        if (!is_vendor_name(v)) {
+            return "--vendor takes MI, VIVO or OPPO";
+        }
+        o.vendor = v;
+    } else if (v.empty()) {
+        // An empty name would quietly mean the default (or the current folder): say so instead.
+        return a + " needs a name, not an empty one";
+    } else if (a == "--scene") {
+        o.scene = v;
+    } else if (a == "--profile") {
+        o.profile = v;
+    } else if (a == "--assets") {
+        o.assets = v;
+    } else if (a == "--record") {
+        o.record = v;
+    } else if (a == "--replay") {
+        o.replay = v;
+        o.headless = true;
+    } else if (a == "--screenshot") {
+        o.screenshot = v;
+        o.window = true;
+    } else {
+        o.scenario = v;
+        o.headless = true;
+    }
+    return "";
+}
+
+bool takes_value(const std::string& a) {
+    for (const char* name :
+         {"--frames", "--seconds", "--seed", "--ad-answer", "--vendor", "--scene", "--profile",
+          "--assets", "--scenario", "--record", "--replay", "--screenshot"}) {
+        if (a == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Options that cannot go together. "" when they can.
+std::string check_combination(const Options& o) {
+    if (!o.replay.empty() && (o.autoplay || !o.scenario.empty())) {
+        return "--replay plays a recording by itself: not with --autoplay or --scenario";
+    }
+    if (!o.record.empty() && !o.scenario.empty()) {
+        return "--record records a played run: not a scenario";
+    }
+    if (o.window && (o.headless || o.autoplay || o.hash || !o.record.empty())) {
+        return "--window and --screenshot play in a window; --headless, --autoplay, --scenario, "
+               "--replay, --hash and --record do not";
+    }
+    return "";
+}
+
 }  // namespace
 
 std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error) {
     Options o;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&](const char* what) -> const std::string* {
-            if (i + 1 >= args.size()) {
-                error = a + " needs " + what;
-                return nullptr;
-            }
-            return &args[++i];
-        };
-        if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--window") {
-            o.window = true;
-        } else if (a == "--autoplay") {
+        if (read_switch(a, o)) {
+            continue;
+        }
+        if (a == "--autoplay") {
             o.autoplay = true;
             if (i + 1 < args.size() && args[i + 1] == "caught") {
                 o.autoplay_mode = args[++i];
             }
-        } else if (a == "--hash") {
-            o.hash = true;
-        } else if (a == "--verbose") {
-            o.verbose = true;
-        } else if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--frames") {
-            const std::string* v = value("a number of frames");
-            long n = 0;
-            if (!v || !parse_number(*v, n) || n < 0 || n > max_frames) {
-                error = error.empty()
-                            ? "--frames needs a whole number of frames, 0 to a week's worth"
-                            : error;
-                return std::nullopt;
-            }
-            o.frames = n;
-        } else if (a == "--seconds") {
-            const std::string* v = value("a number of seconds");
-            double s = 0;
-            if (!v || !parse_number(*v, s) || !std::isfinite(s) || s < 0 || s * 60 > max_frames) {
-                error = error.empty() ? "--seconds needs a number of seconds, 0 to a week" : error;
-                return std::nullopt;
-            }
-            o.seconds = s;
-        } else if (a == "--seed") {
-            const std::string* v = value("a number");
-            if (!v || !parse_number(*v, o.seed)) {
-                error = error.empty() ? "--seed needs a whole number, 0 or more" : error;
-                return std::nullopt;
-            }
-        } else if (a == "--ad-answer" || a == "--vendor") {
-            const std::string* v = value("a value");
-            if (!v) {
-                return std::nullopt;
-            }
-            if (a == "--ad-answer" && !parse_ad_answer(*v)) {
-                error = "--ad-answer takes reward, fail or none";
-                return std::nullopt;
-            }
-            if (a == "--vendor" && !is_vendor_name(*v)) {
-                error = "--vendor takes MI, VIVO or OPPO";
-                return std::nullopt;
-            }
-            (a == "--ad-answer" ? o.ad_answer : o.vendor) = *v;
-        } else if (a == "--scene" || a == "--profile" || a == "--assets" || a == "--scenario" ||
-                   a == "--record" || a == "--replay" || a == "--screenshot") {
-            const std::string* v = value("a value");
-            if (!v) {
-                return std::nullopt;
-            }
-            if (a == "--scene") {
-                o.scene = *v;
-            } else if (a == "--profile") {
-                if (v->empty()) {
-                    error = "--profile needs a folder (an empty path would mean the current one)";
-                    return std::nullopt;
-                }
-                o.profile = *v;
-            } else if (a == "--assets") {
-                o.assets = *v;
-            } else if (a == "--record") {
-                o.record = *v;
-            } else if (a == "--replay") {
-                o.replay = *v;
-                o.headless = true;
-            } else if (a == "--screenshot") {
-                o.screenshot = *v;
-                o.window = true;
-            } else {
-                o.scenario = *v;
-                o.headless = true;
-            }
-        } else {
+            continue;
+        }
+        if (!takes_value(a)) {
             error = "unknown option \"" + a + "\" (see --help)";
             return std::nullopt;
         }
+        if (i + 1 >= args.size()) {
+            error = a + " needs a value";
+            return std::nullopt;
+        }
+        if (error = read_value(a, args[++i], o); !error.empty()) {
+            return std::nullopt;
+        }
     }
-    if (!o.replay.empty() && (o.autoplay || !o.scenario.empty())) {
-        error = "--replay plays a recording by itself: not with --autoplay or --scenario";
-        return std::nullopt;
-    }
-    if (!o.record.empty() && !o.scenario.empty()) {
-        error = "--record records a played run: not a scenario";
-        return std::nullopt;
-    }
-    if (o.window && (o.headless || o.autoplay || o.hash || !o.record.empty())) {
-        error =
-            "--window and --screenshot play in a window; --headless, --autoplay, --scenario, "
-            "--replay, --hash and --record do not";
+    if (error = check_combination(o); !error.empty()) {
         return std::nullopt;
     }
     return o;

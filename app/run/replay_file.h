@@ -28,6 +28,12 @@ namespace viza {
 // (several in one frame keep the order they were delivered in), none after the end.
 struct ReplayFile {
     static constexpr int version = 1;
+    // The longest run a replay may hold: a day of frames at 60 a second (its frames and its end).
+    static constexpr std::int64_t max_frames = 24LL * 3600 * 60;
+    // The largest replay file read: hours of play with a touch every frame. A run holds the text
+    // and the parsed replay in at most about four times the file's size (a touch line is at
+    // least 17 bytes, a Touch 24, and a vector grows to at most twice what it holds).
+    static constexpr std::size_t max_file_bytes = std::size_t{64} << 20;
 
     struct Touch {
         std::int64_t frame = 0;

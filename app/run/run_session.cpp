@@ -1,10 +1,12 @@
 #include "app/run/run_session.h"
 
+#include <csignal>
 #include <utility>
 
 #include "app/run/game_setup.h"
 #include "app/run/output_file.h"
 #include "app/run/run_hash.h"
+#include "app/run/stop_signals.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui_system.h"
 
@@ -122,6 +124,7 @@ bool RunSession::start(std::unique_ptr<Clock> clock, const ReplayFile* replay) {
         return "";
     };
     start.attach = [this](Engine& engine) -> std::string {
+        StopOnSignal::attach(engine);
         if (options_.hash) {
             hash_ = &engine.add_service(std::make_unique<RunHash>(engine));
         }
@@ -145,6 +148,19 @@ bool RunSession::start(std::unique_ptr<Clock> clock, const ReplayFile* replay) {
         return false;
     }
     return true;
+}
+
+int RunSession::exit_code(bool ok) {
+    const int signal = StopOnSignal::received();
+    return signal != 0 ? 128 + signal : ok ? 0 : 1;
+}
+
+std::string RunSession::stop_note() {
+    const int signal = StopOnSignal::received();
+    return signal == 0         ? ""
+           : signal == SIGTERM ? ", stopped by SIGTERM"
+           : signal == SIGINT  ? ", stopped by SIGINT"
+                               : ", stopped by a signal";
 }
 
 bool RunSession::finish(std::FILE* out) {

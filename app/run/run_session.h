@@ -18,8 +18,8 @@ class ReplayRecorder;
 
 // What every way of running the game shares around its frames: the engine as `options` configure
 // it, started in its first scene, with the run hash (--hash) and the recorder (--record FILE)
-// attached when asked. A front end (headless loop, autoplay bot, replay, window) builds one,
-// runs frames on `engine()`, and calls `finish` at the end.
+// attached when asked, and SIGTERM/SIGINT turned into a quit. A front end (headless loop, autoplay
+// bot, replay, window) builds one, runs frames on `engine()`, and calls `finish` at the end.
 class RunSession {
 public:
     explicit RunSession(const Options& options);
@@ -39,6 +39,13 @@ public:
     // Ends the recording (its end line, then the file is put in place) and prints the hash line to
     // `out` when --hash was given. False when the recording could not be written.
     bool finish(std::FILE* out = stdout);
+
+    // SIGTERM and SIGINT stop a run after its frame, with the usual shutdown and its save
+    // (StopOnSignal); the front ends' loops end on the quit it asks for. The process's exit
+    // status: 128 + the signal when one stopped the run, else 0 when `ok`, else 1.
+    static int exit_code(bool ok);
+    // ", stopped by SIGTERM" (or SIGINT) for a summary line, "" when no signal stopped the run.
+    static std::string stop_note();
 
 private:
     Options options_;

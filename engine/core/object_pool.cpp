@@ -15,6 +15,7 @@
 
 namespace viza::object_pool {
 
+#ifndef VIZA_POOL_OFF
 namespace {
 
 constexpr std::size_t granule = 16;
@@ -44,6 +45,7 @@ std::size_t class_of(std::size_t size) {
 }
 
 }  // namespace
+#endif
 
 void* allocate(std::size_t size) {
 #ifdef VIZA_POOL_OFF
@@ -77,6 +79,7 @@ void release(void* p, std::size_t size) noexcept {
         return;
     }
 #ifdef VIZA_POOL_OFF
+    (void)size;
     ::operator delete(p);
 #else
     if (size == 0 || size > largest) {

@@ -14,8 +14,10 @@ class NavWorld;
 // Walks its object over the navigation mesh (see NavWorld). The path is computed when the
 // destination is set; the agent then moves along it in the update phase (after the behaviours'
 // update) by the frame's scaled time, so it stands still at time scale 0, and stays on the mesh.
-// While it is enabled it owns its object's position: moving the transform from outside puts the
-// agent at the nearest point of the mesh there and plans again to its destination.
+// While it is enabled it owns its object's position: moving the transform from outside (placing
+// it, or moving a parent) puts the agent at the nearest point of the mesh there and plans again
+// to its destination, at its next update; the transform's change stamp tells it, so an agent
+// nobody moved costs no position read.
 //
 // Steering: the agent accelerates towards `speed` at `acceleration`, slows down so as to stop
 // at the end when `auto_braking` is on (otherwise it keeps full speed to the end), stops once the

@@ -36,7 +36,9 @@ struct RaycastHit {
 //
 // Each physics step (Service::fixed_step, after the behaviours' fixed_update):
 // 1. Every registered collider follows its transform; colliders on objects being destroyed leave
-//    the world (silently). One that neither moved nor changed costs a comparison, nothing more.
+//    the world (silently). One whose transform's change stamp (Transform::change_stamp) did not
+//    move and whose own fields did not change costs those comparisons, nothing more: its pose is
+//    not read.
 // 2. The world steps by dt: dynamic bodies move and are pushed out of solid colliders.
 // 3. Dynamic bodies write their pose back to their transforms.
 // 4. Trigger pairs: every pair of a trigger and another collider (neither of them level geometry,
@@ -53,8 +55,9 @@ struct RaycastHit {
 // Cost: Bullet's own world holds only level geometry, rigid bodies and the solid colliders that
 // are near a dynamic body this step; every other collider (triggers, agents without a body) is
 // filed in a grid of our own (ColliderGrid), refiled only when it changes cells, and trigger
-// pairs are decided by overlap tests of the shapes (no contact points). Thousands of agents
-// walking past a few trigger volumes cost a transform read and compare each per step.
+// pairs are decided by overlap tests of the shapes (no contact points, closed forms for spheres
+// and capsules, see shape_overlap.h). Thousands of agents walking past a few trigger volumes cost
+// a transform read and compare each per step.
 class PhysicsWorld : public Service {
 public:
     explicit PhysicsWorld(Engine& engine);

@@ -43,9 +43,22 @@ TEST(Options, ScenarioImpliesHeadless) {
 
 TEST(Options, RefusesBadCommandLines) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--frames"},         {"--frames", "-1"},  {"--frames", "ten"},
-        {"--seconds", "nan"}, {"--seconds", "-2"}, {"--seed", "x"},
-        {"--scene"},          {"--what"},          {"--profile", ""},
+        {"--frames"},
+        {"--frames", "-1"},
+        {"--frames", "ten"},
+        {"--seconds", "nan"},
+        {"--seconds", "-2"},
+        {"--seed", "x"},
+        {"--scene"},
+        {"--what"},
+        {"--profile", ""},
+        // An empty name would quietly mean the default.
+        {"--assets", ""},
+        {"--scene", ""},
+        {"--record", ""},
+        {"--replay", ""},
+        {"--screenshot", ""},
+        {"--scenario", ""},
     };
     for (const auto& args : bad) {
         std::string error;

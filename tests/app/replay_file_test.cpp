@@ -58,6 +58,10 @@ TEST(ReplayFileTest, BadFilesAreRefusedNamingTheLine) {
         {head + "touch 9 0 down 1 2\nend 5\n", "line 4: the run ends at frame 5 before"},
         {"viza-replay 1\nend 5\n", "line 2: the file has no seed line"},
         {"viza-replay 1\nseed -3\nend 5\n", "line 2: seed needs a whole number"},
+        // A run of longer than a day would play for ever to whoever waits for it.
+        {head + "end 9223372036854775807\n", "line 3: end needs the run's frame count, 0 to"},
+        {head + "end 5184001\n", "line 3: end needs the run's frame count"},
+        {head + "touch 5184001 0 down 1 2\nend 5184001\n", "line 3: the frame must be"},
     };
     for (const auto& c : cases) {
         std::string error;

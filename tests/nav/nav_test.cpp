@@ -228,6 +228,48 @@ TEST(NavAgentTest, AnExternalMoveReplansFromTheNewPlace) {
     }
 }
 
+// The navigation service keeps its agents in one list and fills a removed agent's place with the
+// last one: the others keep walking exactly as they would have, and one switched off and on again
+// is back on the mesh where it stood.
+TEST(NavAgentTest, AgentsRemovedFromTheMiddleLeaveTheOthersAsTheyWere) {
+    const auto crowd = [](Level& level) {
+        std::vector<NavMeshAgent*> agents;
+        for (int i = 0; i < 6; ++i) {
+            const float x = -7.5f + 3.0f * static_cast<float>(i);
+            agents.push_back(&level.agent({x, 0, -8}, 2.0f + 0.25f * static_cast<float>(i)));
+            EXPECT_TRUE(agents.back()->set_destination({-x, 0, 8}));
+        }
+        return agents;
+    };
+    Level quiet, busy;
+    const std::vector<NavMeshAgent*> a = crowd(quiet), b = crowd(busy);
+    // Agents do not meet, so those left in the busy crowd walk as the quiet crowd's do.
+    quiet.engine.run_frames(30);
+    busy.engine.run_frames(30);
+    busy.engine.destroy(&b[0]->game_object());  // the first: the last takes its place
+    b[2]->set_enabled(false);                   // one from the middle
+    busy.engine.run_frames(20);
+    quiet.engine.run_frames(20);
+    const Vec3 parked = b[2]->transform().position();
+    b[2]->set_enabled(true);
+    EXPECT_TRUE(b[2]->is_on_nav_mesh());
+    EXPECT_TRUE(math::approx(b[2]->transform().position(), parked, 1e-3f));
+    EXPECT_FALSE(b[2]->has_path());
+    for (int frame = 0; frame < 60 * 12; ++frame) {
+        quiet.engine.frame();
+        busy.engine.frame();
+        for (std::size_t i : {1u, 3u, 4u, 5u}) {
+            ASSERT_TRUE(a[i]->transform().position() == b[i]->transform().position())
+                << "agent " << i << ", frame " << frame;
+        }
+    }
+    for (std::size_t i : {1u, 3u, 4u, 5u}) {
+        EXPECT_FLOAT_EQ(b[i]->remaining_distance(), 0.0f) << "agent " << i;
+    }
+    EXPECT_EQ(busy.nav->agent_count(), 5);
+    EXPECT_EQ(quiet.nav->agent_count(), 6);
+}
+
 TEST(NavMeshTest, SceneFileBuildsOnceThenReadsTheCache) {
     StandardEngine engine;
     const std::string file = std::string(VIZA_SOURCE_DIR) + "/tests/fixtures/nav_level.json";

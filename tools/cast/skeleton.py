@@ -35,17 +35,17 @@ JOINTS = [
     ("shin.R", "thigh.R", (0.0, -0.36, 0.0)),
     ("foot.R", "shin.R", (0.0, -0.35, 0.0)),
     ("sheath.back", "chest", (0.07, 0.08, -0.15)),
-    ("sheath.hip", "hips", (0.15, -0.02, 0.04)),
+    ("sheath.hip", "hips", (0.16, -0.02, 0.06)),
 ]
 
 # Rest turns: the fists hold a blade pointing forward; the back socket holds it hilt up over the
-# left shoulder, blade down to the right hip; the hip socket holds it on the left side pointing
-# down and back.
+# left shoulder, blade down to the right hip; the hip socket holds it on the left side, the hilt
+# forward and the blade 30 degrees below level behind her, turned a little out from the leg.
 REST_ROTATIONS = {
     "hand.L": quat_axis((1, 0, 0), 90.0),
     "hand.R": quat_axis((1, 0, 0), 90.0),
     "sheath.back": quat_axis((0, 0, 1), 150.0),
-    "sheath.hip": quat_axis((1, 0, 0), 216.87),
+    "sheath.hip": quat_mul(quat_axis((0, 0, 1), 10.0), quat_axis((1, 0, 0), 240.0)),
 }
 
 JOINT_NAMES = [j[0] for j in JOINTS]
