@@ -16,8 +16,11 @@ namespace viza {
 
 class Engine;
 
-// The font the HUD's text is drawn with (Debian's fonts-wqy-microhei).
-inline constexpr const char* default_font_file = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+// The font the HUD's text is drawn with, among the game's assets: the build copies it there
+// (from Debian's fonts-wqy-microhei), so that a packaged game carries it like its other assets.
+inline std::filesystem::path font_file(const std::filesystem::path& assets_dir) {
+    return assets_dir / "fonts" / "wqy-microhei.ttc";
+}
 
 struct WindowSettings {
     int width = 1280;  // window units (pixels, except on high-density screens)
@@ -26,7 +29,7 @@ struct WindowSettings {
     bool vsync = true;
     // Which context to ask for: GLES 3.0, else desktop GL 3.3 core (automatic); or just one.
     enum class Profile { automatic, gles, core } profile = Profile::automatic;
-    std::filesystem::path font = default_font_file;
+    std::filesystem::path font = font_file(VIZA_DEFAULT_ASSETS);
     std::string title = "Viza";
 };
 

@@ -28,7 +28,9 @@ int run_window(const Options& options) {
     std::unique_ptr<Engine> engine;
     std::unique_ptr<GameWindow> window;
     GameStart how;
+    std::filesystem::path font;
     how.configure = [&](EngineConfig& config) {
+        font = font_file(config.assets_dir);
         if (screenshot) {
             config.clock = std::make_unique<SimulatedClock>();
         } else {
@@ -39,6 +41,7 @@ int run_window(const Options& options) {
     };
     how.attach = [&](Engine& engine) {
         WindowSettings settings;
+        settings.font = font;
         if (const char* profile = std::getenv("VIZA_GL")) {
             const std::string p = profile;
             settings.profile = p == "core"   ? WindowSettings::Profile::core

@@ -1,7 +1,10 @@
 #include "engine/math/math.h"
 
+#include "engine/math/trig.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace viza::math {
 
@@ -18,6 +21,31 @@ float to_radians(float degrees) {
 // cannot be told apart in float precision; euler() at exactly +-90 lands within about 1e-6.
 constexpr float gimbal_cos = 1e-5f;
 
+// glm's angleAxis and slerp with the engine's own sin, cos and acos, which give the same bits on
+// every machine.
+Quat turn(float radians, Vec3 unit_axis) {
+    const float half = radians * 0.5f;
+    return Quat(math::cos(half), unit_axis * math::sin(half));
+}
+
+float mix(float a, float b, float t) {
+    return a * (1.0f - t) + b * t;
+}
+
+Quat slerp_unclamped(const Quat& a, const Quat& b, float t) {
+    Quat z = b;
+    float cos_theta = glm::dot(a, b);
+    if (cos_theta < 0.0f) {
+        z = -b;
+        cos_theta = -cos_theta;
+    }
+    if (cos_theta > 1.0f - std::numeric_limits<float>::epsilon()) {
+        return Quat(mix(a.w, z.w, t), mix(a.x, z.x, t), mix(a.y, z.y, t), mix(a.z, z.z, t));
+    }
+    const float theta = math::acos(cos_theta);
+    return (math::sin((1.0f - t) * theta) * a + math::sin(t * theta) * z) / math::sin(theta);
+}
+
 }  // namespace
 
 Quat identity() {
@@ -29,9 +57,8 @@ Quat euler(Vec3 degrees) {
 }
 
 Quat euler(float pitch, float yaw, float roll) {
-    return glm::angleAxis(to_radians(yaw), vec3::up) *
-           glm::angleAxis(to_radians(pitch), vec3::right) *
-           glm::angleAxis(to_radians(roll), vec3::forward);
+    return turn(to_radians(yaw), vec3::up) * turn(to_radians(pitch), vec3::right) *
+           turn(to_radians(roll), vec3::forward);
 }
 
 Vec3 euler_angles(const Quat& q) {
@@ -44,21 +71,20 @@ Vec3 euler_angles(const Quat& q) {
     // would not.
     const Vec3 f = n * vec3::forward;
     const float horizontal = std::sqrt(f.x * f.x + f.z * f.z);
-    const float pitch = std::atan2(-f.y, horizontal);
+    const float pitch = math::atan2(-f.y, horizontal);
     if (horizontal <= gimbal_cos) {
         // Yaw and roll share an axis here. With roll taken as 0, q * right = (cos yaw, 0, -sin yaw)
         // at either pole.
         const Vec3 r = n * vec3::right;
         return {normalize_angle(to_degrees(pitch)),
-                normalize_angle(to_degrees(std::atan2(-r.z, r.x))), 0.0f};
+                normalize_angle(to_degrees(math::atan2(-r.z, r.x))), 0.0f};
     }
-    const float yaw = std::atan2(f.x, f.z);
+    const float yaw = math::atan2(f.x, f.z);
     // Roll from what is left once yaw and pitch are undone, rather than from the matrix: close to
     // the poles yaw is poorly conditioned, and a roll taken from the remainder absorbs its error so
     // euler() of the result still reproduces q.
-    const Quat rest =
-        glm::conjugate(glm::angleAxis(yaw, vec3::up) * glm::angleAxis(pitch, vec3::right)) * n;
-    const float roll = 2.0f * std::atan2(rest.z, rest.w);
+    const Quat rest = glm::conjugate(turn(yaw, vec3::up) * turn(pitch, vec3::right)) * n;
+    const float roll = 2.0f * math::atan2(rest.z, rest.w);
     return {normalize_angle(to_degrees(pitch)), normalize_angle(to_degrees(yaw)),
             normalize_angle(to_degrees(roll))};
 }
@@ -68,7 +94,7 @@ Quat angle_axis(float degrees, Vec3 axis) {
     if (n == vec3::zero) {
         return identity();
     }
-    return glm::angleAxis(to_radians(degrees), n);
+    return turn(to_radians(degrees), n);
 }
 
 Quat from_to_rotation(Vec3 from, Vec3 to) {
@@ -112,15 +138,15 @@ Quat rotate_towards(const Quat& from, const Quat& to, float max_degrees) {
 }
 
 Quat slerp(const Quat& a, const Quat& b, float t) {
-    // glm::slerp flips b onto a's hemisphere, so this takes the shortest arc.
-    return glm::normalize(glm::slerp(a, b, clamp01(t)));
+    // The slerp flips b onto a's hemisphere, so this takes the shortest arc.
+    return glm::normalize(slerp_unclamped(a, b, clamp01(t)));
 }
 
 float angle(const Quat& a, const Quat& b) {
     // atan2 of the relative rotation's parts is exact near 0 where acos(dot) loses ~0.05 degrees.
     const Quat rel = glm::conjugate(a) * b;
     const float s = glm::length(Vec3(rel.x, rel.y, rel.z));
-    return to_degrees(2.0f * std::atan2(s, std::abs(rel.w)));
+    return to_degrees(2.0f * math::atan2(s, std::abs(rel.w)));
 }
 
 Vec3 move_towards(Vec3 current, Vec3 target, float max_delta) {
@@ -155,7 +181,7 @@ float angle(Vec3 from, Vec3 to) {
         return 0.0f;
     }
     // atan2(|a x b|, a . b) keeps full precision at 0 and 180 where acos does not.
-    return to_degrees(std::atan2(glm::length(glm::cross(from, to)), glm::dot(from, to)));
+    return to_degrees(math::atan2(glm::length(glm::cross(from, to)), glm::dot(from, to)));
 }
 
 float signed_angle(Vec3 from, Vec3 to, Vec3 axis) {

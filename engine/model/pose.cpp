@@ -4,6 +4,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/math/math.h"
+
 namespace viza {
 
 void rest_pose(const Model& model, Pose& pose) {
@@ -24,7 +26,7 @@ Quat shortest_slerp(const Quat& a, Quat b, float t) {
     if (glm::dot(a, b) < 0) {
         b = -b;
     }
-    return glm::normalize(glm::slerp(a, b, t));
+    return math::slerp(a, b, t);  // the engine's own: the same bits on every machine
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/transform.h"
+#include "engine/math/trig.h"
 #include "engine/platform/application.h"
 #include "engine/render/render_system.h"
 
@@ -64,8 +65,10 @@ std::optional<glm::mat4> Camera::projection_matrix() const {
     if (!screen) {
         return std::nullopt;
     }
-    return glm::perspective(glm::radians(field_of_view), screen->x / screen->y, near_clip,
-                            far_clip);
+    // glm::perspective's matrix, with the engine's own tan (the same bits on every machine).
+    const float top = near_clip * math::tan(glm::radians(field_of_view) * 0.5f);
+    const float right = top * (screen->x / screen->y);
+    return glm::frustum(-right, right, -top, top, near_clip, far_clip);
 }
 
 ScreenPoint Camera::world_to_screen(Vec3 world) const {
@@ -94,7 +97,7 @@ std::optional<Ray> Camera::screen_point_to_ray(Vec2 pixels) const {
         return std::nullopt;
     }
     const Vec2 ndc = pixels / *screen * 2.0f - 1.0f;
-    const float half_height = std::tan(glm::radians(field_of_view) * 0.5f);
+    const float half_height = math::tan(glm::radians(field_of_view) * 0.5f);
     // The point on the plane one unit in front of the camera, in the camera's own axes.
     const Vec3 local(ndc.x * half_height * (screen->x / screen->y), ndc.y * half_height, 1.0f);
     const Transform& t = transform();

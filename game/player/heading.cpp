@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/math/trig.h"
+
 namespace viza::heading {
 
 namespace {
@@ -21,7 +23,7 @@ float angle(Vec2 u, Vec2 v) {
         return 0;
     }
     const double dot = double(u.x) * v.x + double(u.y) * v.y;
-    return static_cast<float>(std::acos(std::clamp(dot / root, -1.0, 1.0)) * rad_to_deg);
+    return static_cast<float>(math::acos(std::clamp(dot / root, -1.0, 1.0)) * rad_to_deg);
 }
 
 float stick_angle(Vec2 d) {

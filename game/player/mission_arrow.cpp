@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "engine/math/trig.h"
 #include "engine/platform/application.h"
 #include "engine/prefs/preferences.h"
 #include "engine/render/camera.h"
@@ -38,7 +39,7 @@ const char* MissionArrow::glyph_for(Vec2 d) {
     if (!(glm::length(d) > 1e-6f)) {
         return arrows[6];
     }
-    const float turns = std::atan2(d.y, d.x) / (2.0f * 3.14159265f);
+    const float turns = math::atan2(d.y, d.x) / (2.0f * 3.14159265f);
     const int sector = static_cast<int>(std::lround(turns * 8.0f)) & 7;
     return arrows[sector];
 }

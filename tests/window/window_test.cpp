@@ -228,7 +228,7 @@ TEST_F(HudPictureTest, LabelInkMatchesFreeTypeCoverageAndMissingCharactersShowAs
     // What FreeType gives for the same text at the same size, laid out the same way.
     gles::GlyphAtlas atlas;
     std::string error;
-    ASSERT_TRUE(atlas.load_font(default_font_file, error)) << error;
+    ASSERT_TRUE(atlas.load_font(font_file(VIZA_SOURCE_DIR "/assets"), error)) << error;
     std::vector<gles::PlacedGlyph> glyphs;
     gles::layout_text(atlas, item.text, item.rect, item.font_pixels, glyphs);
     double expected = 0;
@@ -272,7 +272,7 @@ TEST_F(HudPictureTest, LabelInkMatchesFreeTypeCoverageAndMissingCharactersShowAs
 TEST(TextLayout, ClosingMarksNeverBeginALine) {
     gles::GlyphAtlas atlas;
     std::string error;
-    ASSERT_TRUE(atlas.load_font(default_font_file, error)) << error;
+    ASSERT_TRUE(atlas.load_font(font_file(VIZA_SOURCE_DIR "/assets"), error)) << error;
     const float px = 40;
     const float advance = atlas.glyph(U'\u4e00', static_cast<int>(px)).advance;
     ASSERT_GT(advance, 0);
@@ -367,7 +367,7 @@ TEST_F(HudPictureTest, ALinkedTextShowsItsLastLineOnlyWhenScrolledToTheBottom) {
     ASSERT_NE(item, nullptr);
     gles::GlyphAtlas atlas;
     std::string error;
-    ASSERT_TRUE(atlas.load_font(default_font_file, error)) << error;
+    ASSERT_TRUE(atlas.load_font(font_file(VIZA_SOURCE_DIR "/assets"), error)) << error;
     const int px = gles::GlyphAtlas::clamp_size(static_cast<int>(std::lround(item->font_pixels)));
     const float line = atlas.metrics(px).line_height;
     const float content = 30 * line;
@@ -459,7 +459,7 @@ TEST_F(WindowTest, PrivacyTextScrollsToItsLastLineWithTheScrollbar) {
     // whole text laid out in a box tall enough for all of it, its lines at one pitch from the top.
     gles::GlyphAtlas atlas;
     std::string error;
-    ASSERT_TRUE(atlas.load_font(default_font_file, error)) << error;
+    ASSERT_TRUE(atlas.load_font(font_file(VIZA_SOURCE_DIR "/assets"), error)) << error;
     const int px = gles::GlyphAtlas::clamp_size(static_cast<int>(std::lround(item->font_pixels)));
     const gles::GlyphAtlas::Metrics m = atlas.metrics(px);
     std::vector<gles::PlacedGlyph> glyphs;
