@@ -29,6 +29,7 @@
 #include "game/progress/buy_button_script.h"
 #include "game/progress/customization_script.h"
 #include "game/progress/points_script.h"
+#include "game/progress/wardrobe_stand.h"
 #include "game/school/school_types.h"
 
 namespace viza {
@@ -53,6 +54,7 @@ void register_game_types(TypeRegistry& registry) {
     registry.add<PointsScript>("PointsScript");
     registry.add<BuyButtonScript>("BuyButtonScript");
     registry.add<CustomizationScript>("CustomizationScript");
+    registry.add<WardrobeStand>("WardrobeStand");
     registry.add<Joystick>("Joystick");
     registry.add<TouchCamera>("TouchCamera");
     registry.add<MissionArrow>("MissionArrow");

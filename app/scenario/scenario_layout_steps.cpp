@@ -122,10 +122,31 @@ std::string expect_blocked(ScenarioRunner& runner, const Args& a) {
            "\" beneath \"" + object_path(blocker->game_object()) + "\"";
 }
 
+std::string safe_area_step(ScenarioRunner& runner, const Args& a) {
+    const char* usage = "usage: safe_area LEFT RIGHT TOP BOTTOM (pixels, 0 or more)";
+    double v[4] = {0, 0, 0, 0};
+    if (a.size() != 4) {
+        return usage;
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (!scenario_number(a[i], v[i]) || !(v[i] >= 0) || !(v[i] <= 16384)) {
+            return usage;
+        }
+    }
+    if (std::string e = runner.need_engine(); !e.empty()) {
+        return e;
+    }
+    UiSystem::of(*runner.engine())
+        .set_safe_area({static_cast<float>(v[0]), static_cast<float>(v[1]),
+                        static_cast<float>(v[2]), static_cast<float>(v[3])});
+    return "";
+}
+
 }  // namespace
 
 void add_layout_steps(ScenarioRunner& runner) {
     ScenarioRunner* r = &runner;
+    runner.add_step("safe_area", [r](const Args& a) { return safe_area_step(*r, a); });
     runner.add_check("onscreen", [r](const Args& a) { return expect_onscreen(*r, a); });
     runner.add_check("apart", [r](const Args& a) { return expect_apart(*r, a); });
     runner.add_check("blocked", [r](const Args& a) { return expect_blocked(*r, a); });

@@ -9,6 +9,9 @@ class ScenarioRunner;
 // object path from a scene root, and its rectangle is the bounding box of every widget on that
 // object, as laid out now (anchors and the safe area applied).
 //
+//   safe_area LEFT RIGHT TOP BOTTOM   the safe-area insets in pixels from each edge, 0 or more,
+//                                 from now on (a phone's notch; 0 0 0 0, the desktop's, by
+//                                 default)
 //   expect onscreen PATH          PATH is shown (active in the hierarchy) and its rectangle is
 //                                 not empty and lies wholly inside the screen (half a pixel of
 //                                 rounding allowed)

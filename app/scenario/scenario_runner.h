@@ -35,6 +35,7 @@ namespace viza {
 //                            request of the game ends them early
 //   frame_time S             seconds per frame from now on (above 0, at most 60)
 //   screen W H               the screen size in whole pixels, 1 to 16384 (default 1920 x 1080)
+//   safe_area L R T B        safe-area insets in pixels (a notch), 0 0 0 0 by default
 //   timescale X              set the time scale
 //   send PATH OPERATION [ARG]    message by name; ARG: "text", 3 (int), 2.5 (float), true/false
 //   set PATH Type.field VALUE    VALUE in scene-file form: 3, 2.5, "text", true, [1, 2], "@Path"

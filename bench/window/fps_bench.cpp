@@ -13,7 +13,10 @@
 #include "bench/school_stand_in.h"
 #include "engine/core/engine.h"
 #include "engine/core/transform.h"
+#include "engine/model/model.h"
 #include "engine/render/camera.h"
+#include "engine/render/frame.h"
+#include "engine/render/render_system.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/time/clock.h"
 
@@ -51,6 +54,14 @@ void BM_SchoolWindowFrame(benchmark::State& state) {
         window->step(true);
         write_png(picture, window->pixel_width(), window->pixel_height(), window->pixels(), error);
     }
+    // What the frame drew: the models in view and their triangles.
+    const Frame& drawn = RenderSystem::of(*engine).last_frame();
+    std::size_t triangles = 0;
+    for (const FrameModel& m : drawn.models) {
+        triangles += m.model->triangle_count;
+    }
+    state.counters["models"] = static_cast<double>(drawn.models.size());
+    state.counters["model_triangles"] = static_cast<double>(triangles);
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.SetLabel(window->gl_version());

@@ -1,4 +1,5 @@
 #include "engine/model/gltf_loader.h"
+#include "engine/model/pose.h"
 
 #include <algorithm>
 #include <atomic>
@@ -761,6 +762,35 @@ void mirror_x(Model& m) {
     }
 }
 
+// How far a clip may carry a part beyond the rest pose's ball, as a share of its radius (an arm
+// raised over the head, a blade swung out).
+constexpr float bounds_margin = 0.6f;
+
+void measure_bounds(Model& m) {
+    Pose rest;
+    rest_pose(m, rest);
+    std::vector<glm::mat4> world;
+    world_matrices(m, rest, world);
+    Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    for (int n : m.mesh_nodes) {
+        const ModelNode& node = m.nodes[static_cast<std::size_t>(n)];
+        // A skinned mesh's vertices are already in the model's space at rest.
+        const glm::mat4 at = node.skin >= 0 ? glm::mat4(1.0f) : world[static_cast<std::size_t>(n)];
+        for (const ModelPrimitive& p : m.meshes[static_cast<std::size_t>(node.mesh)].primitives) {
+            for (const ModelVertex& v : p.vertices) {
+                const Vec3 w = Vec3(at * Vec4(v.position, 1));
+                lo = glm::min(lo, w);
+                hi = glm::max(hi, w);
+            }
+        }
+    }
+    if (lo.x > hi.x) {
+        return;
+    }
+    m.bounds_center = (lo + hi) * 0.5f;
+    m.bounds_radius = glm::length(hi - lo) * 0.5f * (1 + bounds_margin);
+}
+
 // Keeps the image's bytes as the file has them; decode_model_image decodes them on demand.
 bool keep_encoded(tg::Image* image, const int, std::string*, std::string*, int, int,
                   const unsigned char* bytes, int size, void*) {
@@ -792,6 +822,7 @@ std::shared_ptr<const Model> load_glb(std::span<const std::uint8_t> bytes, std::
         model->file = file;
         Builder(in, limits).build(*model);
         mirror_x(*model);
+        measure_bounds(*model);
         for (const ModelMesh& m : model->meshes) {
             for (const ModelPrimitive& p : m.primitives) {
                 model->triangle_count += p.indices.size() / 3;

@@ -109,6 +109,10 @@ struct Model {
     // freed and another is built at the same address.
     std::uint64_t serial = 0;
     std::size_t triangle_count = 0;
+    // A ball around every vertex at rest, in the model's space, grown by a margin for what the
+    // clips move (a raised arm, a swung blade): what a renderer may cull by.
+    Vec3 bounds_center{0, 0, 0};
+    float bounds_radius = 0;
 
     // -1 when there is none of that name.
     int find_node(std::string_view name) const;

@@ -75,7 +75,19 @@ struct WorldTypes {
 
 class WorldCollector {
 public:
-    WorldCollector(Frame& frame, bool with_camera) : frame_(frame), with_camera_(with_camera) {}
+    WorldCollector(Frame& frame, bool with_camera) : frame_(frame), with_camera_(with_camera) {
+        // The six planes of the camera's view, each pointing inwards (a point p is inside when
+        // dot(plane.xyz, p) + plane.w >= 0 for all six).
+        const glm::mat4 m = glm::transpose(frame.camera.projection * frame.camera.view);
+        for (int i = 0; i < 3; ++i) {
+            planes_[2 * i] = m[3] + m[i];
+            planes_[2 * i + 1] = m[3] - m[i];
+        }
+        for (Vec4& p : planes_) {
+            const float len = glm::length(Vec3(p));
+            p = len > 0 ? p / len : Vec4(0, 0, 0, 1);
+        }
+    }
 
     // Depth first in hierarchy order; an inactive object hides everything below it. World
     // matrices are carried down the tree rather than computed from each object up to its root,
@@ -195,11 +207,15 @@ private:
         }
     }
 
-    // False when the model is refused: the object's shapes stand in for it.
+    // False when the model is refused: the object's shapes stand in for it. A model wholly
+    // outside the camera's view is left out of the frame (and not posed).
     bool add_model(ModelRenderer& r, const glm::mat4& world) {
         const Model* m = r.loaded();
         if (!m || !finite(world)) {
             return false;
+        }
+        if (!in_view(world, m->bounds_center, m->bounds_radius)) {
+            return true;
         }
         const auto nodes = r.node_matrices();
         auto& out = frame_.model_matrices;
@@ -214,6 +230,18 @@ private:
             }
         }
         frame_.models.push_back({m, first, r.color, r.flash_amount()});
+        return true;
+    }
+
+    bool in_view(const glm::mat4& world, Vec3 center, float radius) const {
+        const Vec3 c = Vec3(world * Vec4(center, 1));
+        const float scale = std::max({glm::length(Vec3(world[0])), glm::length(Vec3(world[1])),
+                                      glm::length(Vec3(world[2]))});
+        for (const Vec4& p : planes_) {
+            if (glm::dot(Vec3(p), c) + p.w < -radius * scale) {
+                return false;
+            }
+        }
         return true;
     }
 
@@ -257,6 +285,7 @@ private:
 
     Frame& frame_;
     bool with_camera_;
+    Vec4 planes_[6];
     WorldTypes types_;
     bool light_found_ = false;
 };

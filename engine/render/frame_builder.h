@@ -17,6 +17,10 @@ inline constexpr int max_particles_per_effect = 4096;
 // - every enabled MeshRenderer on an object active in the hierarchy and not being destroyed,
 //   in hierarchy order, whitened while it flashes; shapes with a size or transform that is not
 //   finite are left out;
+// - every enabled ModelRenderer whose model loaded, posed for this frame, in place of the shapes
+//   it hides (ModelRenderer::hide_shapes), unless its model's bounding ball lies wholly outside
+//   the camera's view; objects with a BoneAttachment drawn at their bone (or not at all while
+//   their twin rule hides them);
 // - every enabled WorldText with text and a usable size, and every enabled TrailRenderer with two
 //   remembered edges or more (what the render phase recorded, see TrailRenderer);
 // - the particles alive now of every enabled ParticleEffect (see ParticleEffect);

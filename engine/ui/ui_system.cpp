@@ -71,11 +71,20 @@ void UiSystem::visit(GameObject& go, const glm::mat4& parent, const UiLayout& la
     }
     const auto& components = go.components();
     bool is_root = false;
+    const Widget* widgets[max_widgets_per_object];
+    std::size_t widget_count = 0;
     bool has_widget = false;
     for (const auto& c : components) {
         const Kind k = kind_of(*c);
         is_root = is_root || k == Kind::root;
-        has_widget = has_widget || k == Kind::widget;
+        if (k == Kind::widget) {
+            has_widget = true;
+            if (widget_count < max_widgets_per_object) {
+                // kind_of saw a Widget here, and Widget has no virtual bases: static_cast is
+                // exact.
+                widgets[widget_count++] = static_cast<const Widget*>(c.get());
+            }
+        }
     }
     // A leaf without widgets (most objects of a level) needs no matrix.
     if (!has_widget && go.transform().children().empty()) {
@@ -86,7 +95,7 @@ void UiSystem::visit(GameObject& go, const glm::mat4& parent, const UiLayout& la
     if (is_root) {
         own = screen_layout(engine_);
     } else if (has_widget) {
-        m = parent * layout_object(go, layout, own);
+        m = parent * layout_widgets(go.transform(), {widgets, widget_count}, layout, own);
     } else {
         // A group without widgets: no anchor, and the parent's layout passed on.
         m = parent * Widget::local_matrix(go.transform());
@@ -160,24 +169,30 @@ Widget* UiSystem::widget_at(Vec2 pixels) {
         return nullptr;
     }
     const Vec2 hud = screen_to_hud(pixels, app.screen_width(), app.screen_height());
-    Widget* blocker = blocking_widget();
-    const Transform* blocked_below = blocker ? &blocker->transform() : nullptr;
-    Widget* best = nullptr;
-    int best_depth = INT_MIN;
+    // One pass finds both the frontmost blocker and every widget under the point; the few hits
+    // are then judged against the blocker.
+    Widget* blocker = nullptr;
+    hits_.clear();
     visit_all([&](Widget& w, const glm::mat4& m, const UiRect& local, float) {
         // `>=`: at equal depth the later widget in hierarchy order is in front.
-        if ((best && w.depth() < best_depth) || !w.accepts_touches()) {
-            return;
+        if (w.is_blocking() && (!blocker || w.depth() >= blocker->depth())) {
+            blocker = &w;
         }
-        if (blocked_below && &w.transform() != blocked_below &&
-            !w.transform().is_child_of(*blocked_below)) {
-            return;
-        }
-        if (Widget::rect_through(m, local).contains(hud)) {
-            best = &w;
-            best_depth = w.depth();
+        if (w.accepts_touches() && Widget::rect_through(m, local).contains(hud)) {
+            hits_.push_back(&w);
         }
     });
+    Widget* best = nullptr;
+    for (Widget* w : hits_) {
+        if (blocker && &w->transform() != &blocker->transform() &&
+            !w->transform().is_child_of(blocker->transform())) {
+            continue;
+        }
+        if (!best || w->depth() >= best->depth()) {
+            best = w;
+        }
+    }
+    hits_.clear();
     return best ? best : blocker;
 }
 

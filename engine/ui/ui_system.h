@@ -145,6 +145,7 @@ private:
     UiTouch current_;
     Ref<Widget> current_widget_;
     UiInsets safe_area_;
+    std::vector<Widget*> hits_;  // widget_at's scratch list, kept for its storage
     std::unordered_map<const TypeInfoBase*, Kind> kinds_;
     const TypeInfoBase* last_info_ = nullptr;  // neighbours in a HUD are mostly of one type
     Kind last_kind_ = Kind::other;

@@ -80,35 +80,39 @@ UiLayout screen_layout(Engine& engine) {
 }
 
 glm::mat4 layout_object(const GameObject& go, const UiLayout& parent, UiLayout& own) {
-    const Transform& t = go.transform();
-    glm::mat4 m = Widget::local_matrix(t);
-    const Widget* anchored = nullptr;
+    const Widget* widgets[max_widgets_per_object];
+    std::size_t n = 0;
     for (const auto& c : go.components()) {
-        if (const auto* w = dynamic_cast<const Widget*>(c.get()); w && w->anchor().set) {
-            anchored = w;
+        if (const auto* w = dynamic_cast<const Widget*>(c.get()); w && n < max_widgets_per_object) {
+            widgets[n++] = w;
+        }
+    }
+    return layout_widgets(go.transform(), {widgets, n}, parent, own);
+}
+
+glm::mat4 layout_widgets(const Transform& t, std::span<const Widget* const> widgets,
+                         const UiLayout& parent, UiLayout& own) {
+    glm::mat4 m = Widget::local_matrix(t);
+    for (const Widget* w : widgets) {
+        if (w->anchor().set) {
+            const Vec3 p = t.local_position();
+            const UiPlacement placed =
+                place_widget(w->anchor(), anchor_rect(*w, parent), {0, 0}, w->pivot(), {p.x, p.y});
+            m[3] = glm::vec4(placed.pivot_at.x, placed.pivot_at.y, p.z, 1.0f);
             break;
         }
     }
-    const Vec3 p = t.local_position();
-    if (anchored) {
-        const UiRect& in = anchor_rect(*anchored, parent);
-        const UiPlacement placed =
-            place_widget(anchored->anchor(), in, {0, 0}, anchored->pivot(), {p.x, p.y});
-        m[3] = glm::vec4(placed.pivot_at.x, placed.pivot_at.y, p.z, 1.0f);
-    }
-    for (const auto& c : go.components()) {
-        if (const auto* w = dynamic_cast<const Widget*>(c.get())) {
-            const UiRect r = w->local_rect_in(parent);
-            if (!r.empty()) {
-                own = {
-                    r, r,
-                    carry_layout(parent, {m[3].x, m[3].y}, {t.local_scale().x, t.local_scale().y})
-                        .screen};
-                return m;
-            }
-        }
+    if (t.children().empty()) {
+        return m;  // nothing below it asks for its layout
     }
     own = carry_layout(parent, {m[3].x, m[3].y}, {t.local_scale().x, t.local_scale().y});
+    for (const Widget* w : widgets) {
+        const UiRect r = w->local_rect_in(parent);
+        if (!r.empty()) {
+            own.rect = own.safe = r;
+            break;
+        }
+    }
     return m;
 }
 

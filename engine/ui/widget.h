@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <glm/mat4x4.hpp>
+#include <span>
 
 #include "engine/core/component.h"
 #include "engine/core/type_registry.h"
@@ -187,8 +189,15 @@ private:
 UiLayout screen_layout(Engine& engine);
 
 // One object's step down a HUD: the local matrix of `go` with its anchor resolved in `parent`
-// (its parent's layout), and, in `own`, the layout it gives the objects below it.
+// (its parent's layout), and, in `own`, the layout it gives the objects below it (left as it
+// was for an object without children).
 glm::mat4 layout_object(const GameObject& go, const UiLayout& parent, UiLayout& own);
+// The same for an object's widgets already known, in component order (a pass over the HUD that
+// told them apart once per type). Widgets past max_widgets_per_object on one object are not
+// looked at for its layout.
+inline constexpr std::size_t max_widgets_per_object = 8;
+glm::mat4 layout_widgets(const Transform& t, std::span<const Widget* const> widgets,
+                         const UiLayout& parent, UiLayout& own);
 // A group's layout: `parent` moved by -translation and divided by `scale` (a scale of 0 leaves an
 // empty layout).
 UiLayout carry_layout(const UiLayout& parent, Vec2 translation, Vec2 scale);

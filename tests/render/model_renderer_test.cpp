@@ -88,6 +88,16 @@ TEST_F(ModelFrame, AModelDrawsInPlaceOfTheShapesOfItsObject) {
     EXPECT_EQ(build().shapes.size(), 2u);
 }
 
+TEST_F(ModelFrame, AModelOutOfViewIsLeftOutAndKeepsItsShapesHidden) {
+    person->transform().set_position({0, 0, -10});  // behind the camera
+    EXPECT_TRUE(build().models.empty());
+    EXPECT_TRUE(frame_.shapes.empty());
+    person->transform().set_position({-9, 0, 10});  // off to the left, yet partly in view
+    EXPECT_EQ(build().models.size(), 1u);
+    person->transform().set_position({-30, 0, 10});
+    EXPECT_TRUE(build().models.empty());
+}
+
 TEST_F(ModelFrame, ARefusedModelIsOneLineAndTheObjectKeepsItsShapes) {
     model->model = "models/broken.glb";
     for (int i = 0; i < 3; ++i) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,7 +19,8 @@
 namespace viza::test {
 namespace {
 
-// The menu, the wardrobe and the school drawn in a 4:3 and a 21:9 window: every button shown is
+// The menu, the free-coins dialog, the wardrobe, the school and its game over drawn in a 4:3 and
+// a 21:9 window: every button shown is
 // inside the picture and its colour is there to see (not hidden under something else). With
 // VIZA_PICTURES=DIR set, the pictures are kept there as PNG files to look at.
 class ScreenFitPictures : public DisplayTest {
@@ -121,14 +121,13 @@ protected:
         }
     }
 
-    void at_each_size(const std::string& name, const std::function<void()>& show) {
+    void at_each_size(const std::string& name) {
         for (auto [sw, sh] : {std::pair{1024, 768}, std::pair{2560, 1080}}) {
             SDL_SetWindowSize(window->sdl_window(), sw, sh);
             frames(3);
             ASSERT_EQ(window->pixel_width(), sw);
             ASSERT_EQ(window->pixel_height(), sh);
-            show();
-            frames(40);
+            frames(10);
             check_buttons(name + "-" + std::to_string(sw) + "x" + std::to_string(sh));
         }
     }
@@ -141,14 +140,18 @@ protected:
 
 TEST_F(ScreenFitPictures, MenuWardrobeAndSchoolAt4By3And21By9) {
     ASSERT_TRUE(SceneManager::of(*engine).load_now("MainMenuScene"));
-    at_each_size("menu", [] {});
-    at_each_size("wardrobe", [&] {
-        menu().PressCostumazeMenu();
-        frames(150);  // the loading flash is over after 2 s
-    });
+    at_each_size("menu");
+    engine->find_path("AdEmpty/CustomCanvas/Panel/RewardDialog")->set_active(true);
+    at_each_size("free-coins");
+    engine->find_path("AdEmpty/CustomCanvas/Panel/RewardDialog")->set_active(false);
+    menu().PressCostumazeMenu();
+    frames(130);  // the loading flash is over after 2 s
+    at_each_size("wardrobe");
     ASSERT_TRUE(SceneManager::of(*engine).load_now("MainScene"));
     engine->find_path("AdEmpty/CustomCanvas/RewardButton")->set_active(false);
-    at_each_size("school", [] {});
+    at_each_size("school");
+    engine->find_path("UI Root/GameOverPanel")->set_active(true);
+    at_each_size("game-over");
 }
 
 }  // namespace

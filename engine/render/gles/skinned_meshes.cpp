@@ -1,6 +1,7 @@
 #include "engine/render/gles/skinned_meshes.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -21,6 +22,7 @@ layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
 layout(location = 3) in uvec4 a_joints;
 layout(location = 4) in vec4 a_weights;
+layout(location = 5) in vec4 a_color;
 uniform mat4 u_view_projection;
 uniform vec4 u_joints[192];
 uniform int u_skinned;
@@ -28,21 +30,28 @@ uniform mat4 u_shadow_matrix;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_shadow;
-mat4 joint_matrix(uint j) {
-    int at = int(j) * 3;
-    return transpose(mat4(u_joints[at], u_joints[at + 1], u_joints[at + 2], vec4(0, 0, 0, 1)));
-}
+out vec4 v_color;
 void main() {
-    mat4 m;
+    v_color = a_color;
+    // The weighted sum of the joints' three rows: one affine matrix, applied by dot products.
+    vec4 r0, r1, r2;
     if (u_skinned != 0) {
-        m = joint_matrix(a_joints.x) * a_weights.x + joint_matrix(a_joints.y) * a_weights.y +
-            joint_matrix(a_joints.z) * a_weights.z + joint_matrix(a_joints.w) * a_weights.w;
+        ivec4 j = ivec4(a_joints) * 3;
+        r0 = u_joints[j.x] * a_weights.x + u_joints[j.y] * a_weights.y +
+             u_joints[j.z] * a_weights.z + u_joints[j.w] * a_weights.w;
+        r1 = u_joints[j.x + 1] * a_weights.x + u_joints[j.y + 1] * a_weights.y +
+             u_joints[j.z + 1] * a_weights.z + u_joints[j.w + 1] * a_weights.w;
+        r2 = u_joints[j.x + 2] * a_weights.x + u_joints[j.y + 2] * a_weights.y +
+             u_joints[j.z + 2] * a_weights.z + u_joints[j.w + 2] * a_weights.w;
     } else {
-        m = joint_matrix(0u);
+        r0 = u_joints[0];
+        r1 = u_joints[1];
+        r2 = u_joints[2];
     }
-    v_normal = mat3(m) * a_normal;
+    vec4 p = vec4(a_position, 1.0);
+    v_normal = vec3(dot(r0.xyz, a_normal), dot(r1.xyz, a_normal), dot(r2.xyz, a_normal));
     v_uv = a_uv;
-    vec4 world = m * vec4(a_position, 1.0);
+    vec4 world = vec4(dot(r0, p), dot(r1, p), dot(r2, p), 1.0);
     v_shadow = u_shadow_matrix * world;
     gl_Position = u_view_projection * world;
 }
@@ -54,6 +63,7 @@ const char* skinned_fragment = R"(
 in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_shadow;
+in vec4 v_color;
 uniform sampler2D u_tex;
 uniform vec4 u_color;
 uniform vec3 u_light_dir;
@@ -78,7 +88,7 @@ float sunlight(vec3 n) {
 #endif
 }
 void main() {
-    vec4 base = u_color * texture(u_tex, v_uv);
+    vec4 base = u_color * v_color * texture(u_tex, v_uv);
     // Light wraps a little past the terminator, so a chin or a cheek turned from the sun is
     // shaded softly rather than cut off; the ramp then steps between two tones.
     vec3 n = normalize(v_normal);
@@ -210,27 +220,61 @@ void SkinnedMeshes::release() {
     program_ = 0;
 }
 
+namespace {
+
+// A vertex as the shader takes it: the model's, with its material's colour.
+struct GpuVertex {
+    ModelVertex v;
+    std::uint8_t color[4];
+};
+
+}  // namespace
+
 SkinnedMeshes::Gpu& SkinnedMeshes::upload(const Model& model) {
     Gpu& g = gpu_[model.serial];
-    std::vector<ModelVertex> vertices;
-    std::vector<std::uint32_t> indices;
+    std::vector<GpuVertex> vertices;
+    std::vector<std::vector<std::uint32_t>> part_indices;
     for (std::size_t slot = 0; slot < model.mesh_nodes.size(); ++slot) {
         const ModelNode& node = model.nodes[static_cast<std::size_t>(model.mesh_nodes[slot])];
         for (const ModelPrimitive& p :
              model.meshes[static_cast<std::size_t>(node.mesh)].primitives) {
-            Part part;
-            part.index_offset = indices.size() * sizeof(std::uint32_t);
-            part.index_count = static_cast<GLsizei>(p.indices.size());
-            part.material = p.material;
-            part.mesh_node_slot = static_cast<int>(slot);
-            part.skin = node.skin;
-            const auto base = static_cast<std::uint32_t>(vertices.size());
-            vertices.insert(vertices.end(), p.vertices.begin(), p.vertices.end());
-            for (std::uint32_t i : p.indices) {
-                indices.push_back(base + i);
+            const ModelMaterial* material =
+                p.material >= 0 ? &model.materials[static_cast<std::size_t>(p.material)] : nullptr;
+            const Color c = material ? material->base_color : Color{};
+            const int image = material ? material->image : -1;
+            // Skinned parts of one skin share a draw whatever their node; rigid ones do not.
+            const int at_slot = node.skin >= 0 ? -1 : static_cast<int>(slot);
+            std::size_t k = 0;
+            while (k < g.parts.size() &&
+                   !(g.parts[k].skin == node.skin && g.parts[k].image == image &&
+                     (node.skin >= 0 || g.parts[k].mesh_node_slot == at_slot))) {
+                ++k;
             }
-            g.parts.push_back(part);
+            if (k == g.parts.size()) {
+                Part part;
+                part.image = image;
+                part.mesh_node_slot = at_slot;
+                part.skin = node.skin;
+                g.parts.push_back(part);
+                part_indices.emplace_back();
+            }
+            const auto base = static_cast<std::uint32_t>(vertices.size());
+            auto channel = [](float f) {
+                return static_cast<std::uint8_t>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255));
+            };
+            for (const ModelVertex& v : p.vertices) {
+                vertices.push_back({v, {channel(c.r), channel(c.g), channel(c.b), channel(c.a)}});
+            }
+            for (std::uint32_t i : p.indices) {
+                part_indices[k].push_back(base + i);
+            }
         }
+    }
+    std::vector<std::uint32_t> indices;
+    for (std::size_t k = 0; k < g.parts.size(); ++k) {
+        g.parts[k].index_offset = indices.size() * sizeof(std::uint32_t);
+        g.parts[k].index_count = static_cast<GLsizei>(part_indices[k].size());
+        indices.insert(indices.end(), part_indices[k].begin(), part_indices[k].end());
     }
     std::uint32_t next = static_cast<std::uint32_t>(model.mesh_nodes.size());
     for (const ModelSkin& s : model.skins) {
@@ -242,15 +286,15 @@ SkinnedMeshes::Gpu& SkinnedMeshes::upload(const Model& model) {
     gl_.GenBuffers(1, &g.ibo);
     gl_.BindVertexArray(g.vao);
     gl_.BindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(ModelVertex)),
+    gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(GpuVertex)),
                    vertices.data(), GL_STATIC_DRAW);
     gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER,
                    static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
                    GL_STATIC_DRAW);
-    const auto stride = static_cast<GLsizei>(sizeof(ModelVertex));
+    const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
     auto offset = [](std::size_t bytes) { return reinterpret_cast<const void*>(bytes); };
-    for (GLuint location = 0; location <= 4; ++location) {
+    for (GLuint location = 0; location <= 5; ++location) {
         gl_.EnableVertexAttribArray(location);
         gl_.VertexAttribDivisor(location, 0);
     }
@@ -262,6 +306,8 @@ SkinnedMeshes::Gpu& SkinnedMeshes::upload(const Model& model) {
     gl_.VertexAttribIPointer(3, 4, GL_UNSIGNED_BYTE, stride, offset(offsetof(ModelVertex, joints)));
     gl_.VertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride,
                             offset(offsetof(ModelVertex, weights)));
+    gl_.VertexAttribPointer(5, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                            offset(offsetof(GpuVertex, color)));
     gl_.BindVertexArray(0);
 
     g.textures.assign(model.images.size(), 0);
@@ -361,6 +407,9 @@ void SkinnedMeshes::draw_models(const Frame& frame, bool depth_only) {
         }
         const glm::mat4* matrices = frame.model_matrices.data() + fm.first_matrix;
         gl_.BindVertexArray(g.vao);
+        if (!depth_only) {
+            gl_.Uniform4f(prog.color, fm.tint.r, fm.tint.g, fm.tint.b, fm.tint.a);
+        }
         int bound_skin = -2;
         for (const Part& p : g.parts) {
             if (p.skin != bound_skin) {
@@ -380,17 +429,9 @@ void SkinnedMeshes::draw_models(const Frame& frame, bool depth_only) {
                                  reinterpret_cast<const void*>(p.index_offset));
                 continue;
             }
-            Color c = fm.tint;
-            GLuint texture = white_;
-            if (p.material >= 0) {
-                const ModelMaterial& m = model.materials[static_cast<std::size_t>(p.material)];
-                c = {c.r * m.base_color.r, c.g * m.base_color.g, c.b * m.base_color.b,
-                     c.a * m.base_color.a};
-                if (m.image >= 0 && g.textures[static_cast<std::size_t>(m.image)]) {
-                    texture = g.textures[static_cast<std::size_t>(m.image)];
-                }
-            }
-            gl_.Uniform4f(prog.color, c.r, c.g, c.b, c.a);
+            const GLuint texture = p.image >= 0 && g.textures[static_cast<std::size_t>(p.image)]
+                                       ? g.textures[static_cast<std::size_t>(p.image)]
+                                       : white_;
             gl_.BindTexture(GL_TEXTURE_2D, texture);
             gl_.DrawElements(GL_TRIANGLES, p.index_count, GL_UNSIGNED_INT,
                              reinterpret_cast<const void*>(p.index_offset));

@@ -12,7 +12,8 @@ namespace viza::gles {
 
 // Draws the frame's models (Frame::models): rigid meshes at their nodes and skinned meshes bent
 // on the GPU by up to max_skin_joints joint matrices, lit like the shapes (the frame's light,
-// with a soft two-tone ramp), each material's base colour times its texture (PNG or JPEG from
+// with a soft two-tone ramp), each material's base colour (times the model's tint; drawn opaque)
+// times its texture (PNG or JPEG from
 // the model, decoded and uploaded the first time the model is drawn; a texture that does not
 // decode draws as white, reported once in `problems()`).
 //
@@ -50,11 +51,13 @@ public:
     const std::vector<std::string>& problems() const { return problems_; }
 
 private:
+    // The primitives that share a node (rigid) or a skin, and a texture, drawn with one call:
+    // each vertex carries its material's colour, so a character without textures is one draw.
     struct Part {
         std::size_t index_offset = 0;  // bytes into the index buffer
         GLsizei index_count = 0;
-        int material = -1;
-        int mesh_node_slot = 0;  // which of the model's mesh nodes draws it
+        int image = -1;          // the texture's image, or -1 (white)
+        int mesh_node_slot = 0;  // which of the model's mesh nodes draws it (rigid parts)
         int skin = -1;
     };
     struct Gpu {

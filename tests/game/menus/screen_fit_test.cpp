@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <set>
 #include <string>
@@ -8,6 +10,8 @@
 
 #include "engine/core/type_registry.h"
 #include "engine/platform/application.h"
+#include "engine/render/frame.h"
+#include "engine/render/frame_builder.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/standard_ui.h"
 #include "engine/ui/ui_system.h"
@@ -99,11 +103,20 @@ protected:
             Application::of(t.engine).set_screen_size(sw, sh);
             SCOPED_TRACE(state + " at " + std::to_string(sw) + "x" + std::to_string(sh));
             check_now(sw, sh);
+            if (sw > 2 * sh) {
+                // A wide phone held either way round: a notch at both sides and the home
+                // indicator at the bottom. What is drawn keeps out of them.
+                const UiInsets notch{100, 100, 0, 40};
+                UiSystem::of(t.engine).set_safe_area(notch);
+                SCOPED_TRACE("with a notch");
+                check_now(sw, sh, notch);
+                UiSystem::of(t.engine).set_safe_area({});
+            }
         }
         Application::of(t.engine).set_screen_size(1920, 1080);
     }
 
-    void check_now(int sw, int sh) {
+    void check_now(int sw, int sh, const UiInsets& insets = {}) {
         const std::vector<Widget*> shown = shown_widgets();
         ASSERT_FALSE(shown.empty());
         Widget* blocker = UiSystem::of(t.engine).blocking_widget();
@@ -141,6 +154,13 @@ protected:
                             r.max.x <= sw + rounding && r.max.y <= sh + rounding)
                     << name << " leaves the screen: (" << r.min.x << ", " << r.min.y << ")-("
                     << r.max.x << ", " << r.max.y << ")";
+                if (drawn(*w) && !covers_screen(r, sw, sh)) {
+                    EXPECT_TRUE(r.min.x >= insets.left - rounding &&
+                                r.min.y >= insets.bottom - rounding &&
+                                r.max.x <= sw - insets.right + rounding &&
+                                r.max.y <= sh - insets.top + rounding)
+                        << name << " lies in the safe area's insets";
+                }
             }
             if (drawn(*w) && !covers_screen(r, sw, sh)) {
                 elements.push_back({w, element_above(*w, sw, sh), r});
@@ -274,6 +294,135 @@ TEST_F(ScreenFitTest, SchoolHudPauseMenuWindowAndGameOver) {
 TEST_F(ScreenFitTest, LoadingScene) {
     load("LoadingScene");
     check("loading");
+}
+
+}  // namespace
+}  // namespace viza::test
+
+namespace viza::test {
+namespace {
+
+float linear(float c) {
+    c = std::clamp(c, 0.0f, 1.0f);
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+float luminance(const Color& c) {
+    return 0.2126f * linear(c.r) + 0.7152f * linear(c.g) + 0.0722f * linear(c.b);
+}
+Color over(const Color& top, const Color& below) {
+    const float a = std::clamp(top.a, 0.0f, 1.0f);
+    return {top.r * a + below.r * (1 - a), top.g * a + below.g * (1 - a),
+            top.b * a + below.b * (1 - a), 1};
+}
+// The contrast of text on a panel, at its worst over whatever the panel lies on (black to white).
+float worst_contrast(const Color& text, const Color& panel) {
+    float worst = INFINITY;
+    for (const Color& world : {Color{0, 0, 0, 1}, Color{1, 1, 1, 1}}) {
+        const float a = luminance(over(text, over(panel, world)));
+        const float b = luminance(over(panel, world));
+        worst = std::min(worst, (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f));
+    }
+    return worst;
+}
+
+class CoinDisplayTest : public ScreenFitTest {
+protected:
+    // A drawn coin: a round gold sprite (not a white square) with a rim, shown beside `label`
+    // inside `panel`.
+    void expect_coin_beside(const char* coin, const char* label, const char* panel) {
+        SCOPED_TRACE(coin);
+        GameObject& icon = at(coin);
+        ASSERT_TRUE(icon.active_in_hierarchy());
+        const auto* disc = icon.get_component<UISprite>();
+        ASSERT_NE(disc, nullptr);
+        EXPECT_NE(disc->sprite().find("circle"), std::string::npos) << disc->sprite();
+        const Color c = disc->color();
+        EXPECT_GT(c.r - c.b, 0.5f) << "a gold coin, not a white or grey square";
+        Transform* rim = icon.transform().find("Rim");
+        ASSERT_NE(rim, nullptr);
+        EXPECT_NE(rim->game_object().get_component<UISprite>()->sprite().find("ring"),
+                  std::string::npos);
+        const UiRect r = disc->hud_rect();
+        const UiRect l = at(label).get_component<Widget>()->hud_rect();
+        const UiRect p = at(panel).get_component<Widget>()->hud_rect();
+        EXPECT_TRUE(r.max.x <= l.min.x || l.max.x <= r.min.x) << "beside the count";
+        EXPECT_TRUE(r.min.x >= p.min.x && r.max.x <= p.max.x && r.min.y >= p.min.y &&
+                    r.max.y <= p.max.y)
+            << "inside its panel";
+    }
+    void expect_legible(const char* label, const char* panel) {
+        SCOPED_TRACE(label);
+        const Color text = at(label).get_component<TextWidget>()->color();
+        const Color back = at(panel).get_component<Widget>()->color();
+        EXPECT_GE(worst_contrast(text, back), 4.5f);
+    }
+};
+
+TEST_F(CoinDisplayTest, TheBalanceAndEveryPriceAreLegibleBesideADrawnCoin) {
+    load("MainMenuScene");
+    menu().PressCostumazeMenu();
+    EXPECT_EQ(at("UI Root/Gold/GoldLabel").get_component<UILabel>()->text(), "200");
+    expect_legible("UI Root/Gold/GoldLabel", "UI Root/Gold");
+    expect_coin_beside("UI Root/Gold/CoinIcon", "UI Root/Gold/GoldLabel", "UI Root/Gold");
+    auto* shop = at("Customization Manager").get_component<CustomizationScript>();
+    const std::pair<const char*, std::function<void()>> tabs[] = {
+        {"AccTopic/Acc", [&] { shop->AccessoriesTopic(); }},
+        {"GlaTopic/Gla", [&] { shop->GlassesTopic(); }},
+        {"UniTopic/Uni", [&] { shop->UniformTopic(); }}};
+    for (const auto& [tab, open] : tabs) {
+        open();
+        const std::string base = std::string("UI Root/UICustomize_Part_2/") + tab;
+        const std::string buy = base + "Buy/1";
+        expect_legible((buy + "/Caption").c_str(), buy.c_str());
+        expect_coin_beside((buy + "/Coin").c_str(), (buy + "/Caption").c_str(), buy.c_str());
+        expect_legible((base + "Try/1/Caption").c_str(), (base + "Try/1").c_str());
+    }
+    load("MainScene");
+    EXPECT_EQ(at("UI Root/Gold/GoldLabel").get_component<UILabel>()->text(), "200");
+    expect_legible("UI Root/Gold/GoldLabel", "UI Root/Gold");
+    expect_coin_beside("UI Root/Gold/CoinIcon", "UI Root/Gold/GoldLabel", "UI Root/Gold");
+    // The pause button's caption reads on its button.
+    expect_legible("UI Root/PauseMenu/Label", "UI Root/PauseMenu");
+}
+
+}  // namespace
+}  // namespace viza::test
+
+namespace viza::test {
+namespace {
+
+// From the menu's new game to the school: every frame of the loading scene shows one loading
+// label (fading out with the rest of the loading screen), and the school's first frame draws
+// its world with its HUD.
+TEST_F(ScreenFitTest, OneLoadingLabelAndTheSchoolArrivesWithItsWorld) {
+    load("MainMenuScene");
+    menu().PressStartNewGame();
+    Frame f;
+    int loading_frames = 0;
+    int frames_with_a_label = 0;
+    for (int i = 0; i < 60 * 20 && SceneManager::of(t.engine).active_scene_index() != 1; ++i) {
+        t.engine.frame();
+        build_frame(t.engine, f);
+        if (SceneManager::of(t.engine).active_scene_name() != "LoadingScene") {
+            continue;
+        }
+        ++loading_frames;
+        int labels = 0;
+        for (const HudItem& item : f.hud) {
+            labels +=
+                item.kind == HudItem::Kind::label && item.text == "加载中…" && item.color.a > 0.02f;
+        }
+        EXPECT_LE(labels, 1) << "frame " << loading_frames;
+        frames_with_a_label += labels;
+    }
+    ASSERT_EQ(SceneManager::of(t.engine).active_scene_index(), 1);
+    // Shown until the fades, 2 s into the loading scene at least.
+    EXPECT_GE(frames_with_a_label, 120);
+    EXPECT_GT(loading_frames, frames_with_a_label);  // and faded out before the switch
+    build_frame(t.engine, f);
+    EXPECT_TRUE(f.has_camera);
+    EXPECT_FALSE(f.shapes.empty());
+    EXPECT_FALSE(f.hud.empty());
 }
 
 }  // namespace

@@ -113,6 +113,14 @@ TEST_F(CameraRigTest, TheRigOrbitsThePlayerAndKeepsItsYawWhenSheTurns) {
     EXPECT_NEAR(run.rig().euler_angles().y, 40, 0.01);
     const Vec3 moved = Vec3{3, 1.6f, 4};
     EXPECT_NEAR(glm::distance(run.rig().position() + run.rig().forward() * 6.0f, moved), 0, 1e-3);
+
+    // Up a floor: the orbit's centre rises with her, 1.6 above her feet.
+    run.player().set_position({-2, 2.5f, 1});
+    run.frames(1);
+    const Vec3 upstairs = Vec3{-2, 4.1f, 1};
+    EXPECT_NEAR(glm::distance(run.rig().position(), upstairs), 6, 1e-3);
+    EXPECT_NEAR(glm::distance(run.rig().position() + run.rig().forward() * 6.0f, upstairs), 0,
+                1e-3);
 }
 
 TEST_F(CameraRigTest, AtTimeScaleZeroTheRigStandsAndDragsDoNotAccumulate) {

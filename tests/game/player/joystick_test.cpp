@@ -123,6 +123,12 @@ TEST_F(JoystickTest, ResetReturnsToRest) {
     run.stick().Reset();
     EXPECT_EQ(direction(), Vec2(0, 0));
     EXPECT_NEAR(glm::distance(Vec2(knob()), press), 0, 0.01);
+    // The finger that held the stick stays down: its drags no longer move the knob.
+    for (const Vec2 thumb : {Vec2{120, 0}, Vec2{0, -200}, Vec2{500, 500}}) {
+        move(1, press + thumb);
+        EXPECT_EQ(direction(), Vec2(0, 0));
+        EXPECT_NEAR(glm::distance(Vec2(knob()), press), 0, 0.01);
+    }
     down(2, press + Vec2{-100, 0});  // the stick follows any finger again
     move(2, press + Vec2{0, 0});
     EXPECT_NEAR(direction().x, -100 / 231.8889f, 1e-3);
