@@ -203,6 +203,19 @@ public:
         if (path_.size() == 1) {
             next = goal;  // the last leg aims at the goal itself, which may move
         }
+        // Held up at a doorway (a swinging leaf pushes the player about, so she moves without
+        // getting on): straight through the middle of the nearest door, from the side she is on.
+        if (through_frames_ > 0) {
+            --through_frames_;
+            next = through_;
+        } else if (GameObject* door = held_up_at_door(at)) {
+            const Vec3 centre = door->transform().position();
+            const Vec3 normal = ground(door->transform().forward());
+            const float side = glm::dot(ground(next - centre), normal) >= 0 ? 1.0f : -1.0f;
+            through_ = centre + normal * (side * 2.0f);
+            through_frames_ = 120;
+            next = through_;
+        }
         // Stuck against something (a shut door, a wall corner): step aside for a moment.
         if (stuck_frames_ > 90) {
             const Vec3 d = ground(next - at);
@@ -263,6 +276,43 @@ private:
     int path_age_ = 0;
     int stuck_frames_ = 0;
     bool side_ = false;
+    // How long the player has been by the same door.
+    GameObject* by_door_ = nullptr;
+    int by_door_frames_ = 0;
+    Vec3 through_{0};
+    int through_frames_ = 0;
+
+    // The door the player has been by for two seconds of frames without getting through.
+    GameObject* held_up_at_door(Vec3 at) {
+        GameObject* door = nearest_door(at);
+        if (door != by_door_) {
+            by_door_ = door;
+            by_door_frames_ = 0;
+        }
+        if (!door || ++by_door_frames_ < 120) {
+            return nullptr;
+        }
+        by_door_frames_ = 0;
+        return door;
+    }
+    // The school door within 2 units of `at`, if any.
+    GameObject* nearest_door(Vec3 at) {
+        GameObject* doors = e_.find_path("School/Doors");
+        GameObject* best = nullptr;
+        float best_d = 2.0f;
+        if (!doors) {
+            return nullptr;
+        }
+        for (int i = 0; i < doors->transform().child_count(); ++i) {
+            GameObject& d = doors->transform().child(i)->game_object();
+            const float dist = across(d.transform().position(), at);
+            if (dist < best_d) {
+                best_d = dist;
+                best = &d;
+            }
+        }
+        return best;
+    }
 };
 
 bool in_gym(Vec3 p) {

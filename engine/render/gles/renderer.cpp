@@ -423,9 +423,7 @@ void GlesRenderer::draw(const Frame& frame) {
         if (shadows) {
             draw_shadow_map(frame);
         }
-        const SkinnedMeshes::SunShadow sun{shadow_matrix_, shadow_map_.texture(),
-                                           1.0f / static_cast<float>(shadow_resolution)};
-        skinned_.draw(frame, shadows ? &sun : nullptr);
+        skinned_.draw(frame);
         draw_shapes(frame, shadows);
         // After the solid shapes: the sky is shaded only where none of them is.
         draw_sky(frame);

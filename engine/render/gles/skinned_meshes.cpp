@@ -26,10 +26,8 @@ layout(location = 5) in vec4 a_color;
 uniform mat4 u_view_projection;
 uniform vec4 u_joints[192];
 uniform int u_skinned;
-uniform mat4 u_shadow_matrix;
 out vec3 v_normal;
 out vec2 v_uv;
-out vec4 v_shadow;
 out vec4 v_color;
 void main() {
     v_color = a_color;
@@ -51,58 +49,36 @@ void main() {
     vec4 p = vec4(a_position, 1.0);
     v_normal = vec3(dot(r0.xyz, a_normal), dot(r1.xyz, a_normal), dot(r2.xyz, a_normal));
     v_uv = a_uv;
-    vec4 world = vec4(dot(r0, p), dot(r1, p), dot(r2, p), 1.0);
-    v_shadow = u_shadow_matrix * world;
-    gl_Position = u_view_projection * world;
+    gl_Position = u_view_projection * vec4(dot(r0, p), dot(r1, p), dot(r2, p), 1.0);
 }
 )";
-// The shapes' light with a soft step between lit and shaded sides, the toon look of the cast;
-// the shade tinted by the sky-to-ground hemisphere and, in the variant with SHADOWS, the sun taken
-// away where the shadow map hides it (as for the shapes, renderer.cpp).
+// The shapes' light with a soft step between lit and shaded sides, the toon look of the cast.
 const char* skinned_fragment = R"(
 in vec3 v_normal;
 in vec2 v_uv;
-in vec4 v_shadow;
 in vec4 v_color;
 uniform sampler2D u_tex;
 uniform vec4 u_color;
 uniform vec3 u_light_dir;
 uniform vec3 u_light_color;
 uniform float u_ambient;
-uniform vec3 u_sky;
-uniform vec3 u_ground;
-uniform float u_texel;
-uniform float u_flash;
-uniform highp sampler2DShadow u_shadow_map;
 out vec4 frag_color;
-float sunlight(vec3 n) {
-#if !SHADOWS
-    return 1.0;
-#else
-    vec3 p = v_shadow.xyz / v_shadow.w * 0.5 + 0.5;
-    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) {
-        return 1.0;
-    }
-    p.z -= u_texel * (1.0 + 2.0 * (1.0 - abs(dot(n, u_light_dir))));
-    return texture(u_shadow_map, p);
-#endif
-}
 void main() {
     vec4 base = u_color * v_color * texture(u_tex, v_uv);
     // Light wraps a little past the terminator, so a chin or a cheek turned from the sun is
     // shaded softly rather than cut off; the ramp then steps between two tones.
-    vec3 n = normalize(v_normal);
-    float wrapped = clamp((dot(n, -u_light_dir) + 0.4) / 1.4, 0.0, 1.0);
-    float ramp = (0.6 * smoothstep(0.15, 0.45, wrapped) + 0.4 * wrapped) * sunlight(n);
-    vec3 hemisphere = mix(u_ground, u_sky, n.y * 0.5 + 0.5);
-    vec3 light = u_ambient * hemisphere + (1.0 - u_ambient) * ramp * u_light_color;
-    frag_color = vec4(mix(base.rgb * light, vec3(1.0), u_flash), base.a);
+    float wrapped = clamp((dot(normalize(v_normal), -u_light_dir) + 0.4) / 1.4, 0.0, 1.0);
+    float ramp = 0.6 * smoothstep(0.15, 0.45, wrapped) + 0.4 * wrapped;
+    vec3 light = vec3(u_ambient) + (1.0 - u_ambient) * ramp * u_light_color;
+    frag_color = vec4(base.rgb * light, base.a);
 }
 )";
 
-// The sun's depth pass: depth only.
 const char* depth_fragment = R"(
-void main() {}
+out vec4 frag_color;
+void main() {
+    frag_color = vec4(1.0);
+}
 )";
 
 constexpr const char* precision_line = "precision highp float;\nprecision highp int;\n";
@@ -160,32 +136,25 @@ SkinnedMeshes::~SkinnedMeshes() {
 
 bool SkinnedMeshes::init(const char* version_line, std::string& error) {
     release();
-    // Three programs from one vertex shader: lit, lit with shadows, depth only for the sun.
-    const std::string plain = std::string("#define SHADOWS 0\n") + skinned_fragment;
-    const std::string shadowed = std::string("#define SHADOWS 1\n") + skinned_fragment;
-    const char* fragments[3] = {plain.c_str(), shadowed.c_str(), depth_fragment};
-    for (int i = 0; i < 3; ++i) {
-        Program& p = programs_[i];
-        p.program = compile_program(gl_, version_line, skinned_vertex, fragments[i], error);
-        if (!p.program) {
-            return false;
-        }
-        p.view_projection = gl_.GetUniformLocation(p.program, "u_view_projection");
-        p.joints = gl_.GetUniformLocation(p.program, "u_joints");
-        p.skinned = gl_.GetUniformLocation(p.program, "u_skinned");
-        p.color = gl_.GetUniformLocation(p.program, "u_color");
-        p.tex = gl_.GetUniformLocation(p.program, "u_tex");
-        p.light_dir = gl_.GetUniformLocation(p.program, "u_light_dir");
-        p.light_color = gl_.GetUniformLocation(p.program, "u_light_color");
-        p.ambient = gl_.GetUniformLocation(p.program, "u_ambient");
-        p.sky = gl_.GetUniformLocation(p.program, "u_sky");
-        p.ground = gl_.GetUniformLocation(p.program, "u_ground");
-        p.texel = gl_.GetUniformLocation(p.program, "u_texel");
-        p.shadow_matrix = gl_.GetUniformLocation(p.program, "u_shadow_matrix");
-        p.shadow_map = gl_.GetUniformLocation(p.program, "u_shadow_map");
-        p.flash = gl_.GetUniformLocation(p.program, "u_flash");
+    program_ = compile_program(gl_, version_line, skinned_vertex, skinned_fragment, error);
+    if (!program_) {
+        return false;
     }
-    program_ = programs_[0].program;
+    u_view_projection_ = gl_.GetUniformLocation(program_, "u_view_projection");
+    u_joints_ = gl_.GetUniformLocation(program_, "u_joints");
+    u_skinned_ = gl_.GetUniformLocation(program_, "u_skinned");
+    u_color_ = gl_.GetUniformLocation(program_, "u_color");
+    u_tex_ = gl_.GetUniformLocation(program_, "u_tex");
+    u_light_dir_ = gl_.GetUniformLocation(program_, "u_light_dir");
+    u_light_color_ = gl_.GetUniformLocation(program_, "u_light_color");
+    u_ambient_ = gl_.GetUniformLocation(program_, "u_ambient");
+    depth_program_ = compile_program(gl_, version_line, skinned_vertex, depth_fragment, error);
+    if (!depth_program_) {
+        return false;
+    }
+    d_view_projection_ = gl_.GetUniformLocation(depth_program_, "u_view_projection");
+    d_joints_ = gl_.GetUniformLocation(depth_program_, "u_joints");
+    d_skinned_ = gl_.GetUniformLocation(depth_program_, "u_skinned");
     const std::uint8_t white[4] = {255, 255, 255, 255};
     white_ = upload_rgba8_texture(gl_, 1, 1, white, {.repeat = true, .mipmaps = false});
     if (!white_) {
@@ -211,13 +180,14 @@ void SkinnedMeshes::release() {
         gl_.DeleteTextures(1, &white_);
         white_ = 0;
     }
-    for (Program& p : programs_) {
-        if (p.program) {
-            gl_.DeleteProgram(p.program);
-        }
-        p = {};
+    if (program_) {
+        gl_.DeleteProgram(program_);
+        program_ = 0;
     }
-    program_ = 0;
+    if (depth_program_) {
+        gl_.DeleteProgram(depth_program_);
+        depth_program_ = 0;
+    }
 }
 
 namespace {
@@ -328,7 +298,7 @@ SkinnedMeshes::Gpu& SkinnedMeshes::upload(const Model& model) {
     return g;
 }
 
-void SkinnedMeshes::set_joints(const glm::mat4* matrices, std::size_t count) {
+void SkinnedMeshes::set_joints(GLint location, const glm::mat4* matrices, std::size_t count) {
     count = std::min<std::size_t>(count, max_skin_joints);
     rows_.resize(count * 12);
     for (std::size_t j = 0; j < count; ++j) {
@@ -340,102 +310,107 @@ void SkinnedMeshes::set_joints(const glm::mat4* matrices, std::size_t count) {
             }
         }
     }
-    gl_.Uniform4fv(current_->joints, static_cast<GLsizei>(count * 3), rows_.data());
+    gl_.Uniform4fv(location, static_cast<GLsizei>(count * 3), rows_.data());
 }
 
-void SkinnedMeshes::draw(const Frame& frame, const SunShadow* shadow) {
+void SkinnedMeshes::draw(const Frame& frame) {
     if (!program_ || frame.models.empty()) {
         return;
     }
-    const Program& p = programs_[shadow ? 1 : 0];
-    current_ = &p;
-    gl_.UseProgram(p.program);
+    gl_.UseProgram(program_);
     const glm::mat4 view_projection = frame.camera.projection * frame.camera.view;
-    gl_.UniformMatrix4fv(p.view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
-    gl_.Uniform3f(p.light_dir, frame.light.direction.x, frame.light.direction.y,
+    gl_.UniformMatrix4fv(u_view_projection_, 1, GL_FALSE, glm::value_ptr(view_projection));
+    gl_.Uniform3f(u_light_dir_, frame.light.direction.x, frame.light.direction.y,
                   frame.light.direction.z);
-    gl_.Uniform3f(p.light_color, frame.light.color.r, frame.light.color.g, frame.light.color.b);
-    gl_.Uniform1f(p.ambient, frame.light.ambient);
-    gl_.Uniform3f(p.sky, frame.light.sky.r, frame.light.sky.g, frame.light.sky.b);
-    gl_.Uniform3f(p.ground, frame.light.ground.r, frame.light.ground.g, frame.light.ground.b);
-    gl_.Uniform1i(p.tex, 0);
-    if (shadow) {
-        gl_.UniformMatrix4fv(p.shadow_matrix, 1, GL_FALSE, glm::value_ptr(shadow->matrix));
-        gl_.Uniform1f(p.texel, shadow->texel);
-        gl_.Uniform1i(p.shadow_map, 1);
-        gl_.ActiveTexture(GL_TEXTURE1);
-        gl_.BindTexture(GL_TEXTURE_2D, shadow->texture);
-    }
+    gl_.Uniform3f(u_light_color_, frame.light.color.r, frame.light.color.g, frame.light.color.b);
+    gl_.Uniform1f(u_ambient_, frame.light.ambient);
+    gl_.Uniform1i(u_tex_, 0);
     gl_.ActiveTexture(GL_TEXTURE0);
-    draw_models(frame, false);
-    if (shadow) {
-        gl_.ActiveTexture(GL_TEXTURE1);
-        gl_.BindTexture(GL_TEXTURE_2D, 0);
-        gl_.ActiveTexture(GL_TEXTURE0);
-    }
-}
-
-void SkinnedMeshes::draw_depth(const Frame& frame, const glm::mat4& light_view_projection) {
-    if (!program_ || frame.models.empty()) {
-        return;
-    }
-    const Program& p = programs_[2];
-    current_ = &p;
-    gl_.UseProgram(p.program);
-    gl_.UniformMatrix4fv(p.view_projection, 1, GL_FALSE, glm::value_ptr(light_view_projection));
-    draw_models(frame, true);
-}
-
-void SkinnedMeshes::draw_models(const Frame& frame, bool depth_only) {
-    const Program& prog = *current_;
     for (const FrameModel& fm : frame.models) {
         if (!fm.model) {
             continue;
         }
         const Model& model = *fm.model;
-        if (!depth_only) {
-            gl_.Uniform1f(prog.flash, fm.flash);
-        }
         auto it = gpu_.find(model.serial);
         Gpu& g = it != gpu_.end() ? it->second : upload(model);
-        std::size_t needed = model.mesh_nodes.size();
-        for (const ModelSkin& s : model.skins) {
-            needed += s.joints.size();
+        const glm::mat4* matrices = matrices_of(frame, fm);
+        if (!matrices) {
+            continue;
         }
-        if (fm.first_matrix + needed > frame.model_matrices.size()) {
-            continue;  // a frame built for another model: draw nothing rather than read past
+        gl_.Uniform4f(u_color_, fm.tint.r, fm.tint.g, fm.tint.b, fm.tint.a);
+        draw_parts(model, g, matrices, u_joints_, u_skinned_, true);
+    }
+    gl_.BindVertexArray(0);
+}
+
+const glm::mat4* SkinnedMeshes::matrices_of(const Frame& frame, const FrameModel& fm) {
+    std::size_t needed = fm.model->mesh_nodes.size();
+    for (const ModelSkin& s : fm.model->skins) {
+        needed += s.joints.size();
+    }
+    // A frame built for another model: draw nothing rather than read past its matrices.
+    if (fm.first_matrix + needed > frame.model_matrices.size()) {
+        return nullptr;
+    }
+    return frame.model_matrices.data() + fm.first_matrix;
+}
+
+void SkinnedMeshes::draw_parts(const Model& model, Gpu& g, const glm::mat4* matrices,
+                               GLint u_joints, GLint u_skinned, bool textured) {
+    gl_.BindVertexArray(g.vao);
+    int bound_skin = -2;
+    for (const Part& p : g.parts) {
+        if (p.skin >= 0 && p.skin != bound_skin) {
+            const auto s = static_cast<std::size_t>(p.skin);
+            set_joints(u_joints, matrices + g.skin_first[s], model.skins[s].joints.size());
+            bound_skin = p.skin;
+        } else if (p.skin < 0) {
+            set_joints(u_joints, matrices + p.mesh_node_slot, 1);
+            bound_skin = -2;
         }
-        const glm::mat4* matrices = frame.model_matrices.data() + fm.first_matrix;
-        gl_.BindVertexArray(g.vao);
-        if (!depth_only) {
-            gl_.Uniform4f(prog.color, fm.tint.r, fm.tint.g, fm.tint.b, fm.tint.a);
-        }
-        int bound_skin = -2;
-        for (const Part& p : g.parts) {
-            if (p.skin != bound_skin) {
-                if (p.skin >= 0) {
-                    const auto s = static_cast<std::size_t>(p.skin);
-                    set_joints(matrices + g.skin_first[s], model.skins[s].joints.size());
-                }
-                bound_skin = p.skin;
-            }
-            if (p.skin < 0) {
-                set_joints(matrices + p.mesh_node_slot, 1);
-                bound_skin = -2;
-            }
-            gl_.Uniform1i(prog.skinned, p.skin >= 0 ? 1 : 0);
-            if (depth_only) {
-                gl_.DrawElements(GL_TRIANGLES, p.index_count, GL_UNSIGNED_INT,
-                                 reinterpret_cast<const void*>(p.index_offset));
-                continue;
-            }
+        gl_.Uniform1i(u_skinned, p.skin >= 0 ? 1 : 0);
+        if (textured) {
             const GLuint texture = p.image >= 0 && g.textures[static_cast<std::size_t>(p.image)]
                                        ? g.textures[static_cast<std::size_t>(p.image)]
                                        : white_;
             gl_.BindTexture(GL_TEXTURE_2D, texture);
-            gl_.DrawElements(GL_TRIANGLES, p.index_count, GL_UNSIGNED_INT,
-                             reinterpret_cast<const void*>(p.index_offset));
         }
+        gl_.DrawElements(GL_TRIANGLES, p.index_count, GL_UNSIGNED_INT,
+                         reinterpret_cast<const void*>(p.index_offset));
+    }
+}
+
+void SkinnedMeshes::draw_depth(const Frame& frame, const glm::mat4& light_view_projection) {
+    if (!depth_program_ || frame.models.empty()) {
+        return;
+    }
+    const glm::mat4& m = light_view_projection;
+    const Vec3 per_metre(glm::length(Vec3(m[0][0], m[1][0], m[2][0])),
+                         glm::length(Vec3(m[0][1], m[1][1], m[2][1])),
+                         glm::length(Vec3(m[0][2], m[1][2], m[2][2])));
+    bool started = false;
+    for (const FrameModel& fm : frame.models) {
+        if (!fm.model) {
+            continue;
+        }
+        const Vec4 c = m * Vec4(fm.bounds_center, 1);
+        const float r = fm.bounds_radius;
+        if (std::abs(c.x) > 1 + r * per_metre.x || std::abs(c.y) > 1 + r * per_metre.y ||
+            std::abs(c.z) > 1 + r * per_metre.z) {
+            continue;
+        }
+        const glm::mat4* matrices = matrices_of(frame, fm);
+        if (!matrices) {
+            continue;
+        }
+        if (!started) {
+            started = true;
+            gl_.UseProgram(depth_program_);
+            gl_.UniformMatrix4fv(d_view_projection_, 1, GL_FALSE, glm::value_ptr(m));
+        }
+        auto it = gpu_.find(fm.model->serial);
+        Gpu& g = it != gpu_.end() ? it->second : upload(*fm.model);
+        draw_parts(*fm.model, g, matrices, d_joints_, d_skinned_, false);
     }
     gl_.BindVertexArray(0);
 }

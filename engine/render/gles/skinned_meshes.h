@@ -32,17 +32,13 @@ public:
     bool init(const char* version_line, std::string& error);
     void release();
 
-    // The sun's shadow map as the models sample it (see ShadowMap, fit_shadow).
-    struct SunShadow {
-        glm::mat4 matrix{1.0f};  // world to the map's clip space
-        GLuint texture = 0;      // depth texture with comparison
-        float texel = 0;         // one texel, in the map's 0..1 coordinates
-    };
     // Draws every model of `frame` with depth test and writes, into the current framebuffer; the
-    // caller has set the viewport, depth state and face culling (outward faces clockwise). With
-    // `shadow`, the sun is taken away where the map hides it (texture unit 1 is used).
-    void draw(const Frame& frame, const SunShadow* shadow = nullptr);
-    // Draws every model's depth as the sun sees it into the current (shadow) framebuffer.
+    // caller has set the viewport, depth state and face culling (outward faces clockwise).
+    void draw(const Frame& frame);
+
+    // Draws the depth of every model whose bounds reach into the box `light_view_projection`
+    // takes to clip space (the sun's shadow map), into the current framebuffer; the caller has
+    // set the target, culling and depth offset. Models not uploaded yet are uploaded.
     void draw_depth(const Frame& frame, const glm::mat4& light_view_projection);
 
     // Models with buffers on the GPU now.
@@ -66,22 +62,21 @@ private:
         std::vector<GLuint> textures;           // per image of the model; 0 where it did not decode
         std::vector<std::uint32_t> skin_first;  // per skin: its first matrix after the mesh nodes
     };
-    struct Program {
-        GLuint program = 0;
-        GLint view_projection = -1, joints = -1, skinned = -1, color = -1, tex = -1, light_dir = -1,
-              light_color = -1, ambient = -1, sky = -1, ground = -1, texel = -1, shadow_matrix = -1,
-              shadow_map = -1, flash = -1;
-    };
     Gpu& upload(const Model& model);
-    void draw_models(const Frame& frame, bool depth_only);
-    void set_joints(const glm::mat4* matrices, std::size_t count);
+    // The model's matrices in the frame, or nullptr when the frame holds too few for it.
+    static const glm::mat4* matrices_of(const Frame& frame, const FrameModel& fm);
+    // Draws every part of `g` with the program in use (joints and rigid matrices set per part).
+    void draw_parts(const Model& model, Gpu& g, const glm::mat4* matrices, GLint u_joints,
+                    GLint u_skinned, bool textured);
+    void set_joints(GLint location, const glm::mat4* matrices, std::size_t count);
 
     const GlApi& gl_;
-    // Lit, lit with shadows, depth only; program_ is the first (0 before init).
-    Program programs_[3];
-    const Program* current_ = &programs_[0];
     GLuint program_ = 0;
+    GLint u_view_projection_ = -1, u_joints_ = -1, u_skinned_ = -1, u_color_ = -1, u_tex_ = -1,
+          u_light_dir_ = -1, u_light_color_ = -1, u_ambient_ = -1;
     GLuint white_ = 0;
+    GLuint depth_program_ = 0;
+    GLint d_view_projection_ = -1, d_joints_ = -1, d_skinned_ = -1;
     std::unordered_map<std::uint64_t, Gpu> gpu_;  // by Model::serial
     std::vector<float> rows_;                     // joint matrices as the shader takes them
     std::vector<std::string> problems_;
