@@ -7,8 +7,11 @@
 #include "game/common/game_sounds.h"
 #include "game/effects/activation_trigger.h"
 #include "game/effects/animator_parameter_setter.h"
+#include "game/effects/effect_button.h"
 #include "game/effects/look_at_target.h"
+#include "game/effects/model_swapper.h"
 #include "game/effects/self_removing_effect.h"
+#include "game/effects/third_person_camera.h"
 #include "game/effects/tween_duration_setter.h"
 #include "game/menus/credits_manager.h"
 #include "game/menus/game_over.h"
@@ -39,6 +42,9 @@ void register_game_types(TypeRegistry& registry) {
     registry.add<ActivationTrigger>("ActivationTrigger");
     registry.add<AnimatorParameterSetter>("AnimatorParameterSetter");
     registry.add<TweenDurationSetter>("TweenDurationSetter");
+    registry.add<ThirdPersonCamera>("ThirdPersonCamera");
+    registry.add<ModelSwapper>("ModelSwapper");
+    registry.add<EffectButton>("EffectButton");
     registry.add<CreditsManager>("CreditsManager");
     registry.add<GameOver>("GameOver");
     registry.add<MenuController>("MenuController");

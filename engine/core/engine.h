@@ -42,7 +42,7 @@ struct EngineConfig {
     bool verbose = false;
     int screen_width = 1920;
     int screen_height = 1080;
-    std::vector<std::string> build_list = {"MainMenuScene", "MainScene", "LoadingScene"};
+    std::vector<std::string> build_list = {"MainMenuScene", "MainScene", "LoadingScene", "Gallery"};
     std::unique_ptr<Clock> clock;  // nullptr: a simulated clock of 1/60 s
     // Background scene loads parse on a worker thread; off, they advance one step a frame on the
     // main thread, so a run takes the same frames every time (headless runs and tests).
