@@ -9,8 +9,10 @@
 #include "game/effects/animator_parameter_setter.h"
 #include "game/effects/effect_button.h"
 #include "game/effects/look_at_target.h"
+#include "game/effects/hit_flash.h"
 #include "game/effects/model_swapper.h"
 #include "game/effects/self_removing_effect.h"
+#include "game/effects/slash_trail.h"
 #include "game/effects/third_person_camera.h"
 #include "game/effects/tween_duration_setter.h"
 #include "game/menus/credits_manager.h"
@@ -38,6 +40,8 @@ namespace viza {
 void register_game_types(TypeRegistry& registry) {
     registry.add<GameSounds>("GameSounds");
     registry.add<SelfRemovingEffect>("SelfRemovingEffect");
+    registry.add<HitFlash>("HitFlash");
+    registry.add<SlashTrail>("SlashTrail");
     registry.add<LookAtTarget>("LookAtTarget");
     registry.add<ActivationTrigger>("ActivationTrigger");
     registry.add<AnimatorParameterSetter>("AnimatorParameterSetter");

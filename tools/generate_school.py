@@ -54,7 +54,7 @@ DOOR_HEIGHT = 2.4
 RENDERER = "MeshRenderer"
 
 COLOURS = {
-    "ground": [0.55, 0.6, 0.5],
+    "ground": [0.92, 0.9, 0.84],
     "outer": [0.75, 0.72, 0.68],
     "classroom": [0.93, 0.87, 0.72],
     "staff": [0.7, 0.75, 0.85],
@@ -98,22 +98,52 @@ def shape(obj, kind, size, colour):
     return obj
 
 
-def box(name, centre, size, colour, walkable=False):
+# How level geometry looks: a texture laid over it in world space, one repeat every `tile` metres.
+WALL_LOOK = {"texture": "textures/wall.png", "tile": WALL_HEIGHT}
+GROUND_LOOK = {"texture": "textures/paving.png", "tile": 2}
+
+
+def box(name, centre, size, colour, walkable=False, look=None):
     """A static box of level geometry: floor when walkable, an obstacle otherwise."""
     comp = {"type": "BoxCollider", "static": True, "size": vec(*size)}
     if walkable:
         comp["walkable"] = True
     obj = {"name": name, "position": vec(*centre), "components": [comp]}
     shape(obj, "box", vec(*size), COLOURS[colour])
+    obj["components"][-1].update(look or {})
     if walkable:
         obj["components"][-1]["cast_shadows"] = False  # nothing stands under a floor
     return obj
 
 
-def marking(name, centre, size_x, size_z, colour):
-    """A painted area on the floor: drawn only, no collider."""
-    obj = {"name": name, "position": vec(centre[0], 0.01, centre[1])}
-    return shape(obj, "plane", vec(size_x, 1, size_z), COLOURS[colour])
+def marking(name, centre, size_x, size_z, colour, height=0.01, look=None):
+    """A painted area on the floor: drawn only, no collider. The renderer draws planes pulled
+    towards the eye, and markings lie above the rooms' floors (0.005), so none fights another."""
+    obj = {"name": name, "position": vec(centre[0], height, centre[1])}
+    shape(obj, "plane", vec(size_x, 1, size_z), COLOURS[colour])
+    obj["components"][-1].update(look or {})
+    return obj
+
+
+def clip_drawing(obj, axis, lo, hi):
+    """Shortens the drawn box of `obj` (not its collider) so that it leaves out lo..hi along
+    `axis` (0 x, 2 z): where a building stands on the outer wall, the outer wall alone is drawn, so
+    no two faces lie in one plane."""
+    drawn = obj["components"][-1]
+    if drawn["type"] != RENDERER:
+        return obj
+    centre = obj["position"][axis]
+    a, b = centre - drawn["size"][axis] / 2, centre + drawn["size"][axis] / 2
+    if b <= lo or a >= hi:
+        return obj
+    if a >= lo and b <= hi:
+        obj["components"].pop()  # wholly inside: the outer wall draws it
+        return obj
+    a, b = (hi, b) if a >= lo else (a, lo)
+    drawn["size"][axis] = r(b - a)
+    drawn["center"] = [0, 0, 0]
+    drawn["center"][axis] = r((a + b) / 2 - centre)
+    return obj
 
 
 def wall_segments(a, b, gaps):
@@ -170,22 +200,29 @@ class Room:
                 for i, (lo, hi) in enumerate(corner_segments(self.x1 - self.x0, gaps)):
                     walls.append(box("%sWall%d" % (side.capitalize(), i + 1),
                                      (self.x0 + (lo + hi) / 2, h / 2, z), (hi - lo, h, t),
-                                     self.colour))
+                                     self.colour, look=WALL_LOOK))
                 # Lintels above the openings, so the building reads as one from outside.
                 for i, (offset, _, _) in enumerate(self.doors.get(side, [])):
                     walls.append(box("%sLintel%d" % (side.capitalize(), i + 1),
                                      (self.x0 + offset, (DOOR_HEIGHT + h) / 2, z),
-                                     (DOOR_WIDTH, h - DOOR_HEIGHT, t), self.colour))
+                                     (DOOR_WIDTH, h - DOOR_HEIGHT, t), self.colour,
+                                     look=WALL_LOOK))
             else:
                 x = self.x0 if side == "west" else self.x1
                 for i, (lo, hi) in enumerate(corner_segments(self.z1 - self.z0, gaps)):
                     walls.append(box("%sWall%d" % (side.capitalize(), i + 1),
                                      (x, h / 2, self.z0 + (lo + hi) / 2), (t, h, hi - lo),
-                                     self.colour))
+                                     self.colour, look=WALL_LOOK))
                 for i, (offset, _, _) in enumerate(self.doors.get(side, [])):
                     walls.append(box("%sLintel%d" % (side.capitalize(), i + 1),
                                      (x, (DOOR_HEIGHT + h) / 2, self.z0 + offset),
-                                     (t, h - DOOR_HEIGHT, DOOR_WIDTH), self.colour))
+                                     (t, h - DOOR_HEIGHT, DOOR_WIDTH), self.colour,
+                                     look=WALL_LOOK))
+        # Walls standing on the outer wall's band are drawn by the outer wall alone.
+        x0, _, x1, _ = CAMPUS
+        for wall in walls:
+            clip_drawing(wall, 0, x0 - t / 2, x0 + t / 2)
+            clip_drawing(wall, 0, x1 - t / 2, x1 + t / 2)
         return {"name": self.name, "children": walls}
 
 
@@ -213,20 +250,250 @@ def ground():
     x0, z0, x1, z1 = CAMPUS
     t, h = WALL_THICKNESS, WALL_HEIGHT
     cx, cz = (x0 + x1) / 2, (z0 + z1) / 2
-    children = [box("Floor", (cx, -0.5, cz), (x1 - x0, 1, z1 - z0), "ground", walkable=True)]
+    children = [box("Floor", (cx, -0.5, cz), (x1 - x0, 1, z1 - z0), "ground", walkable=True,
+                    look=GROUND_LOOK)]
     children += [
-        box("OuterWallSouth", (cx, h / 2, z0), (x1 - x0 + t, h, t), "outer"),
-        box("OuterWallNorth", (cx, h / 2, z1), (x1 - x0 + t, h, t), "outer"),
-        box("OuterWallWest", (x0, h / 2, cz), (t, h, z1 - z0 + t), "outer"),
-        box("OuterWallEast", (x1, h / 2, cz), (t, h, z1 - z0 + t), "outer"),
+        box("OuterWallSouth", (cx, h / 2, z0), (x1 - x0 + t, h, t), "outer", look=WALL_LOOK),
+        box("OuterWallNorth", (cx, h / 2, z1), (x1 - x0 + t, h, t), "outer", look=WALL_LOOK),
+        box("OuterWallWest", (x0, h / 2, cz), (t, h, z1 - z0 + t), "outer", look=WALL_LOOK),
+        box("OuterWallEast", (x1, h / 2, cz), (t, h, z1 - z0 + t), "outer", look=WALL_LOOK),
     ]
     # Painted areas (drawn only, no collider): where the teacher walks, the field, the pool.
     children += [
         marking("CentralHallMarking", (18.6, 17), 43, 10, "hall"),
-        marking("SportsFieldMarking", (18, 58), 24, 20, "field"),
-        marking("PoolWater", (18, 80), 18, 8, "water"),
+        marking("SportsFieldMarking", (18, 58), 24, 20, "field",
+                look={"texture": "textures/grass.png", "tile": 4}),
+        marking("PoolWater", (18, 80), 18, 8, "water", height=0.02,
+                look={"texture": "textures/water.png", "tile": 3}),
     ]
     return {"name": "Ground", "children": children}
+
+
+# --- what each room holds ----------------------------------------------------------------------
+# Props are drawn only: no colliders, so the navigation mesh, physics and every walk stay as they
+# are. Each prop is one object with several renderers, each with its own offset ("center").
+
+WOOD_DESK = [0.8, 0.62, 0.42]
+METAL = [0.55, 0.57, 0.6]
+DARK = [0.12, 0.12, 0.14]
+BOARD_GREEN = [0.16, 0.38, 0.27]
+SCREEN = [0.55, 0.85, 1.0]
+CHALK = [0.95, 0.95, 0.9]
+FRAME_WOOD = [0.45, 0.3, 0.18]
+CHAIR = [0.3, 0.45, 0.7]
+
+
+def part(kind, size, centre, colour, **extra):
+    comp = {"type": RENDERER, "shape": kind, "color": colour, "size": vec(*size),
+            "center": vec(*centre)}
+    comp.update(extra)
+    return comp
+
+
+def prop(name, position, parts, rotation=None):
+    obj = {"name": name, "position": vec(*position), "components": parts}
+    if rotation is not None:
+        obj["rotation"] = rotation
+    return obj
+
+
+def desk(name, at, s, computer=False):
+    """A pupil's desk (long side along z) and chair; the pupil sits on the -s*x side looking
+    towards +s*x."""
+    parts = [
+        part("box", (0.6, 0.05, 1.1), (0, 0.74, 0), WOOD_DESK),
+        part("box", (0.5, 0.7, 0.05), (0, 0.36, -0.5), METAL),
+        part("box", (0.5, 0.7, 0.05), (0, 0.36, 0.5), METAL),
+        part("box", (0.42, 0.04, 0.42), (-s * 0.6, 0.45, 0), CHAIR),
+        part("box", (0.04, 0.45, 0.42), (-s * 0.81, 0.7, 0), CHAIR),
+        part("box", (0.36, 0.43, 0.36), (-s * 0.6, 0.22, 0), METAL, cast_shadows=False),
+    ]
+    if computer:
+        parts += [
+            part("box", (0.06, 0.42, 0.62), (s * 0.15, 1.03, 0), DARK),
+            part("box", (0.01, 0.34, 0.54), (s * 0.115, 1.03, 0), SCREEN, cast_shadows=False),
+            part("box", (0.08, 0.06, 0.2), (s * 0.18, 0.79, 0), DARK),
+            part("box", (0.16, 0.02, 0.44), (-s * 0.1, 0.775, 0), [0.85, 0.85, 0.88]),
+            part("box", (0.4, 0.42, 0.2), (0, 0.21, 0.32), [0.82, 0.82, 0.84]),
+        ]
+    return prop(name, at, parts)
+
+
+def blackboard(name, at, yaw, width=4.0):
+    """A green board with a wooden frame and a chalk ledge; its face looks along the object's +z."""
+    return prop(name, at, [
+        part("box", (width + 0.2, 1.5, 0.06), (0, 1.75, 0), FRAME_WOOD),
+        part("box", (width, 1.3, 0.04), (0, 1.75, 0.04), BOARD_GREEN),
+        part("box", (width, 0.05, 0.14), (0, 1.02, 0.08), FRAME_WOOD),
+        part("box", (1.3, 0.04, 0.01), (-0.6, 2.05, 0.065), CHALK, cast_shadows=False),
+        part("box", (0.9, 0.04, 0.01), (-0.8, 1.85, 0.065), CHALK, cast_shadows=False),
+        part("box", (0.5, 0.04, 0.01), (0.9, 1.6, 0.065), CHALK, cast_shadows=False),
+    ], rotation=[0, yaw, 0])
+
+
+def classroom(room, board_on_west):
+    """Desks in rows facing a board on the wall away from the door, the teacher's desk in front."""
+    s = -1 if board_on_west else 1
+    board_x = room.x0 + 0.25 if board_on_west else room.x1 - 0.25
+    mid = (room.z0 + room.z1) / 2
+    out = [blackboard(room.name + "Board", (board_x, 0, mid), 90 if board_on_west else -90),
+           prop(room.name + "TeacherDesk", (board_x - s * 1.4, 0, mid - 3), [
+               part("box", (0.8, 0.8, 1.6), (0, 0.4, 0), [0.62, 0.44, 0.28]),
+               part("box", (0.3, 0.03, 0.4), (0, 0.815, 0.3), CHALK, cast_shadows=False)])]
+    k = 0
+    for col in range(3):
+        x = board_x - s * (2.8 + col * 1.5)
+        for row in range(4):
+            k += 1
+            out.append(desk("%sDesk%d" % (room.name, k), (x, 0, mid - 4.8 + row * 2.2), s))
+    return out
+
+
+def computer_room(room):
+    """Computers along the side walls and at two islands by the north wall, clear of the nerds'
+    walks (along z = -2 and z = 4, and x = 10, 18 and 26)."""
+    out = [blackboard("ComputerRoomWhiteboard", (room.x0 + 0.25, 0, 2), 90, 3.0)]
+    out[0]["components"][1]["color"] = [0.93, 0.95, 0.97]  # a whiteboard
+    k = 0
+    for z in (-4.2, -0.4, 1.6, 6.4, 8.4):
+        for x, s in ((room.x0 + 1.4, -1), (room.x1 - 1.4, 1)):
+            k += 1
+            out.append(desk("Computer%d" % k, (x, 0, z), s, computer=True))
+    for x in (12.5, 14.5, 21.5, 23.5):
+        k += 1
+        out.append(desk("Computer%d" % k, (x, 0, 7.6), 1, computer=True))
+    return out
+
+
+def gym(room):
+    """Blue mats in the middle, court lines, a basketball hoop on the north wall."""
+    mats = [prop("Mat%d" % (i + 1), (14 + i * 2.05, 0, 36), [
+        part("box", (2, 0.08, 4), (0, 0.04, 0), [0.2, 0.4, 0.85])]) for i in range(4)]
+    white = [0.95, 0.95, 0.95]
+    y = 0.012
+    lines = prop("CourtLines", (18, 0, 36), [
+        part("plane", (20, 1, 0.08), (0, y, -8), white),
+        part("plane", (20, 1, 0.08), (0, y, 8), white),
+        part("plane", (0.08, 1, 16), (-10, y, 0), white),
+        part("plane", (0.08, 1, 16), (10, y, 0), white),
+        part("plane", (20, 1, 0.08), (0, y, 0), white),
+    ])
+    hoop_z = room.z1 - 0.25
+    ring = [part("box", (0.5, 0.03, 0.03), (0, 2.6, -0.75 + dz), [1, 0.45, 0.1]) for dz in (-0.22, 0.22)]
+    ring += [part("box", (0.03, 0.03, 0.47), (dx, 2.6, -0.75), [1, 0.45, 0.1]) for dx in (-0.24, 0.24)]
+    hoop = prop("BasketballHoop", (18, 0, hoop_z), [
+        part("box", (1.8, 1.1, 0.05), (0, 2.85, -0.45), [0.97, 0.97, 0.97]),
+        part("box", (0.6, 0.45, 0.06), (0, 2.75, -0.47), [0.9, 0.25, 0.15]),
+        part("box", (0.1, 0.1, 0.45), (0, 2.85, -0.2), METAL),
+    ] + ring)
+    ball = prop("Basketball", (16.5, 0, 40), [part("sphere", (0.24, 0.24, 0.24), (0, 0.12, 0),
+                                                   [0.95, 0.5, 0.15])])
+    return mats + [lines, hoop, ball]
+
+
+def pool(room):
+    """A white rim round the water, lane ropes, loungers with towels by the south wall."""
+    cx, cz, w, d = 18, 80, 18, 8
+    rim = [0.95, 0.97, 0.98]
+    out = [prop("PoolRim", (cx, 0, cz), [
+        part("box", (w + 0.6, 0.1, 0.3), (0, 0.05, -d / 2 - 0.15), rim, cast_shadows=False),
+        part("box", (w + 0.6, 0.1, 0.3), (0, 0.05, d / 2 + 0.15), rim, cast_shadows=False),
+        part("box", (0.3, 0.1, d), (-w / 2 - 0.15, 0.05, 0), rim, cast_shadows=False),
+        part("box", (0.3, 0.1, d), (w / 2 + 0.15, 0.05, 0), rim, cast_shadows=False),
+        part("box", (w, 0.05, 0.06), (0, 0.05, -d / 6), [0.95, 0.3, 0.3], cast_shadows=False),
+        part("box", (w, 0.05, 0.06), (0, 0.05, d / 6), [0.95, 0.95, 0.95], cast_shadows=False),
+    ])]
+    towels = [[1, 0.45, 0.7], [0.3, 0.8, 0.9], [1, 0.85, 0.3]]
+    for i, towel in enumerate(towels):
+        out.append(prop("Lounger%d" % (i + 1), (9 + i * 2.2, 0, room.z0 + 1.4), [
+            part("box", (0.7, 0.3, 1.9), (0, 0.15, 0), [0.98, 0.98, 0.98]),
+            part("box", (0.7, 0.5, 0.1), (0, 0.45, -0.9), [0.98, 0.98, 0.98]),
+            part("box", (0.6, 0.02, 1.3), (0, 0.31, 0.1), towel, cast_shadows=False)]))
+    return out
+
+
+def staff_room(room):
+    mid = (room.z0 + room.z1) / 2
+    out = [prop("StaffTable", (room.x0 + 3.5, 0, mid), [
+        part("box", (1.6, 0.06, 4), (0, 0.75, 0), WOOD_DESK),
+        part("box", (1.4, 0.72, 3.6), (0, 0.36, 0), [0.5, 0.36, 0.22])])]
+    out.append(prop("Bookshelf", (room.x0 + 0.45, 0, mid + 5), [
+        part("box", (0.5, 2.2, 2.4), (0, 1.1, 0), FRAME_WOOD)] + [
+        part("box", (0.42, 0.3, 2.2), (0.05, 0.35 + i * 0.55, 0), c, cast_shadows=False)
+        for i, c in enumerate([[0.7, 0.2, 0.2], [0.2, 0.4, 0.7], [0.8, 0.7, 0.3], [0.3, 0.6, 0.35]])]))
+    return out
+
+
+def art_room(room):
+    out = []
+    for i in range(3):
+        out.append(prop("Easel%d" % (i + 1), (room.x0 + 3 + (i % 2) * 2.5, 0, room.z0 + 4 + i * 4), [
+            part("box", (0.06, 1.6, 0.06), (0, 0.8, -0.35), FRAME_WOOD),
+            part("box", (0.06, 1.6, 0.06), (0, 0.8, 0.35), FRAME_WOOD),
+            part("box", (0.04, 0.9, 0.9), (0.05, 1.3, 0), [0.98, 0.96, 0.9]),
+            part("box", (0.01, 0.4, 0.5), (0.075, 1.35, 0.05), [0.95, 0.5, 0.6], cast_shadows=False)],
+            rotation=[0, -90, 0]))
+    return out
+
+
+# Floors laid over the ground inside the buildings (drawn only, just above the ground's top) and
+# the texture of each room's walls.
+ROOM_FLOORS = {"classroom": ("textures/wood.png", 2, [1, 1, 1]),
+               "staff": ("textures/wood.png", 2, [0.9, 0.85, 0.85]),
+               "art": ("textures/wood.png", 2, [1, 0.95, 0.9]),
+               "computer": ("textures/tiles.png", 1.2, [0.95, 0.97, 1.0]),
+               "gym": ("textures/gym_wood.png", 2, [1, 1, 1]),
+               "pool": ("textures/pool_tiles.png", 1, [1, 1, 1])}
+
+
+def room_floor(room):
+    texture, tile, colour = ROOM_FLOORS[room.colour]
+    return {"name": room.name + "Floor", "position": vec((room.x0 + room.x1) / 2, 0,
+                                                        (room.z0 + room.z1) / 2),
+            "components": [{"type": RENDERER, "shape": "plane", "color": colour,
+                            "size": vec(room.x1 - room.x0, 1, room.z1 - room.z0),
+                            "center": [0, 0.005, 0], "texture": texture, "tile": tile}]}
+
+
+def furniture():
+    rooms = {room.name: room for room in ROOMS}
+    out = [room_floor(room) for room in ROOMS]
+    for name in ("ClassroomW1", "ClassroomW2"):
+        out += classroom(rooms[name], board_on_west=True)
+    for name in ("ClassroomE1", "ClassroomE2"):
+        out += classroom(rooms[name], board_on_west=False)
+    out += computer_room(rooms["ComputerRoom"])
+    out += gym(rooms["Gym"])
+    out += pool(rooms["PoolHall"])
+    out += staff_room(rooms["StaffRoom"])
+    out += art_room(rooms["ArtRoom"])
+    return {"name": "Furniture", "children": out}
+
+
+# What the sign over a door says (the clubs' rooms and the classrooms), in the room's colour.
+SIGNS = {"ComputerRoomSouthDoor": ("电脑社", [0.3, 0.5, 0.95]),
+         "ComputerRoomYardDoor": ("电脑社", [0.3, 0.5, 0.95]),
+         "ComputerRoomHallDoor": ("电脑社", [0.3, 0.5, 0.95]),
+         "SportClubDoor": ("体育社", [1.0, 0.55, 0.15]),
+         "BikiniClubDoor": ("泳装社", [1.0, 0.45, 0.7]),
+         "ClassroomW1Door": ("一年级一班", [0.35, 0.3, 0.25]),
+         "ClassroomW2Door": ("一年级二班", [0.35, 0.3, 0.25]),
+         "ClassroomE1Door": ("二年级一班", [0.35, 0.3, 0.25]),
+         "ClassroomE2Door": ("二年级二班", [0.35, 0.3, 0.25]),
+         "StaffRoomDoor": ("教师办公室", [0.45, 0.1, 0.15]),
+         "ArtRoomDoor": ("美术室", [0.6, 0.35, 0.6])}
+
+
+def sign(text, colour, outward):
+    """A board on the lintel on the corridor side (`outward` +1: the door's +z), its text facing
+    out."""
+    return {"name": "Sign", "position": vec(0, 2.72, outward * 0.225),
+            "rotation": [0, 0 if outward > 0 else 180, 0],
+            "components": [{"type": RENDERER, "shape": "box", "color": colour,
+                            "size": [2.2, 0.5, 0.04]}],
+            "children": [{"name": "Label", "position": [0, 0, 0.025], "components": [
+                {"type": "WorldText", "text": text, "size": [2.1, 0.45], "letter_height": 0.3,
+                 "color": [1, 1, 1]}]}]}
 
 
 DOOR_SCRIPTS = {"classroom": "ClassRoomDoorScript", "npc": "DoorScript",
@@ -243,6 +510,9 @@ def doors():
                     "components": [{"type": DOOR_SCRIPTS[kind]}]}
             if side in ("east", "west"):
                 door["rotation"] = [0, 90, 0]
+            if name in SIGNS:
+                text, colour = SIGNS[name]
+                door["children"] = [sign(text, colour, 1 if side in ("north", "east") else -1)]
             out.append(door)
     return out
 
@@ -297,12 +567,18 @@ STATUS_BOXES = [(10, -16), (18, -20), (10, 52), (10, 30), (-1.5, 64), (10, 74), 
 
 
 def status_boxes():
-    return {"name": "StatusBoxes", "children": [
+    return {"name": "StatusBoxes", "children": [raised(
         shape({"name": "StatusBox%d" % (i + 1), "tag": "StatusBox", "position": vec(x, 0, z),
                "components": [{"type": "BoxCollider", "trigger": True, "size": [3, 2, 3],
                                "center": [0, 1, 0]}]},
-              "plane", [3, 1, 3], COLOURS["status"])
+              "plane", [3, 1, 3], COLOURS["status"]), 0.015)
         for i, (x, z) in enumerate(STATUS_BOXES)]}
+
+
+def raised(obj, height):
+    """The drawn plane of `obj` lifted (its collider stays): above a room's floor."""
+    obj["components"][-1]["center"] = [0, height, 0]
+    return obj
 
 
 PICKUPS = [(-8, 16), (45, 16), (18, -23.5), (-8, 48), (45, 50), (34, 80)]
@@ -373,8 +649,13 @@ def student_template(club):
             {"type": "GameSounds", "student_hit": "sounds/student_hit.wav",
              "wrong_weapon": "sounds/wrong_weapon.wav", "defeat": "sounds/defeat.wav",
              "cry": "sounds/cry.wav"},
+            # After the club script: flashes white at a hit, bursts in the club's colour at a
+            # defeat (visual only).
+            {"type": "HitFlash", "seconds": 0.12},
         ],
-        "children": [{"name": "HitPoint", "position": [0, 1.2, 0.4]}],
+        "children": [{"name": "HitPoint", "position": [0, 1.2, 0.4], "components": [
+            {"type": "ParticleEffect", "enabled": False, "duration": 0.7, "count": 48,
+             "color": CLUB_COLOURS[club] + [1], "size": 0.16, "speed": 3.5, "lifetime": 0.6}]}],
     }
 
 
@@ -412,8 +693,25 @@ def templates():
         "children": [{"name": "Leaf", "position": [-1.2, 0, 0], "components": [
             {"type": "BoxCollider", "size": [2.4, 2.4, 0.1], "center": [1.2, 1.2, 0]},
             {"type": RENDERER, "shape": "box", "color": COLOURS["door"], "size": [2.4, 2.4, 0.1],
-             "center": [1.2, 1.2, 0]}]}],
+             "center": [1.2, 1.2, 0], "texture": "textures/wood.png", "tile": 1.2},
+            # A window, a handle on both sides and a kick plate, so it reads as a door as it swings.
+            {"type": RENDERER, "shape": "box", "color": [0.7, 0.88, 1, 0.55],
+             "size": [0.7, 0.6, 0.12], "center": [1.65, 1.75, 0]},
+            {"type": RENDERER, "shape": "box", "color": [0.8, 0.8, 0.78], "size": [0.18, 0.05, 0.2],
+             "center": [2.05, 1.05, 0]},
+            {"type": RENDERER, "shape": "box", "color": [0.6, 0.62, 0.64], "size": [2.2, 0.22, 0.11],
+             "center": [1.2, 0.16, 0], "cast_shadows": False}]}],
     }
+    # The frame round the opening: posts and a head, a little into the opening and proud of the
+    # wall on both sides (drawn only).
+    frame = [0.32, 0.22, 0.14]
+    out["SchoolDoor"]["components"] += [
+        {"type": RENDERER, "shape": "box", "color": frame, "size": [0.17, 2.44, 0.5],
+         "center": [-1.235, 1.22, 0]},
+        {"type": RENDERER, "shape": "box", "color": frame, "size": [0.17, 2.44, 0.5],
+         "center": [1.235, 1.22, 0]},
+        {"type": RENDERER, "shape": "box", "color": frame, "size": [2.64, 0.12, 0.5],
+         "center": [0, 2.41, 0]}]
     return out
 
 
@@ -476,6 +774,7 @@ def school():
         sun,
         ground(),
         {"name": "Buildings", "children": [room.objects() for room in ROOMS]},
+        furniture(),
         {"name": "Doors", "children": door_objects},
         routes(),
         status_boxes(),

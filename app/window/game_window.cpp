@@ -2,9 +2,13 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/model/gltf_loader.h"
+#include "engine/model/model.h"
 #include "engine/platform/application.h"
 #include "engine/render/frame_builder.h"
+#include "engine/render/gles/textures.h"
 #include "engine/render/render_system.h"
+#include "engine/resources/asset_reader.h"
 
 namespace viza {
 
@@ -75,6 +79,31 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowSetting
     if (!w->renderer_->init(error)) {
         return nullptr;
     }
+    // Surface textures come from the assets folder the first time a frame shows them; headless
+    // runs never get here, so they load none.
+    w->renderer_->set_texture_loader([&engine, gl = &w->gl_](std::string_view name) -> GLuint {
+        std::string error;
+        const AssetReader reader(engine.config().assets_dir);
+        const auto bytes = reader.read(name, AssetKind::model, error);
+        ModelImage image;
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> rgba;
+        if (bytes) {
+            image.mime_type = "image/png";
+            image.encoded.assign(bytes->begin(), bytes->end());
+            if (!decode_model_image(image, width, height, rgba, error)) {
+                error = std::string(name) + ": " + error;
+            }
+        }
+        const GLuint texture =
+            rgba.empty() ? 0 : gles::upload_rgba8_texture(*gl, width, height, rgba);
+        if (!texture) {
+            engine.log().error("window: texture " +
+                               (error.empty() ? std::string(name) + " is not usable" : error) +
+                               "; drawn in its plain colour");
+        }
+        return texture;
+    });
     std::string font_error;
     if (!w->renderer_->load_font(settings.font, font_error)) {
         engine.log().error("window: " + font_error + "; text is drawn as boxes");

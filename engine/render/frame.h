@@ -88,6 +88,7 @@ struct FrameModel {
     const Model* model = nullptr;
     std::uint32_t first_matrix = 0;
     Color tint{1, 1, 1, 1};  // multiplies every material's colour
+    float flash = 0;         // 0 to 1: how far the lit colour is drawn towards white
     // A ball around the posed model in world space (Model::bounds_* placed by the object).
     Vec3 bounds_center{0, 0, 0};
     float bounds_radius = 0;

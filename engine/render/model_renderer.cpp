@@ -1,5 +1,7 @@
 #include "engine/render/model_renderer.h"
 
+#include <cmath>
+
 #include <algorithm>
 
 #include "engine/anim/animator.h"
@@ -97,6 +99,22 @@ std::optional<glm::mat4> ModelRenderer::bone_world_matrix(std::string_view bone)
 
 glm::mat4 ModelRenderer::object_world_matrix() const {
     return transform().local_to_world();
+}
+
+void ModelRenderer::flash(double seconds) {
+    flash_start_ = engine().time().time();
+    flash_seconds_ = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+}
+
+float ModelRenderer::flash_amount() const {
+    if (flash_seconds_ <= 0) {
+        return 0.0f;
+    }
+    const double age = engine().time().time() - flash_start_;
+    if (age < 0 || age >= flash_seconds_) {
+        return 0.0f;
+    }
+    return static_cast<float>(1.0 - age / flash_seconds_);
 }
 
 }  // namespace viza

@@ -51,8 +51,16 @@ public:
     // The object's world matrix (its transform's).
     glm::mat4 object_world_matrix() const;
 
+    // Hit feedback: for `seconds` of game time the model is drawn whitened, fully at first and
+    // fading back (as MeshRenderer::flash).
+    void flash(double seconds);
+    float flash_amount() const;
+
 private:
     void pose_now();
+
+    double flash_start_ = 0;
+    double flash_seconds_ = 0;
 
     const Model* model_ = nullptr;
     bool looked_up_ = false;

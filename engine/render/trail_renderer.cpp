@@ -3,13 +3,16 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/render/bone_attachment.h"
 #include "engine/render/render_system.h"
 
 namespace viza {
 
 void TrailRenderer::describe(TypeInfo<TrailRenderer>& t) {
-    t.field("tip", &TrailRenderer::tip)
+    t.field("base", &TrailRenderer::base)
+        .field("tip", &TrailRenderer::tip)
         .field("time", &TrailRenderer::time)
         .field("color", &TrailRenderer::color)
         .field("emitting", &TrailRenderer::emitting);
@@ -33,13 +36,18 @@ void TrailRenderer::record() {
     if (!emitting || life <= 0) {
         return;
     }
-    const Transform& t = transform();
-    const Vec3 base = t.position();
-    const Vec3 end = t.transform_point(tip);
-    if (!std::isfinite(base.x + base.y + base.z + end.x + end.y + end.z)) {
+    glm::mat4 world = transform().local_to_world();
+    if (auto* attached = game_object().get_component<BoneAttachment>()) {
+        if (auto at = attached->world_matrix()) {
+            world = *at;
+        }
+    }
+    const Vec3 start = Vec3(world * Vec4(base, 1.0f));
+    const Vec3 end = Vec3(world * Vec4(tip, 1.0f));
+    if (!std::isfinite(start.x + start.y + start.z + end.x + end.y + end.z)) {
         return;
     }
-    moments_.push_front({base, end, now});
+    moments_.push_front({start, end, now});
     if (moments_.size() > max_moments) {
         moments_.pop_back();
     }

@@ -9,7 +9,8 @@
 namespace viza {
 
 // A ribbon left behind by a moving edge, such as a blade's ("TrailRenderer"). The edge runs from
-// the object's origin to `tip` (a point in the object's own axes). While `emitting`, every drawn
+// `base` to `tip` (points in the object's own axes; an object that follows a bone is placed where
+// its BoneAttachment puts it). While `emitting`, every drawn
 // frame remembers where the edge is; each remembered edge fades out over `time` seconds of game
 // time, and the ribbon through them is drawn in `color` (its alpha at the newest edge, 0 at the
 // oldest).
@@ -21,6 +22,7 @@ public:
     static void describe(TypeInfo<TrailRenderer>& t);
     static constexpr std::size_t max_moments = 64;
 
+    Vec3 base{0, 0, 0};
     Vec3 tip{0, 0, 1};
     float time = 0.2f;  // seconds
     Color color{1, 1, 1, 0.8f};

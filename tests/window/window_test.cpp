@@ -590,6 +590,52 @@ TEST_F(WindowTest, AShadowDarkensTheGroundBesideACharacter) {
     EXPECT_NEAR(shaded_away.g, open_away.g, 2) << "sunlit ground elsewhere";
 }
 
+// A wall with the school's wood texture shows its planks (many shades); the same wall untextured
+// is one colour. A flashing shape is drawn white, and its own colour again once the flash is over.
+TEST_F(WindowTest, TexturedWallsShowTheirImageAndAFlashWhitens) {
+    open();
+    engine->create_object("Camera").add_component<Camera>();
+    GameObject& sun = engine->create_object("Sun");
+    // The default sun travels along +z: straight at the wall's face.
+    sun.add_component<Light>();
+    GameObject& wall_go = engine->create_object("Wall");
+    wall_go.transform().set_position({0, 0, 8});
+    auto& wall = wall_go.add_component<MeshRenderer>();
+    wall.size = {6, 4, 0.4f};
+    wall.color = {1, 1, 1, 1};
+    auto spread = [&] {
+        float lo = 255, hi = 0;
+        const Vec2 c(window->pixel_width() / 2.0f, window->pixel_height() / 2.0f);
+        for (float dy = -60; dy <= 60; dy += 6) {
+            for (float dx = -60; dx <= 60; dx += 6) {
+                const float g = pixel(c + Vec2(dx, dy)).g;
+                lo = std::min(lo, g);
+                hi = std::max(hi, g);
+            }
+        }
+        return hi - lo;
+    };
+    frames(2);
+    EXPECT_LT(spread(), 2.0f) << "untextured: one colour";
+    wall.texture = "textures/wood.png";
+    frames(2);
+    EXPECT_GT(spread(), 30.0f) << "the planks and their joints";
+
+    wall.texture.clear();
+    wall.color = {0.2f, 0.3f, 0.8f, 1};
+    frames(2);
+    const Vec2 centre(window->pixel_width() / 2.0f, window->pixel_height() / 2.0f);
+    const Rgb own = pixel(centre);
+    wall.flash(0.5);
+    frames(1);
+    const Rgb flashed = pixel(centre);
+    EXPECT_GT(flashed.r, 240) << "white at the hit";
+    EXPECT_GT(flashed.g, 240);
+    frames(40);  // past the flash (frames of 1/60 s)
+    EXPECT_NEAR(pixel(centre).r, own.r, 2);
+    EXPECT_NEAR(pixel(centre).b, own.b, 2);
+}
+
 // The school: keys move the player through the stick, Escape pauses, a mouse click resumes and
 // a finger on the pause button pauses again.
 TEST_F(WindowTest, KeysMouseAndTouchReachTheGameAsTouches) {

@@ -418,8 +418,13 @@ void GlesRenderer::draw(const Frame& frame) {
         gl_.FrontFace(GL_CW);
         // Models first: the see-through shapes blend over them.
         gl_.Disable(GL_BLEND);
+        prepare_shapes(frame);
+        const bool shadows = frame.light.shadows && shadow_map_.ready();
+        if (shadows) {
+            draw_shadow_map(frame);
+        }
         skinned_.draw(frame);
-        draw_shapes(frame);
+        draw_shapes(frame, shadows);
         // After the solid shapes: the sky is shaded only where none of them is.
         draw_sky(frame);
         gl_.Disable(GL_CULL_FACE);
@@ -479,7 +484,7 @@ void fill_instance(Instance& in, const glm::mat4& m, const FrameShape& s) {
 }
 }  // namespace
 
-void GlesRenderer::draw_shapes(const Frame& frame) {
+void GlesRenderer::prepare_shapes(const Frame& frame) {
     const Vec3 eye = frame.camera.position;
     opaque_.clear();
     see_through_.clear();
@@ -531,16 +536,17 @@ void GlesRenderer::draw_shapes(const Frame& frame) {
             batches_.push_back({&mesh, texture, static_cast<GLsizei>(instances_.size() - 1), 1});
         });
     }
+    solid_batches_ = solid_batches;
+}
+
+void GlesRenderer::draw_shapes(const Frame& frame, bool shadows) {
     if (instances_.empty()) {
         return;
     }
+    const std::size_t solid_batches = solid_batches_;
     gl_.BindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
     gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)),
                    instances_.data(), GL_STREAM_DRAW);
-    const bool shadows = frame.light.shadows && shadow_map_.ready();
-    if (shadows) {
-        draw_shadow_map(frame);
-    }
 
     const glm::mat4 view_projection = frame.camera.projection * frame.camera.view;
     lit_variant_ = shadows ? 2 : 0;
@@ -619,6 +625,14 @@ void GlesRenderer::draw_shadow_map(const Frame& frame) {
     }
 
     shadow_map_.begin();
+    // The light's view does not mirror the world as the camera's does: outward faces wind
+    // counter-clockwise there. The slope-scaled offset keeps lit faces from shading themselves.
+    gl_.Enable(GL_CULL_FACE);
+    gl_.FrontFace(GL_CCW);
+    gl_.Disable(GL_BLEND);
+    gl_.Enable(GL_POLYGON_OFFSET_FILL);
+    gl_.PolygonOffset(2.0f, 4.0f);
+    skinned_.draw_depth(frame, shadow_matrix_);
     if (!shadow_instances_.empty()) {
         gl_.BindBuffer(GL_ARRAY_BUFFER, shadow_vbo_);
         gl_.BufferData(GL_ARRAY_BUFFER,
@@ -626,29 +640,10 @@ void GlesRenderer::draw_shadow_map(const Frame& frame) {
                        shadow_instances_.data(), GL_STREAM_DRAW);
         gl_.UseProgram(depth_);
         gl_.UniformMatrix4fv(depth_view_projection_, 1, GL_FALSE, glm::value_ptr(shadow_matrix_));
-        // The light's view does not mirror the world as the camera's does: outward faces wind
-        // counter-clockwise there. The slope-scaled offset keeps lit faces from shading
-        // themselves.
-        gl_.Enable(GL_CULL_FACE);
-        gl_.FrontFace(GL_CCW);
-        gl_.Disable(GL_BLEND);
-        gl_.Enable(GL_POLYGON_OFFSET_FILL);
-        gl_.PolygonOffset(2.0f, 4.0f);
         draw_batches(0, shadow_batches_.size(), true);
-        gl_.Disable(GL_POLYGON_OFFSET_FILL);
-        gl_.FrontFace(GL_CW);
     }
-    // The cast stands on the ground: models cast too (skinned_meshes.h), with the same state.
-    if (!frame.models.empty()) {
-        gl_.Enable(GL_CULL_FACE);
-        gl_.FrontFace(GL_CCW);
-        gl_.Disable(GL_BLEND);
-        gl_.Enable(GL_POLYGON_OFFSET_FILL);
-        gl_.PolygonOffset(2.0f, 4.0f);
-        skinned_.draw_depth(frame, shadow_matrix_);
-        gl_.Disable(GL_POLYGON_OFFSET_FILL);
-        gl_.FrontFace(GL_CW);
-    }
+    gl_.Disable(GL_POLYGON_OFFSET_FILL);
+    gl_.FrontFace(GL_CW);
     shadow_map_.end();
     gl_.Viewport(0, 0, frame.width, frame.height);
 }

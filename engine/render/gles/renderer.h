@@ -136,7 +136,9 @@ private:
     GLuint compile(const char* vertex, const char* fragment, std::string& error,
                    const char* defines = "");
     Mesh upload(const struct MeshData& data);
-    void draw_shapes(const Frame& frame);
+    // Sorts the frame's shapes into instances and batches (prepare), then draws them.
+    void prepare_shapes(const Frame& frame);
+    void draw_shapes(const Frame& frame, bool shadows);
     void draw_shadow_map(const Frame& frame);
     void draw_sky(const Frame& frame);
     void draw_texts(const Frame& frame);
@@ -190,6 +192,7 @@ private:
     std::vector<Instance> instances_;
     std::vector<Group> groups_;
     std::vector<Batch> batches_;
+    std::size_t solid_batches_ = 0;
     GLuint instance_vbo_ = 0;
     // The shadow pass's own instances: the casters inside the map's box, one batch per mesh.
     std::vector<Instance> casters_[4];

@@ -9,6 +9,8 @@
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/nav/nav_world.h"
 #include "engine/physics/collider.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_effect.h"
 #include "engine/scene/scene_manager.h"
 #include "game/game_types.h"
 #include "game/player/viza_controller.h"
@@ -213,6 +215,39 @@ TEST_F(SchoolPlayTest, EachClubFallsToTheWeaponOfItsMission) {
         EXPECT_EQ(player->*c.respect, 1);
         EXPECT_EQ(PointsScript::instance->coinsCount, coins + 10);
     }
+}
+
+// Hit feedback on a real nerd: every hit flashes her white for a moment, the defeating one bursts
+// in the club's colour; a hit is not a defeat.
+TEST_F(SchoolPlayTest, HitsFlashTheStudentAndTheDefeatBurstsInItsClubColour) {
+    GameObject& nerd = at("School/Students/Nerd/Nerd1");
+    auto* body = nerd.get_component<MeshRenderer>();
+    ParticleEffect* burst =
+        at("School/Students/Nerd/Nerd1/HitPoint").get_component<ParticleEffect>();
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(burst, nullptr);
+    EXPECT_FALSE(burst->enabled());
+    player->currenhtWeapon = 0;
+    player->PressSheathing();
+    t.engine.run_frames(60);
+    ASSERT_TRUE(nerd.get_component<NavMeshAgent>()->warp(nerd.transform().position()));
+    for (int hit = 0; hit < 3; ++hit) {
+        SCOPED_TRACE(hit);
+        put_player(nerd.transform().position() + Vec3(0, 0, -0.3f), 1);
+        player->PressAttack();
+        float whitest = 0;
+        bool burst_seen = false;
+        for (int f = 0; f < 50; ++f) {
+            t.engine.frame();
+            whitest = std::max(whitest, body->flash_amount());
+            burst_seen = burst_seen || burst->particles_alive();
+        }
+        EXPECT_GT(whitest, 0.5f) << "the hit flashes";
+        EXPECT_EQ(body->flash_amount(), 0.0f) << "and the flash is over";
+        EXPECT_EQ(burst_seen, hit == 2) << "only the defeat bursts";
+    }
+    EXPECT_EQ(player->nerdRespect, 1);
+    EXPECT_FLOAT_EQ(burst->color.b, 0.95f);  // the nerds' blue
 }
 
 TEST_F(SchoolPlayTest, SportClubDoorOpensAtTwoRespectOnEntry) {
