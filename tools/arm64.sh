@@ -62,14 +62,15 @@ make_sysroot() {
     dpkg-deb --fsys-tarfile "$deb" | tar -x --keep-directory-symlink -C "$sysroot"
   done
   rm -f "$sysroot"/var/cache/apt/archives/*.deb
-  # Debian's -dev packages link some libraries by absolute path; inside the sysroot they must
-  # point into it.
-  find "$sysroot" -xtype l -lname '/*' -print0 | while IFS= read -r -d '' link; do
-    local target
+  # Some packages link files by absolute path; inside the sysroot they must point into it, not
+  # at the host's files.
+  local link target
+  while IFS= read -r -d '' link; do
     target=$(readlink "$link")
-    [ -e "$sysroot$target" ] && ln -sfn "$(realpath --relative-to="$(dirname "$link")" \
-      "$sysroot$target")" "$link"
-  done
+    if [ -e "$sysroot$target" ]; then
+      ln -sfn "$(realpath -ms --relative-to="$(dirname "$link")" "$sysroot$target")" "$link"
+    fi
+  done < <(find "$sysroot" -type l -lname '/*' -print0)
   echo "$want" >"$stamp"
   echo "arm64: sysroot ready ($(du -sh "$sysroot" | cut -f1)) in $((SECONDS - start)) s"
 }

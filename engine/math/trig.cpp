@@ -19,7 +19,8 @@ constexpr std::uint32_t two_over_pi[] = {0xa2f9836e, 0x4e441529, 0xfc2757d1, 0xf
                                          0xb7246e3a, 0x424dd2e0, 0x06492eea};
 constexpr int two_over_pi_words = sizeof(two_over_pi) / sizeof(two_over_pi[0]);
 
-using u128 = unsigned __int128;
+// 64-bit targets only (x86-64, arm64), as the game is.
+__extension__ typedef unsigned __int128 u128;
 
 std::uint32_t two_over_pi_word(int w) {
     return w < 0 || w >= two_over_pi_words ? 0 : two_over_pi[w];
