@@ -283,40 +283,81 @@ public:
                                      : std::string("?");
         std::string path = parent_path.empty() ? name_guess : parent_path + "/" + name_guess;
 
-        if (const Json* t = keys.tmpl) {
-            if (!t->is_string()) {
-                fail(path, "field \"template\": expected a template name");
-            }
-            const std::string& tname = t->get_ref<const std::string&>();
-            if (!templates_.contains(tname)) {
-                fail(path, "template \"" + tname + "\" does not exist");
-            }
-            if (std::find(chain.begin(), chain.end(), tname) != chain.end()) {
-                std::string cycle;
-                for (const auto& c : chain) {
-                    cycle += c + " -> ";
-                }
-                fail(path, "templates form a cycle: " + cycle + tname);
-            }
-            if (chain.size() >= static_cast<std::size_t>(scene_max_template_chain)) {
-                fail(path, "templates expand templates more than " +
-                               std::to_string(scene_max_template_chain) + " deep (from \"" +
-                               chain.front() + "\" to \"" + tname + "\")");
-            }
-            chain.push_back(tname);
-            const Json& tmpl = templates_[tname];
-            const bool named =
-                tmpl.is_object() && tmpl.contains("name") && tmpl["name"].is_string();
-            const std::string hint = name_guess != "?" ? name_guess
-                                     : named           ? tmpl["name"].get<std::string>()
-                                                       : tname;
-            o = object(tmpl, parent_path, chain, depth, &hint);
-            chain.pop_back();
+        if (keys.tmpl) {
+            o = expand_template(*keys.tmpl, parent_path, chain, depth, name_guess);
             if (name_guess == "?") {
-                name_guess = o.name.empty() ? tname : o.name;
+                name_guess = o.name.empty() ? keys.tmpl->get<std::string>() : o.name;
                 path = parent_path.empty() ? name_guess : parent_path + "/" + name_guess;
             }
         }
+        read_own_keys(keys, path, name_guess, o);
+        if (const Json* v = keys.components) {
+            if (!v->is_array()) {
+                fail(path, "field \"components\": expected an array");
+            }
+            for (const Json& c : *v) {
+                o.components.push_back(component(c, path));
+            }
+        }
+        if (const Json* v = keys.children) {
+            if (!v->is_array()) {
+                fail(path, "field \"children\": expected an array");
+            }
+            for (const Json& c : *v) {
+                o.children.push_back(object(c, path, chain, depth + 1));
+            }
+        }
+        if (const Json* v = keys.fields) {
+            if (!v->is_object()) {
+                fail(path, "field \"fields\": expected an object of \"Type.field\" overrides");
+            }
+            for (auto it = v->begin(); it != v->end(); ++it) {
+                override_field(o, path, it.key(), *it);
+            }
+        }
+        return o;
+    }
+
+    // The object a template expands to for an instance at `parent_path`, named `name_guess`
+    // when the instance has a name ("?" when not). `chain` catches cycles and long chains.
+    ObjectDesc expand_template(const Json& t, const std::string& parent_path,
+                               std::vector<std::string>& chain, int depth,
+                               const std::string& name_guess) {
+        const std::string path = parent_path.empty() ? name_guess : parent_path + "/" + name_guess;
+        if (!t.is_string()) {
+            fail(path, "field \"template\": expected a template name");
+        }
+        const std::string& tname = t.get_ref<const std::string&>();
+        if (!templates_.contains(tname)) {
+            fail(path, "template \"" + tname + "\" does not exist");
+        }
+        if (std::find(chain.begin(), chain.end(), tname) != chain.end()) {
+            std::string cycle;
+            for (const auto& c : chain) {
+                cycle += c + " -> ";
+            }
+            fail(path, "templates form a cycle: " + cycle + tname);
+        }
+        if (chain.size() >= static_cast<std::size_t>(scene_max_template_chain)) {
+            fail(path, "templates expand templates more than " +
+                           std::to_string(scene_max_template_chain) + " deep (from \"" +
+                           chain.front() + "\" to \"" + tname + "\")");
+        }
+        chain.push_back(tname);
+        const Json& tmpl = templates_[tname];
+        const bool named = tmpl.is_object() && tmpl.contains("name") && tmpl["name"].is_string();
+        const std::string hint = name_guess != "?" ? name_guess
+                                 : named           ? tmpl["name"].get<std::string>()
+                                                   : tname;
+        ObjectDesc o = object(tmpl, parent_path, chain, depth, &hint);
+        chain.pop_back();
+        return o;
+    }
+
+    // The object's own keys over what a template gave it: name, tag, layer, active flag and
+    // transform.
+    void read_own_keys(const ObjectKeys& keys, const std::string& path,
+                       const std::string& name_guess, ObjectDesc& o) const {
         if (keys.unknown) {
             fail(path, "unknown key \"" + *keys.unknown + "\"");
         }
@@ -364,31 +405,6 @@ public:
         if (const Json* v = keys.scale) {
             o.scale = vec3(*v, path, "scale");
         }
-        if (const Json* v = keys.components) {
-            if (!v->is_array()) {
-                fail(path, "field \"components\": expected an array");
-            }
-            for (const Json& c : *v) {
-                o.components.push_back(component(c, path));
-            }
-        }
-        if (const Json* v = keys.children) {
-            if (!v->is_array()) {
-                fail(path, "field \"children\": expected an array");
-            }
-            for (const Json& c : *v) {
-                o.children.push_back(object(c, path, chain, depth + 1));
-            }
-        }
-        if (const Json* v = keys.fields) {
-            if (!v->is_object()) {
-                fail(path, "field \"fields\": expected an object of \"Type.field\" overrides");
-            }
-            for (auto it = v->begin(); it != v->end(); ++it) {
-                override_field(o, path, it.key(), *it);
-            }
-        }
-        return o;
     }
 
     // "Type.field" sets a field of the object's component of that type; "Child/Path/Type.field"
