@@ -50,15 +50,15 @@ def by_height(controls):
 
 # -- the body ------------------------------------------------------------------------------
 class Body:
-    def __init__(self, sk, spec):
+    def __init__(self, sk, figure):
         self.sk = sk
         self.s = sk.s
-        self.spec = spec
+        self.figure = figure
         self.b = ShapeBuilder()
-        self.hr = spec.get("head_r", 0.145)
+        self.hr = figure.get("head_r", 0.145)
         s = self.s
         # torso sections at 1.6 m: y, half width, half depth, depth offset
-        bust = spec.get("bust", 1.0)
+        bust = figure.get("bust", 1.0)
         self.profile = [
             (0.76, 0.128, 0.088, 0.0),
             (0.84, 0.13, 0.088, 0.0),
@@ -69,7 +69,7 @@ class Body:
             (1.245, 0.125, 0.07, -0.005),
             (1.285, 0.045, 0.04, -0.005),
         ]
-        w = spec.get("width", 1.0)
+        w = figure.get("width", 1.0)
         self.profile = [(y * s, rx * s * w, rz * s * w, cz * s) for y, rx, rz, cz in self.profile]
         self.torso_bind = by_height([(0.84 * s, "hips"), (0.99 * s, "spine"), (1.15 * s, "chest"),
                                      (1.27 * s, "chest"), (1.31 * s, "neck")])
@@ -97,7 +97,7 @@ class Body:
 
     # the parts ---------------------------------------------------------------------------
     def build(self):
-        sp = self.spec
+        sp = self.figure
         s = self.s
         # torso: one shell per clothing band, bottom to top
         bands = sp["torso"]  # [(y_top at 1.6 m, material)], from the bottom (0.76)
@@ -124,7 +124,7 @@ class Body:
                                (n1[1], "head")]), sides=8, rounded=(False, False))
 
     def arms(self):
-        sk, s, sp = self.sk, self.s, self.spec
+        sk, s, sp = self.sk, self.s, self.figure
         thick = sp.get("arm", 1.0)
         for side in "LR":
             sh = sk.pos("upper_arm." + side)
@@ -157,7 +157,7 @@ class Body:
             t0 = t1
 
     def legs(self):
-        sk, s, sp = self.sk, self.s, self.spec
+        sk, s, sp = self.sk, self.s, self.figure
         thick = sp.get("leg", 1.0)
         for side in "LR":
             hip = add(sk.pos("thigh." + side), (0.0, 0.03 * s, 0.0))
@@ -176,7 +176,7 @@ class Body:
         return add(self.sk.pos("head"), (0.0, self.hr * 0.86, 0.008 * self.s))
 
     def head(self):
-        sp = self.spec
+        sp = self.figure
         hr = self.hr
         c = self.head_centre()
         radii = (hr * 0.96, hr * 1.03, hr * 0.95)
@@ -228,7 +228,7 @@ class Body:
             self.b.box("brow", bp, (0.28 * hr, 0.045 * hr, 0.05 * hr), "head",
                        rotation=euler_matrix3(-15, yaw, tilt))
             # cheek blush
-            if self.spec.get("blush", True):
+            if self.figure.get("blush", True):
                 cp, cn = self.surface(c, radii, sx * 0.52 * hr, eye_y - 0.32 * hr, -0.01 * hr)
                 self.b.ellipsoid("blush", cp, (0.12 * hr, 0.06 * hr, 0.04 * hr), "head",
                                  rotation=euler_matrix3(0, math.degrees(math.atan2(cn[0], cn[2])), 0),

@@ -47,11 +47,11 @@ CONTROLLERS = {
 
 
 def character(name, height, mats, build, clips_fn, head_r=0.145, controllers=(), **extra):
-    spec = {"name": name, "height": height, "mats": mats, "head_r": head_r, "clips": clips_fn,
+    figure = {"name": name, "height": height, "mats": mats, "head_r": head_r, "clips": clips_fn,
             "controllers": list(controllers)}
-    spec.update(build)
-    spec.update(extra)
-    return spec
+    figure.update(build)
+    figure.update(extra)
+    return figure
 
 
 # -- Viza in the four uniforms of the wardrobe ---------------------------------------------
@@ -113,7 +113,7 @@ VIZA_UNIFORMS = [("viza_default", 0, "Uniform0_Default"), ("viza_sports_vest", 1
                  ("viza_sportswear", 2, "Uniform2_Sportswear"), ("viza_special", 3, "Uniform3_Special")]
 
 
-def viza_specs():
+def viza_figures():
     out = []
     for name, index, _ in VIZA_UNIFORMS:
         build, mats = viza(index)
@@ -223,7 +223,7 @@ def named():
 
 
 def characters():
-    return (viza_specs() + [nerd(), sport(), bikini(), teacher(),
+    return (viza_figures() + [nerd(), sport(), bikini(), teacher(),
                             teacher("teacher_menu", clips.menu_teacher_clips)] + named())
 
 

@@ -58,7 +58,7 @@ def states(controller):
             yield st["name"], float(st.get("length", 1.0)), bool(st.get("loop", False))
 
 
-def check_character(path, spec):
+def check_character(path, figure):
     doc, blob = read_glb(path)
     problems = []
     names = [n.get("name") for n in doc["nodes"][:len(JOINT_NAMES)]]
@@ -79,8 +79,8 @@ def check_character(path, spec):
                     break
     if abs(low) > 0.005:
         problems.append("the feet are at y = %.3f, not 0" % low)
-    if abs(high - spec["height"]) > 0.03 * spec["height"]:
-        problems.append("stands %.2f m tall, not %.2f" % (high, spec["height"]))
+    if abs(high - figure["height"]) > 0.03 * figure["height"]:
+        problems.append("stands %.2f m tall, not %.2f" % (high, figure["height"]))
     clips = {}
     for anim in doc.get("animations", []):
         ends = []
@@ -92,7 +92,7 @@ def check_character(path, spec):
             if any(abs(a - b) > 1e-5 for a, b in zip(out[0], out[-1])):
                 looped = False
         clips[anim["name"]] = (max(ends), looped)
-    for controller in spec["controllers"]:
+    for controller in figure["controllers"]:
         for name, length, loop in states(controller):
             if name not in clips:
                 problems.append("%s: no clip for the state \"%s\"" % (controller, name))
@@ -118,10 +118,10 @@ def check_prop(path):
 def main(argv):
     folder = argv[0] if argv else os.path.join(ROOT, "assets", "models")
     failed = 0
-    for spec in cast.characters():
-        path = os.path.join(folder, spec["name"] + ".glb")
-        problems, height, clips = check_character(path, spec)
-        print("%-22s %s  %.2f m  %s" % (spec["name"], "ok " if not problems else "BAD", height,
+    for figure in cast.characters():
+        path = os.path.join(folder, figure["name"] + ".glb")
+        problems, height, clips = check_character(path, figure)
+        print("%-22s %s  %.2f m  %s" % (figure["name"], "ok " if not problems else "BAD", height,
                                        " ".join(clips)))
         for p in problems:
             print("    " + p)

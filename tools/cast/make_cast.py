@@ -63,11 +63,11 @@ def top_four(weights):
     return joints, ws + [0.0] * (4 - len(items))
 
 
-def write_character(spec, path):
-    sk = Skeleton(spec["height"])
-    builder = Body(sk, spec).build()
+def write_character(figure, path):
+    sk = Skeleton(figure["height"])
+    builder = Body(sk, figure).build()
     w = GlbWriter()
-    prims = primitives(builder, spec["mats"], w, skinned=True)
+    prims = primitives(builder, figure["mats"], w, skinned=True)
     # joints first (node i is joint i), then the mesh node
     children = {name: [] for name in JOINT_NAMES}
     for i, (name, parent, _) in enumerate(JOINTS):
@@ -84,12 +84,12 @@ def write_character(spec, path):
         if children[name]:
             node["children"] = children[name]
         w.node(node)
-    mesh = w.mesh(spec["name"], prims)
-    skin = w.skin(spec["name"] + "_skeleton", list(range(len(JOINT_NAMES))), sk.inverse_binds(), 0)
-    mesh_node = w.node({"name": spec["name"], "mesh": mesh, "skin": skin})
+    mesh = w.mesh(figure["name"], prims)
+    skin = w.skin(figure["name"] + "_skeleton", list(range(len(JOINT_NAMES))), sk.inverse_binds(), 0)
+    mesh_node = w.node({"name": figure["name"], "mesh": mesh, "skin": skin})
     w.doc["scenes"][0]["nodes"] = [0, mesh_node]
     clip_names = []
-    for clip in spec["clips"]():
+    for clip in figure["clips"]():
         times, rot, trans = sample(clip, sk)
         channels = [(JOINT_NAMES.index(n), "rotation", v) for n, v in rot.items()]
         if trans:
@@ -98,7 +98,7 @@ def write_character(spec, path):
         clip_names.append((clip.name, clip.length, clip.loop))
     size = w.write(path)
     return {"triangles": builder.triangles, "joints": len(JOINT_NAMES), "clips": clip_names,
-            "bytes": size, "height": spec["height"]}
+            "bytes": size, "height": figure["height"]}
 
 
 def write_prop(name, builder, mats, path):
@@ -111,8 +111,8 @@ def write_prop(name, builder, mats, path):
 
 
 def jobs():
-    for spec in cast.characters():
-        yield spec["name"], lambda p, s=spec: write_character(s, p)
+    for figure in cast.characters():
+        yield figure["name"], lambda p, s=figure: write_character(s, p)
     for index, name, _ in cast.ACCESSORIES:
         yield name, lambda p, i=index, n=name: write_prop(n, *cast.accessory(i), p)
     for name, _, colour in cast.GLASSES:

@@ -130,8 +130,8 @@ if lineup:
     sys.exit(0)
 
 for item in args[1:]:
-    spec, _, pose = item.partition(":")
-    path, *extras = spec.split("+")
+    figure, _, pose = item.partition(":")
+    path, *extras = figure.split("+")
     clear()
     source = path
     if extras:

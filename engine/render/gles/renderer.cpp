@@ -164,8 +164,6 @@ void main() {
 }
 )";
 
-constexpr const char* precision_line = "precision highp float;\n";
-
 // Where in the atlas a named sprite's round shape lies, or -1 for a plain rectangle.
 int sprite_shape(std::string_view name) {
     auto has = [&](std::string_view part) { return name.find(part) != std::string_view::npos; };
@@ -288,47 +286,7 @@ void GlesRenderer::release() {
 
 GLuint GlesRenderer::compile(const char* vertex, const char* fragment, std::string& error,
                              const char* defines) {
-    auto shader = [&](GLenum kind, const char* body) -> GLuint {
-        const GLuint s = gl_.CreateShader(kind);
-        const char* parts[] = {version_line(dialect_), precision_line, defines, body};
-        gl_.ShaderSource(s, 4, parts, nullptr);
-        gl_.CompileShader(s);
-        GLint ok = 0;
-        gl_.GetShaderiv(s, GL_COMPILE_STATUS, &ok);
-        if (!ok) {
-            char log[1024] = {};
-            gl_.GetShaderInfoLog(s, sizeof log, nullptr, log);
-            error = std::string("shader does not compile: ") + log;
-            gl_.DeleteShader(s);
-            return 0;
-        }
-        return s;
-    };
-    const GLuint vs = shader(GL_VERTEX_SHADER, vertex);
-    if (!vs) {
-        return 0;
-    }
-    const GLuint fs = shader(GL_FRAGMENT_SHADER, fragment);
-    if (!fs) {
-        gl_.DeleteShader(vs);
-        return 0;
-    }
-    const GLuint program = gl_.CreateProgram();
-    gl_.AttachShader(program, vs);
-    gl_.AttachShader(program, fs);
-    gl_.LinkProgram(program);
-    gl_.DeleteShader(vs);
-    gl_.DeleteShader(fs);
-    GLint ok = 0;
-    gl_.GetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        gl_.GetProgramInfoLog(program, sizeof log, nullptr, log);
-        error = std::string("shaders do not link: ") + log;
-        gl_.DeleteProgram(program);
-        return 0;
-    }
-    return program;
+    return compile_program(gl_, version_line(dialect_), vertex, fragment, error, defines);
 }
 
 bool GlesRenderer::build_programs(std::string& error) {

@@ -86,11 +86,11 @@ constexpr const char* precision_line = "precision highp float;\nprecision highp 
 }  // namespace
 
 GLuint compile_program(const GlApi& gl, const char* version_line, const char* vertex,
-                       const char* fragment, std::string& error) {
+                       const char* fragment, std::string& error, const char* defines) {
     auto shader = [&](GLenum kind, const char* body) -> GLuint {
         const GLuint s = gl.CreateShader(kind);
-        const char* parts[] = {version_line, precision_line, body};
-        gl.ShaderSource(s, 3, parts, nullptr);
+        const char* parts[] = {version_line, precision_line, defines, body};
+        gl.ShaderSource(s, 4, parts, nullptr);
         gl.CompileShader(s);
         GLint ok = 0;
         gl.GetShaderiv(s, GL_COMPILE_STATUS, &ok);

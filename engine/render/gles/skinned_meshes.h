@@ -83,8 +83,9 @@ private:
 };
 
 // Compiles and links a program from a vertex and a fragment shader body, each preceded by
-// `version_line` and a high float precision line. 0 with the compiler's message in `error`.
+// `version_line`, a high float precision line and `defines` (lines of #define that choose a
+// variant). 0 with the compiler's message in `error`.
 GLuint compile_program(const GlApi& gl, const char* version_line, const char* vertex,
-                       const char* fragment, std::string& error);
+                       const char* fragment, std::string& error, const char* defines = "");
 
 }  // namespace viza::gles
