@@ -34,11 +34,15 @@ struct alignas(64) NavAgentState {
     // can walk `clear` metres more and still be well inside it (see NavWorld::step_to).
     // Negative: none measured since the polygon or the corner last changed.
     float clear = -1;
-    std::uint16_t next = 0;          // the corner being walked to
-    std::uint16_t corners : 15 = 0;  // corners of the path; 0 with no path
+    std::uint32_t next : 15 = 0;     // the corner being walked to
+    std::uint32_t corners : 15 = 0;  // corners of the path; 0 with no path
     // Whether the clear stretch's polygon is level: then every step within the stretch keeps
     // the height the agent stands at, to the last bit.
-    std::uint16_t clear_level : 1 = 0;
+    std::uint32_t clear_level : 1 = 0;
+    // Whether the agent faced its way at the end of its last move, which went straight toward
+    // its corner, and nobody has written its transform since: a next step straight on toward
+    // the same corner needs no turn.
+    std::uint32_t facing : 1 = 0;
     // Its transform's change stamp after the agent last put it at `pos`: while it holds, nobody
     // has moved the object from outside.
     std::uint64_t stamp = 0;
@@ -78,6 +82,16 @@ public:
     NavAgentPath& path(std::size_t slot) { return paths_[slot]; }
     NavMeshAgent& owner(std::size_t slot) const { return *owners_[slot]; }
     Transform& transform(std::size_t slot) const { return *transforms_[slot]; }
+    // Asks for the lines a move of the agent in `slot` reads outside its state: its component's
+    // settings and its transform's pose (each object's first two lines).
+    void prefetch(std::size_t slot) const {
+        const auto* owner = reinterpret_cast<const char*>(owners_[slot]);
+        const auto* transform = reinterpret_cast<const char*>(transforms_[slot]);
+        __builtin_prefetch(owner);
+        __builtin_prefetch(owner + 64);
+        __builtin_prefetch(transform);
+        __builtin_prefetch(transform + 64);
+    }
 
 private:
     struct Entry {

@@ -17,6 +17,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/type_registry.h"
+#include "engine/math/trig.h"
 #include "engine/nav/nav_build.h"
 #include "engine/nav/nav_cache.h"
 #include "engine/nav/nav_mesh_agent.h"
@@ -384,6 +385,7 @@ void NavWorld::reset_path(std::size_t i) {
     NavAgentState& a = agents_.state(i);
     a.next = 0;
     a.corners = 0;
+    a.facing = 0;
     a.speed_now = 0;
     a.velocity = Vec3(0, 0, 0);
     a.clear = -1;
@@ -391,7 +393,8 @@ void NavWorld::reset_path(std::size_t i) {
 
 void NavWorld::aim(std::size_t i) {
     NavAgentState& a = agents_.state(i);
-    a.clear = -1;  // a new corner: a new stretch to measure
+    a.clear = -1;  // a new corner: a new stretch to measure, and a new way to face
+    a.facing = 0;
     if (!a.at_end()) {
         const NavAgentPath& p = agents_.path(i);
         a.corner = p.corners[a.next];
@@ -498,7 +501,7 @@ bool NavWorld::plan(std::size_t i, Vec3 goal) {
     for (std::size_t c = corners.size() - 1; c-- > 0;) {
         path.rest[c] = path.rest[c + 1] + glm::distance(corners[c], corners[c + 1]);
     }
-    a.corners = static_cast<std::uint16_t>(corners.size());
+    a.corners = static_cast<std::uint32_t>(corners.size()) & 0x7fff;
     a.next = 0;
     aim(i);
     agents_.owner(i).destination_ = corners.back();
@@ -627,11 +630,69 @@ void NavWorld::measure_clear_stretch(NavAgentState& a, const float* verts, int n
     a.clear = clear;
 }
 
+namespace {
+
+// The rotation about the vertical axis that faces horizontal unit direction `dir`: the half angle
+// from whichever of (1 + cos, sin) and (sin, 1 - cos) keeps its precision.
+Quat yaw_facing(Vec3 dir) {
+    return glm::normalize(dir.z >= 0 ? Quat(1 + dir.z, 0, dir.x, 0) : Quat(dir.x, 0, 1 - dir.z, 0));
+}
+
+}  // namespace
+
+// Turns `t` toward horizontal unit direction `dir` by at most `max_degrees`, the shortest way;
+// no turn once it faces `dir` within about a quarter of a degree. Returns whether it faces `dir`
+// now. An agent's world rotation is
+// nearly always a yaw alone (x and z exactly 0: it starts so, and its own turns keep it so), and
+// then the turn is worked out on the yaw: no angle to measure (the cosine of the step tells
+// whether the goal is in reach) and no slerp (a turn by the step is one product with the step's
+// own rotation, which is the same for every agent of one angular speed, so it is kept).
+// Any other rotation turns through the general rotate_towards.
+bool NavWorld::face(Transform& t, Vec3 dir, float max_degrees) {
+    const Quat q = t.rotation();
+    if (q.x != 0 || q.z != 0) {
+        if (glm::dot(q * vec3::forward, dir) < 0.99999f) {
+            t.set_rotation(math::rotate_towards(q, math::look_rotation(dir), max_degrees));
+            return false;  // looked at again next time
+        }
+        return true;
+    }
+    // Where q = (w, 0, y, 0) turns the forward axis.
+    const float fx = 2 * q.w * q.y;
+    const float fz = q.w * q.w - q.y * q.y;
+    const float cos_turn = fx * dir.x + fz * dir.z;
+    if (cos_turn >= 0.99999f) {
+        return true;
+    }
+    if (max_degrees != yaw_step_.degrees) {
+        const float half = glm::radians(std::min(max_degrees, 180.0f)) / 2;
+        yaw_step_ = {max_degrees, max_degrees >= 180 ? -1.0f : math::cos(2 * half), math::cos(half),
+                     math::sin(half)};
+    }
+    if (cos_turn >= yaw_step_.cos_step) {
+        t.set_rotation(yaw_facing(dir));
+        return true;
+    }
+    // Positive: the goal lies to the right, where a positive yaw turns.
+    const float sin_turn = dir.x * fz - dir.z * fx;
+    const float w = yaw_step_.w;
+    const float y = sin_turn < 0 ? -yaw_step_.y : yaw_step_.y;
+    t.set_rotation(Quat(w * q.w - y * q.y, 0, w * q.y + y * q.w, 0));
+    return false;
+}
+
 void NavWorld::update_phase(float dt) {
     if (!has_mesh()) {
         return;
     }
-    for (std::size_t i = 0; i < agents_.size(); ++i) {
+    // The states stream in order; the components and transforms they point at are fetched a few
+    // agents ahead, so that their lines are on their way while the agents before them move.
+    constexpr std::size_t ahead = 8;
+    const std::size_t n = agents_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + ahead < n) {
+            agents_.prefetch(i + ahead);
+        }
         move(i, dt);
     }
 }
@@ -645,8 +706,10 @@ void NavWorld::move(std::size_t i, float dt) {
     Transform& t = agents_.transform(i);
     if (const std::uint64_t stamp = t.change_stamp(); stamp != a.stamp) {
         // Written since the agent put it where it stands: by a warp or a place from outside, or
-        // a parent's move. Only a real move counts.
+        // a parent's move (or a turn: the agent looks at its facing again). Only a real move
+        // counts.
         a.stamp = stamp;
+        a.facing = 0;
         const Vec3 now = t.position();
         if (now != a.pos && glm::distance(now, a.pos) > 1e-3f) {
             // Moved from outside: stand where it was put and plan again from there.
@@ -671,7 +734,7 @@ void NavWorld::move(std::size_t i, float dt) {
         return;
     }
     // As remaining_distance(); its first leg is the loop's first distance below.
-    float leg = glm::distance(a.pos, a.corner);
+    const float leg = glm::distance(a.pos, a.corner);
     const float remaining = leg + a.rest;
     if (remaining <= stop || speed == 0) {
         a.speed_now = 0;
@@ -681,32 +744,54 @@ void NavWorld::move(std::size_t i, float dt) {
     if (settings.auto_braking && accel > 0) {
         wanted = std::min(wanted, std::sqrt(2 * accel * (remaining - stop)));
     }
-    a.speed_now = accel > 0 ? math::move_towards(a.speed_now, wanted, accel * dt) : wanted;
+    if (accel > 0) {
+        // math::move_towards, spelt out here where every agent pays for the call.
+        const float step = accel * dt;
+        a.speed_now = std::abs(wanted - a.speed_now) <= step
+                          ? wanted
+                          : a.speed_now + (wanted < a.speed_now ? -step : step);
+    } else {
+        a.speed_now = wanted;
+    }
     // A braking agent may crawl; it still reaches the end in finite time.
     float travel = std::min(std::max(a.speed_now, 1e-3f) * dt, remaining - stop);
     const Vec3 start = a.pos;
-    for (bool first = true; travel > 0 && !a.at_end(); first = false) {
-        const Vec3 corner = a.corner;
-        const float d = first ? leg : glm::distance(a.pos, corner);
-        if (d <= travel) {
-            step_to(a, corner, d);
-            a.pos = corner;  // corners lie on the mesh; keep the exact path
-            travel -= d;
-            ++a.next;
-            aim(i);
-        } else {
-            step_to(a, a.pos + (corner - a.pos) * (travel / d), travel);
-            travel = 0;
+    // Most steps stay short of the corner and inside the clear stretch of a level polygon: the
+    // agent goes straight on at the height it stands (what step_to would give, spelt out).
+    const bool straight = travel < leg && travel <= a.clear && a.clear_level;
+    if (straight) {
+        a.clear -= travel;
+        const float y = a.pos.y;
+        a.pos = a.pos + (a.corner - a.pos) * (travel / leg);
+        a.pos.y = y;
+    } else {
+        a.facing = 0;
+        for (bool first = true; travel > 0 && !a.at_end(); first = false) {
+            const Vec3 corner = a.corner;
+            const float d = first ? leg : glm::distance(a.pos, corner);
+            if (d <= travel) {
+                step_to(a, corner, d);
+                a.pos = corner;  // corners lie on the mesh; keep the exact path
+                travel -= d;
+                ++a.next;
+                aim(i);
+            } else {
+                step_to(a, a.pos + (corner - a.pos) * (travel / d), travel);
+                travel = 0;
+            }
         }
     }
     a.velocity = (a.pos - start) / dt;
     t.set_position(a.pos);
-    const Vec3 flat{a.velocity.x, 0, a.velocity.z};
-    const float flat_len = glm::length(flat);
-    const float turn = settings.angular_speed;
-    if (turn > 0 && std::isfinite(turn) && flat_len > 1e-3f &&
-        glm::dot(t.forward(), flat / flat_len) < 0.99999f) {
-        t.set_rotation(math::rotate_towards(t.rotation(), math::look_rotation(flat), turn * dt));
+    // Facing its way after a straight step, it still does after the next straight one: no turn
+    // to look for.
+    if (!(straight && a.facing)) {
+        const Vec3 flat{a.velocity.x, 0, a.velocity.z};
+        const float flat_len = glm::length(flat);
+        const float turn = settings.angular_speed;
+        const bool faces = turn > 0 && std::isfinite(turn) && flat_len > 1e-3f &&
+                           face(t, flat / flat_len, turn * dt);
+        a.facing = straight && faces;
     }
     a.stamp = t.change_stamp();
 }

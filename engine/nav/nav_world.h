@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -115,6 +116,7 @@ private:
     void move(std::size_t slot, float dt);
     void step_to(NavAgentState& agent, Vec3 target, float distance);
     void measure_clear_stretch(NavAgentState& agent, const float* verts, int nverts);
+    bool face(Transform& transform, Vec3 dir, float max_degrees);
     void height_at(std::uint64_t ref, float* pos, bool inside);
     bool read_cache(std::uint64_t key);
     void write_cache(std::uint64_t key, const unsigned char* data, int size);
@@ -126,6 +128,15 @@ private:
     std::filesystem::path cache_dir_;
     bool from_cache_ = false;
     Stats stats_;
+    // A yaw by the last turning step asked for (degrees): the cosine of the step, and the
+    // rotation's w and y.
+    struct YawStep {
+        float degrees = NAN;
+        float cos_step = 1;
+        float w = 1;
+        float y = 0;
+    };
+    YawStep yaw_step_;
 };
 
 // Registers the nav components (NavMeshAgent) so scene files can name them; registering twice is

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "engine/core/engine.h"
@@ -98,6 +100,54 @@ TEST(NavAgentTest, TurnsTowardItsMotionAndStopsAtTheStoppingDistance) {
     EXPECT_NEAR(a.remaining_distance(), 2.0f, 0.1f);
     EXPECT_TRUE(a.has_path());
     EXPECT_NEAR(a.transform().position().x, 6.0f, 0.1f);
+}
+
+// Walking along +x at 360 degrees a second (6 a frame), the agent turns to face +x the shortest
+// way from wherever it faced: a yaw alone (the usual case), straight away from its way, or tilted;
+// and when something turns it away while it walks straight on, it turns back.
+TEST(NavAgentTest, TurnsTowardItsMotionFromAnyStartAtItsAngularSpeed) {
+    struct Case {
+        const char* what;
+        Vec3 start_euler;
+        float degrees_to_turn;  // from the start to facing +x (the tilt included)
+    };
+    const Case cases[] = {
+        {"facing forward", {0, 0, 0}, 90},
+        {"facing left", {0, -90, 0}, 180},
+        {"facing back right", {0, 135, 0}, 45},
+        {"tilted", {0, 0, 20}, 90},
+    };
+    const auto angle_to_x = [](const Transform& t) {
+        return glm::degrees(std::acos(std::clamp(glm::dot(t.forward(), vec3::right), -1.0f, 1.0f)));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Level level;
+        NavMeshAgent& a = level.agent({-8, 0, -8});
+        a.angular_speed = 360.0f;
+        a.transform().set_euler_angles(c.start_euler);
+        ASSERT_TRUE(a.set_destination({8, 0, -8}));
+        float before = angle_to_x(a.transform());
+        int frames = 0;
+        for (; frames < 60 && angle_to_x(a.transform()) > 0.5f; ++frames) {
+            level.engine.frame();
+            const float now = angle_to_x(a.transform());
+            EXPECT_LE(before - now, 6.0f + 0.05f) << "frame " << frames;  // no faster than that
+            EXPECT_LE(now, before + 0.05f) << "frame " << frames;         // and never away
+            before = now;
+        }
+        EXPECT_LT(angle_to_x(a.transform()), 0.5f);
+        EXPECT_NEAR(static_cast<float>(frames), std::ceil(c.degrees_to_turn / 6.0f), 2.0f);
+        if (std::string_view(c.what) == "facing forward") {
+            // Settled and walking straight on; turned away by someone else, it turns back.
+            level.engine.run_frames(5);
+            a.transform().set_euler_angles({0, 30, 0});
+            level.engine.run_frames(3);
+            EXPECT_NEAR(angle_to_x(a.transform()), 60.0f - 18.0f, 1.0f);
+            level.engine.run_frames(15);
+            EXPECT_LT(angle_to_x(a.transform()), 0.5f);
+        }
+    }
 }
 
 TEST(NavAgentTest, LevelFloorsNeedNoHeightQueryAndSlopesStillGetOne) {
