@@ -12,6 +12,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
+#include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/model_renderer.h"
 #include "engine/time/clock.h"
@@ -102,6 +103,30 @@ protected:
         return out;
     }
 
+    // The mean brightness (0..255, the three channels averaged) of the inked pixels inside the
+    // screen rectangle of two world corners at the person's depth.
+    float brightness(Vec3 a, Vec3 b) const {
+        const ScreenPoint pa = camera->world_to_screen(a), pb = camera->world_to_screen(b);
+        EXPECT_TRUE(pa.ok() && pb.ok());
+        const auto& p = window->pixels();
+        float sum = 0;
+        int n = 0;
+        for (int y = static_cast<int>(std::min(pa.pixels.y, pb.pixels.y));
+             y <= static_cast<int>(std::max(pa.pixels.y, pb.pixels.y)); ++y) {
+            for (int x = static_cast<int>(std::min(pa.pixels.x, pb.pixels.x));
+                 x <= static_cast<int>(std::max(pa.pixels.x, pb.pixels.x)); ++x) {
+                if (ink(x, y)) {
+                    const std::size_t i =
+                        (static_cast<std::size_t>(y) * window->pixel_width() + x) * 4;
+                    sum += (p[i] + p[i + 1] + p[i + 2]) / 3.0f;
+                    ++n;
+                }
+            }
+        }
+        EXPECT_GT(n, 50) << "she fills the rectangle";
+        return n ? sum / static_cast<float>(n) : 0;
+    }
+
     std::unique_ptr<Engine> engine;
     std::unique_ptr<GameWindow> window;
     Camera* camera = nullptr;
@@ -128,6 +153,53 @@ TEST_P(CastPicture, APosedCharacterHasArmsAndLegsWhereACapsuleHasNone) {
     EXPECT_GT(arms[2].second, 0.3f);
     EXPECT_LT(arms[1].first, 0.0f);
     EXPECT_GT(arms[1].second, 0.0f);
+}
+
+// A character receives the sun's shadow: the sun behind the camera lights her front; a slab
+// between her and the sun, out of the picture, casts its shadow over her body, which darkens to
+// about the ambient share. Without a caster the shadow map does not shade her herself.
+TEST_P(CastPicture, ACharacterInAPropsShadowDarkens) {
+    person("models/viza_default.glb", nullptr);
+    GameObject& sun = engine->create_object("Sun");
+    sun.transform().set_euler_angles({45, 0, 0});  // down and along +z, onto her front
+    Light& light = sun.add_component<Light>();
+    light.ambient = 0.3f;
+    const Vec3 body_lo(-0.1f, 0.85f, 0), body_hi(0.1f, 1.15f, 0);
+
+    frames(2, "shadow_off");
+    const float open = brightness(body_lo, body_hi);
+    light.shadows = true;
+    frames(2, "shadow_no_caster");
+    EXPECT_NEAR(brightness(body_lo, body_hi), open, open * 0.04f) << "no shade of her own";
+
+    GameObject& slab_go = engine->create_object("Slab");
+    slab_go.transform().set_position(Vec3(0, 1, 0) - sun.transform().forward() * 2.0f);
+    const ScreenPoint under = camera->world_to_screen(slab_go.transform().position());
+    EXPECT_TRUE(!under.ok() || under.pixels.y > 480) << "the slab is out of the picture";
+    slab_go.add_component<MeshRenderer>().size = {1.5f, 0.1f, 1.5f};
+    frames(2, "shadow_slab");
+    const float shaded = brightness(body_lo, body_hi);
+    EXPECT_LT(shaded, open * 0.6f) << "in the slab's shadow";
+    EXPECT_GT(shaded, 0) << "ambient keeps her visible";
+}
+
+// A hit: the model is drawn white at once and fades back to its own colours when the flash is
+// over (frames of 1/60 s).
+TEST_P(CastPicture, AHitModelFlashesWhite) {
+    GameObject& nerd = person("models/student_nerd.glb", nullptr);
+    const Vec3 body_lo(-0.1f, 0.85f, 0), body_hi(0.1f, 1.15f, 0);
+    frames(2, "flash_before");
+    const float own = brightness(body_lo, body_hi);
+    ASSERT_LT(own, 200);
+    nerd.get_component<ModelRenderer>()->flash(0.5);
+    frames(1, "flash_hit");
+    EXPECT_GT(brightness(body_lo, body_hi), 245) << "white at the hit";
+    frames(15, "flash_fading");
+    const float fading = brightness(body_lo, body_hi);
+    EXPECT_LT(fading, 245);
+    EXPECT_GT(fading, own + 10);
+    frames(20, "flash_after");
+    EXPECT_NEAR(brightness(body_lo, body_hi), own, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, CastPicture,

@@ -76,7 +76,7 @@ TEST_P(Cast, EveryModelLoadsWithTheClipsAndBonesTheSceneAsksFor) {
     }
     if (GetParam() == std::string("MainScene")) {
         // Viza in each uniform, the three clubs, the teacher and the four named characters.
-        EXPECT_EQ(people.size(), 4u + 3u + 1u + 3u) << "(Vaduzo has no controller)";
+        EXPECT_EQ(people.size(), 4u + 3u + 1u + 4u);
     }
 }
 
