@@ -16,6 +16,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/model_renderer.h"
 #include "engine/time/clock.h"
+#include "tests/support/real_game.h"
 #include "tests/window/xvfb.h"
 
 namespace viza::test {
@@ -32,7 +33,7 @@ protected:
             return;
         }
         EngineConfig config;
-        config.assets_dir = VIZA_SOURCE_DIR "/assets";
+        config.assets_dir = game_assets();
         config.clock = std::make_unique<SimulatedClock>();
         engine = make_game_engine(std::move(config), Options{});
         WindowSettings s;
