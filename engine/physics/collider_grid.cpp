@@ -4,54 +4,51 @@ namespace viza {
 
 ColliderGrid::ColliderGrid(float cell_size) : cell_(cell_size), inv_(1.0f / cell_size) {}
 
-void ColliderGrid::insert(GridSlot& slot, float x, float z, float bound) {
-    if (slot.filed()) {
-        refile(slot, x, z, bound);
+void ColliderGrid::insert(std::uint32_t handle, const GridBox& box) {
+    if (handle >= places_.size()) {
+        places_.resize(static_cast<std::size_t>(handle) + 1);
+    }
+    Place& p = places_[handle];
+    const bool large = !fits(box);
+    const std::uint64_t key = large ? 0 : key_of(box);
+    if (p.list && p.large == large && (large || p.key == key)) {
+        (*p.list)[static_cast<std::size_t>(p.index)].box = box;
         return;
     }
-    file(slot, key_of(cell_of(x), cell_of(z)), !(bound <= cell_ / 2));
-    ++count_;
-}
-
-void ColliderGrid::refile(GridSlot& slot, float x, float z, float bound) {
-    const bool large = !(bound <= cell_ / 2);
-    const std::uint64_t key = key_of(cell_of(x), cell_of(z));
-    if (!slot.filed() || large != slot.large || (!large && key != slot.key)) {
-        if (slot.filed()) {
-            unfile(slot);
-        } else {
-            ++count_;
-        }
-        file(slot, key, large);
+    if (p.list) {
+        unfile(p);
+    } else {
+        ++count_;
     }
+    std::vector<Entry>& list = large ? large_ : cells_[key];
+    p.list = &list;
+    p.key = key;
+    p.large = large;
+    p.index = static_cast<std::int32_t>(list.size());
+    list.push_back({box, handle});
 }
 
-void ColliderGrid::remove(GridSlot& slot) {
-    if (slot.filed()) {
-        unfile(slot);
-        --count_;
+void ColliderGrid::remove(std::uint32_t handle) {
+    if (!contains(handle)) {
+        return;
     }
+    unfile(places_[handle]);
+    --count_;
 }
 
-void ColliderGrid::file(GridSlot& slot, std::uint64_t key, bool large) {
-    std::vector<GridSlot*>& list = large ? large_ : cells_[key];
-    slot.key = key;
-    slot.large = large;
-    slot.index = static_cast<int>(list.size());
-    list.push_back(&slot);
-}
-
-void ColliderGrid::unfile(GridSlot& slot) {
-    const auto it = slot.large ? cells_.end() : cells_.find(slot.key);
-    std::vector<GridSlot*>& list = slot.large ? large_ : it->second;
-    const auto i = static_cast<std::size_t>(slot.index);
-    list[i] = list.back();
-    list[i]->index = slot.index;
+void ColliderGrid::unfile(Place& p) {
+    std::vector<Entry>& list = *p.list;
+    const auto i = static_cast<std::size_t>(p.index);
+    if (i + 1 != list.size()) {
+        list[i] = list.back();
+        places_[list[i].handle].index = p.index;
+    }
     list.pop_back();
-    if (!slot.large && list.empty()) {
-        cells_.erase(it);  // a crowd that wanders off leaves no trail of empty cells
+    if (!p.large && list.empty()) {
+        cells_.erase(p.key);  // a crowd that wanders off leaves no trail of empty cells
     }
-    slot.index = -1;
+    p.list = nullptr;
+    p.index = -1;
 }
 
 }  // namespace viza
