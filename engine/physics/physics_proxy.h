@@ -82,6 +82,9 @@ struct PhysicsWorld::State {
     // The transform's change stamp when `pos`, `rot` and `scale` were read: while it holds, the
     // pose is not read again.
     std::uint64_t seen = 0;
+    // The first step whose trigger pairs see its present pose and shape: a pair of two colliders
+    // that both changed before this step overlaps now exactly when it did at the last step.
+    std::uint64_t changed = 0;
     std::uint32_t handle = 0;
     std::uint32_t id = 0;  // registration order, never reused
     bool trigger = false;

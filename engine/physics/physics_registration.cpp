@@ -137,15 +137,46 @@ std::vector<Collider*> PhysicsWorld::level_colliders() const {
 // --- Bullet objects -------------------------------------------------------------------------
 
 // The bounds of the collider's bounding sphere at its pose.
+// The bounds of the collider's shape where it stands: spheres, capsules and boxes by their
+// reach along each world axis, anything else by its bounding sphere. A millimetre is added
+// round them, so a pair whose shapes just touch is never lost to rounding.
 static GridBox bounds_of(const PhysicsWorld::State& st, const PhysicsWorld::Proxy& p) {
-    btVector3 c;
-    if (st.dynamic()) {
-        c = p.object->getWorldTransform().getOrigin();
-    } else {
-        c = bt(st.offset == Vec3(0, 0, 0) ? st.pos : st.pos + st.rot * st.offset);
+    constexpr btScalar slack = 1e-3f;
+    btTransform pose = p.object->getWorldTransform();
+    if (!st.dynamic()) {
+        pose.setOrigin(bt(st.offset == Vec3(0, 0, 0) ? st.pos : st.pos + st.rot * st.offset));
     }
-    const btScalar r = p.bound;
-    return {c.x() - r, c.y() - r, c.z() - r, c.x() + r, c.y() + r, c.z() + r};
+    const btCollisionShape& shape = *p.shape;
+    btVector3 reach(p.bound, p.bound, p.bound);
+    switch (shape.getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE:
+            break;
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+            if (!st.dynamic()) {
+                pose.setRotation(bt(st.rot));
+            }
+            const btScalar r = capsule.getRadius();
+            reach = (pose.getBasis().getColumn(capsule.getUpAxis()) * capsule.getHalfHeight())
+                        .absolute() +
+                    btVector3(r, r, r);
+            break;
+        }
+        case BOX_SHAPE_PROXYTYPE: {
+            if (!st.dynamic()) {
+                pose.setRotation(bt(st.rot));
+            }
+            const btVector3 half = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+            const btMatrix3x3 a = pose.getBasis().absolute();
+            reach = btVector3(a[0].dot(half), a[1].dot(half), a[2].dot(half));
+            break;
+        }
+        default:
+            break;
+    }
+    reach += btVector3(slack, slack, slack);
+    const btVector3 lo = pose.getOrigin() - reach, hi = pose.getOrigin() + reach;
+    return {lo.x(), lo.y(), lo.z(), hi.x(), hi.y(), hi.z()};
 }
 
 void PhysicsWorld::link(std::size_t s) {
@@ -373,6 +404,7 @@ bool PhysicsWorld::build(std::size_t s) {
     st.kinematic = p.body && p.body->is_kinematic;
     st.mass = p.body ? p.body->mass : 0.0f;
     st.broken = true;
+    st.changed = pairs_step();
     const auto fail = [&](const std::string& why) {
         engine_.log().error(std::string(c.type_name()) + " on \"" + object_path(*st.go) +
                             "\" stays out of the physics world: " + why);
@@ -402,11 +434,16 @@ bool PhysicsWorld::build(std::size_t s) {
         p.object->setCollisionFlags(p.object->getCollisionFlags() |
                                     btCollisionObject::CF_NO_CONTACT_RESPONSE);
     }
-    p.object->setActivationState(DISABLE_DEACTIVATION);
+    // Rigid bodies never sleep. Everything else in Bullet's world (level geometry, solid
+    // colliders near a body) is left asleep, so that Bullet's step does not recompute the bounds
+    // of every wall it holds: the sync refreshes those of one that moved (PhysicsWorld::sync).
+    // A sleeping object still meets every body, which is always awake.
+    p.object->setActivationState(p.body ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
     p.object->setUserPointer(&p);
     st.pos = pos;
     st.rot = rot;
     st.seen = t.change_stamp();
+    st.changed = pairs_step();
     st.stale = false;
     st.broken = false;
     return true;

@@ -28,10 +28,18 @@ void PhysicsWorld::find_trigger_pairs() {
                 (t.owner && t.owner == c.owner)) {
                 continue;
             }
-            ++trigger_tests_;
-            pose(t, *proxies_[ts]);
-            pose(c, *proxies_[cs]);
-            if (shapes_overlap(*proxies_[ts]->object, *proxies_[cs]->object)) {
+            bool overlap;
+            if (t.changed < step_ && c.changed < step_) {
+                // Neither has moved or changed since the last step's test: the same answer.
+                const auto it = d.pairs.find(pair_key(t.id, c.id));
+                overlap = it != d.pairs.end() && it->second.step + 1 == step_;
+            } else {
+                ++trigger_tests_;
+                pose(t, *proxies_[ts]);
+                pose(c, *proxies_[cs]);
+                overlap = shapes_overlap(*proxies_[ts]->object, *proxies_[cs]->object);
+            }
+            if (overlap) {
                 d.overlapping.emplace_back(t.id < c.id ? ts : cs, t.id < c.id ? cs : ts);
             }
         }

@@ -37,6 +37,8 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), bt_(std::make_unique<Bullet>()) {
     bt_->world.getPairCache()->setOverlapFilterCallback(&bt_->filter);
+    // Only awake objects (the rigid bodies) have their bounds refreshed by each step.
+    bt_->world.setForceUpdateAllAabbs(false);
     // Bounds of moving bodies stretch ahead of their motion, so one that moves steadily is
     // re-filed in the broadphase tree every few steps instead of nearly every step.
     bt_->broadphase.setVelocityPrediction(1.0f);
@@ -102,6 +104,7 @@ void PhysicsWorld::sync(std::size_t s, bool teleport_bodies) {
             unlink(s);
             set_owner(s, owner);
             link(s);
+            st.changed = pairs_step();
         }
     }
     if (st.dynamic()) {
@@ -120,14 +123,15 @@ void PhysicsWorld::sync(std::size_t s, bool teleport_bodies) {
         st.pos = pos;
         st.rot = rot;
         st.stale = true;
+        st.changed = pairs_step();
         if (st.linked) {
             pose(st, *proxies_[s]);
         }
         if (teleport_bodies) {
             ++moved_;
         }
-        if (st.linked && !teleport_bodies) {
-            // Between steps (a query): Bullet refreshes bounds only inside its own step.
+        if (st.linked && (!teleport_bodies || !st.body)) {
+            // Bullet refreshes the bounds of bodies only, and only inside its own step.
             bt_->world.updateSingleAabb(proxies_[s]->object.get());
         }
         refile(s);
@@ -150,6 +154,7 @@ void PhysicsWorld::sync_body(std::size_t s, bool moved, std::uint64_t stamp) {
         rb->setInterpolationWorldTransform(pose);
         st.pos = pos;
         st.rot = rot;
+        st.changed = pairs_step();
     }
     if (body.velocity_set_) {
         rb->setLinearVelocity(bt(body.velocity_));
@@ -228,10 +233,12 @@ void PhysicsWorld::promote_near_bodies(float dt) {
 
 void PhysicsWorld::fixed_step(float dt) {
     ++step_;
+    stepping_ = true;
     sync_all();
     promote_near_bodies(dt);
     // Trigger overlaps are judged where everything stands before the step moves the bodies.
     find_trigger_pairs();
+    stepping_ = false;
     bt_->world.stepSimulation(dt, 0, dt);
     for (const std::uint32_t s : bt_->bodies) {
         State& st = states_[s];
@@ -246,6 +253,7 @@ void PhysicsWorld::fixed_step(float dt) {
             st.pos = t.position();
             st.rot = t.rotation();
             st.seen = t.change_stamp();
+            st.changed = pairs_step();
         }
         p.body->velocity_ = vec(rb->getLinearVelocity());
         p.body->angular_velocity_ = vec(rb->getAngularVelocity());

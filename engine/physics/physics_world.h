@@ -129,6 +129,8 @@ private:
     void sync_body(std::size_t s, bool moved, std::uint64_t stamp);
     bool needs_rebuild(const State& st, std::size_t s, bool moved) const;
     void sync_all();
+    // The first step whose trigger pairs see what changes now.
+    std::uint64_t pairs_step() const { return stepping_ ? step_ : step_ + 1; }
     bool build(std::size_t s);
     void link(std::size_t s);
     void unlink(std::size_t s);
@@ -155,6 +157,7 @@ private:
     std::vector<GameObject*> body_objects_;    // objects with a live rigid body (compared only)
     std::uint32_t next_id_ = 1;
     std::uint64_t step_ = 0;
+    bool stepping_ = false;  // from the start of a step until its trigger pairs are found
     std::int64_t synced_frame_ = -1;
     int moved_ = 0;
     long trigger_tests_ = 0;
