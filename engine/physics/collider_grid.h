@@ -1,7 +1,7 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace viza {
@@ -20,10 +20,14 @@ struct GridBox {
 // handle (a small number the caller hands out and reuses). Each item is filed by the cell of its
 // centre, with its bounds kept beside it in that cell's list, so a query reads the cells' lists
 // front to back and never reaches into the items; a walking agent changes cells once every few
-// metres and otherwise costs a write of its bounds. Items reaching more than half a cell from
-// their centre are kept in one list that every query reads.
+// metres and otherwise costs a write of its bounds. Cells are an array over a window of the
+// plane that grows to take in what is filed (up to max_cells), so finding one is an index, not
+// a lookup. Items reaching more than half a cell from their centre, and the few filed beyond
+// the window's limit, are kept in one list that every query reads.
 class ColliderGrid {
 public:
+    static constexpr std::int64_t max_cells = std::int64_t{1} << 18;
+
     explicit ColliderGrid(float cell_size = 4.0f);
 
     // Files the item (or refiles it, when it is filed already).
@@ -31,20 +35,20 @@ public:
     // After the item moved or changed size; refiles it only when its cell changed.
     void move(std::uint32_t handle, const GridBox& box) {
         Place& p = places_[handle];
-        if (p.list && !p.large && fits(box) && p.key == key_of(box)) {
-            (*p.list)[static_cast<std::size_t>(p.index)].box = box;  // a step within its cell
-            return;
+        if (p.index >= 0 && p.cell >= 0 && fits(box) && p.cell == cell_index(box)) {
+            cells_[static_cast<std::size_t>(p.cell)][static_cast<std::size_t>(p.index)].box = box;
+            return;  // a step within its cell
         }
         insert(handle, box);
     }
     void remove(std::uint32_t handle);
     bool contains(std::uint32_t handle) const {
-        return handle < places_.size() && places_[handle].list;
+        return handle < places_.size() && places_[handle].index >= 0;
     }
     // The bounds the item was last filed with; only for a filed item.
     const GridBox& box(std::uint32_t handle) const {
         const Place& p = places_[handle];
-        return (*p.list)[static_cast<std::size_t>(p.index)].box;
+        return list(p)[static_cast<std::size_t>(p.index)].box;
     }
 
     // Calls visit(handle) for every item whose bounds meet `box` (touching counts), each once,
@@ -56,33 +60,21 @@ public:
                 visit(e.handle);
             }
         }
-        const auto visit_list = [&](const std::vector<Entry>& list) {
-            for (const Entry& e : list) {
-                if (e.box.meets(box)) {
-                    visit(e.handle);
-                }
-            }
-        };
-        const float pad = cell_ / 2;
-        const std::int64_t ix0 = cell_of(box.x0 - pad), ix1 = cell_of(box.x1 + pad);
-        const std::int64_t iz0 = cell_of(box.z0 - pad), iz1 = cell_of(box.z1 + pad);
-        if (static_cast<double>(ix1 - ix0 + 1) * static_cast<double>(iz1 - iz0 + 1) >
-            static_cast<double>(cells_.size())) {
-            // A box wider than the crowd (a long cast): go through the cells there are instead.
-            for (const auto& [key, list] : cells_) {
-                const auto ix = static_cast<std::int32_t>(key >> 32);
-                const auto iz = static_cast<std::int32_t>(key & 0xffffffffu);
-                if (ix >= ix0 && ix <= ix1 && iz >= iz0 && iz <= iz1) {
-                    visit_list(list);
-                }
-            }
+        if (cells_.empty()) {
             return;
         }
-        for (std::int64_t ix = ix0; ix <= ix1; ++ix) {
-            for (std::int64_t iz = iz0; iz <= iz1; ++iz) {
-                const auto it = cells_.find(key_of(ix, iz));
-                if (it != cells_.end()) {
-                    visit_list(it->second);
+        const float pad = cell_ / 2;
+        const std::int64_t ix0 = std::max(cell_of(box.x0 - pad), ox_);
+        const std::int64_t ix1 = std::min(cell_of(box.x1 + pad), ox_ + nx_ - 1);
+        const std::int64_t iz0 = std::max(cell_of(box.z0 - pad), oz_);
+        const std::int64_t iz1 = std::min(cell_of(box.z1 + pad), oz_ + nz_ - 1);
+        for (std::int64_t iz = iz0; iz <= iz1; ++iz) {
+            const std::int64_t row = (iz - oz_) * nx_ - ox_;
+            for (std::int64_t ix = ix0; ix <= ix1; ++ix) {
+                for (const Entry& e : cells_[static_cast<std::size_t>(row + ix)]) {
+                    if (e.box.meets(box)) {
+                        visit(e.handle);
+                    }
                 }
             }
         }
@@ -95,16 +87,14 @@ private:
         GridBox box;
         std::uint32_t handle;
     };
-    // Where a handle's item is filed: the list (a cell's or the large one) and its index there.
+    // Where a handle's item is filed: its cell (-1: the large list) and its index there.
     struct Place {
-        std::vector<Entry>* list = nullptr;
-        std::uint64_t key = 0;
+        std::int64_t cell = -1;
         std::int32_t index = -1;
-        bool large = false;
     };
 
     std::int64_t cell_of(float v) const {
-        // Far-off and non-finite positions share the outermost cells rather than overflow a key.
+        // Far-off and non-finite positions share the outermost cells rather than overflow.
         constexpr float limit = 1e9f;
         const float c = v * inv_;
         if (!(c > -limit)) {
@@ -116,21 +106,31 @@ private:
         const auto i = static_cast<std::int64_t>(c);  // toward zero; floor below
         return static_cast<float>(i) > c ? i - 1 : i;
     }
-    static std::uint64_t key_of(std::int64_t ix, std::int64_t iz) {
-        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(ix)) << 32) |
-               static_cast<std::uint32_t>(iz);
-    }
-    std::uint64_t key_of(const GridBox& b) const {
-        return key_of(cell_of((b.x0 + b.x1) / 2), cell_of((b.z0 + b.z1) / 2));
+    // The index in cells_ of the cell of the box's centre, or -1 outside the window.
+    std::int64_t cell_index(const GridBox& b) const {
+        const std::int64_t ix = cell_of((b.x0 + b.x1) / 2) - ox_;
+        const std::int64_t iz = cell_of((b.z0 + b.z1) / 2) - oz_;
+        return ix >= 0 && ix < nx_ && iz >= 0 && iz < nz_ ? iz * nx_ + ix : -1;
     }
     // Whether the box reaches no more than half a cell from its centre (NaN bounds do not fit).
     bool fits(const GridBox& b) const { return b.x1 - b.x0 <= cell_ && b.z1 - b.z0 <= cell_; }
+    // Grows the window to take in the cell of the box's centre, unless that would pass
+    // max_cells; the box's cell index afterwards (-1 when it stays outside).
+    std::int64_t reach(const GridBox& b);
+    std::vector<Entry>& list(const Place& p) {
+        return p.cell < 0 ? large_ : cells_[static_cast<std::size_t>(p.cell)];
+    }
+    const std::vector<Entry>& list(const Place& p) const {
+        return p.cell < 0 ? large_ : cells_[static_cast<std::size_t>(p.cell)];
+    }
     void unfile(Place& p);
 
     float cell_;
     float inv_;
     std::vector<Place> places_;  // by handle
-    std::unordered_map<std::uint64_t, std::vector<Entry>> cells_;
+    // The window's first cell and its size, in cells; cells_ holds it row by row (z, then x).
+    std::int64_t ox_ = 0, oz_ = 0, nx_ = 0, nz_ = 0;
+    std::vector<std::vector<Entry>> cells_;
     std::vector<Entry> large_;
     std::size_t count_ = 0;
 };
