@@ -4,36 +4,36 @@
 #include "app/autoplay/autoplay_missions.h"
 #include "app/autoplay/autoplay_school.h"
 #include "engine/core/engine.h"
+#include "game/common/hud_paths.h"
 
 namespace viza {
 
 namespace {
-constexpr const char* new_game = "UI Root/MainMenu/NewGameButton";
-constexpr const char* wardrobe = "UI Root/MainMenu/CostumazeButton";
-constexpr const char* back = "UI Root/BackButton";
-constexpr const char* blocker = "UI Root/BlockStoreButton";
-constexpr const char* gold = "UI Root/Gold/GoldLabel";
-constexpr const char* pause = "UI Root/PauseMenu";
-constexpr const char* to_main_menu = "UI Root/MainMenu/MainMenuButton";
-constexpr const char* resume = "UI Root/MainMenu/ResumeButton";
 constexpr const char* acquired = "已获得";
 
-// One tab of the wardrobe as the bot sees it: the tab button, where its buy buttons sit, how many
-// items, what one costs.
+// One tab of the wardrobe as the bot sees it: the tab button, the folder of its buy buttons, how
+// many items, what one costs.
 struct Tab {
-    const char* button;
-    std::string buy;  // "…/GlaBuy/" + index
+    HudPath button;
+    HudPath buy;
     int items;
     int price;
 };
 const Tab tabs[] = {
-    {"UI Root/UICustumize_Part_1/GlaTab", "UI Root/UICustomize_Part_2/GlaTopic/GlaBuy/", 9, 50},
-    {"UI Root/UICustumize_Part_1/AccTab", "UI Root/UICustomize_Part_2/AccTopic/AccBuy/", 12, 50},
+    {hud::glasses_tab, hud::glasses_buy, 9, 50},
+    {hud::accessory_tab, hud::accessory_buy, 12, 50},
 };
-constexpr const char* try_glasses = "UI Root/UICustomize_Part_2/GlaTopic/GlaTry/1";
+const std::string try_glasses = hud::wardrobe_item(hud::glasses_try, 1);
+const std::string new_game(hud::new_game_button);
+const std::string wardrobe(hud::wardrobe_button);
+const std::string back(hud::back_button);
+const std::string blocker(hud::store_blocker);
+const std::string pause(hud::pause_button);
+const std::string to_main_menu(hud::to_main_menu_button);
+const std::string resume(hud::resume_button);
 
 bool read_coins(Autoplay& bot, int& coins) {
-    const std::string shown = bot.text_at(gold);
+    const std::string shown = bot.text_at(hud::gold_label);
     try {
         std::size_t used = 0;
         coins = std::stoi(shown, &used);
@@ -57,7 +57,7 @@ std::string tap(Autoplay& bot, const std::string& path) {
 std::string shop(Autoplay& bot) {
     int coins = 0;
     if (!read_coins(bot, coins)) {
-        return "the coin count \"" + bot.text_at(gold) + "\" is not a number";
+        return "the coin count \"" + bot.text_at(hud::gold_label) + "\" is not a number";
     }
     const int start_coins = coins;
     std::string error;
@@ -71,8 +71,8 @@ std::string shop(Autoplay& bot) {
             return error;
         }
         for (int i = 1; i < tab.items; ++i) {
-            const std::string button = tab.buy + std::to_string(i);
-            if (bot.text_at(button + "/Caption") == acquired) {
+            const std::string button = hud::wardrobe_item(tab.buy, i);
+            if (bot.text_at(button + "/" + std::string(hud::buy_caption)) == acquired) {
                 continue;
             }
             if (coins < tab.price) {
@@ -84,8 +84,9 @@ std::string shop(Autoplay& bot) {
             }
             int after = 0;
             if (!read_coins(bot, after) || after != coins - tab.price) {
-                return "after buying " + button + " the coins show \"" + bot.text_at(gold) +
-                       "\", expected " + std::to_string(coins - tab.price);
+                return "after buying " + button + " the coins show \"" +
+                       bot.text_at(hud::gold_label) + "\", expected " +
+                       std::to_string(coins - tab.price);
             }
             coins = after;
             ++bought;
@@ -96,8 +97,9 @@ std::string shop(Autoplay& bot) {
         return error;
     }
     for (int i = 1; i < tabs[0].items; ++i) {
-        const std::string button = tabs[0].buy + std::to_string(i);
-        if (bot.text_at(button + "/Caption") == acquired && bot.can_press(button)) {
+        const std::string button = hud::wardrobe_item(tabs[0].buy, i);
+        if (bot.text_at(button + "/" + std::string(hud::buy_caption)) == acquired &&
+            bot.can_press(button)) {
             if (!(error = tap(bot, button)).empty()) {
                 return error;
             }
@@ -109,7 +111,7 @@ std::string shop(Autoplay& bot) {
         }
     }
     if (!unaffordable.empty()) {
-        const Tab& tab = unaffordable.find("AccBuy") != std::string::npos ? tabs[1] : tabs[0];
+        const Tab& tab = unaffordable.starts_with(tabs[1].buy.path) ? tabs[1] : tabs[0];
         if (!(error = tap(bot, tab.button)).empty() || !(error = tap(bot, unaffordable)).empty()) {
             return error;
         }
