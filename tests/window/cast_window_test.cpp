@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -11,7 +14,10 @@
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
 #include "engine/core/transform.h"
+#include "engine/model/model.h"
 #include "engine/render/camera.h"
+#include "engine/render/frame.h"
+#include "engine/render/gles/skinned_meshes.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/model_renderer.h"
@@ -201,6 +207,34 @@ TEST_P(CastPicture, AHitModelFlashesWhite) {
     EXPECT_GT(fading, own + 10);
     frames(20, "flash_after");
     EXPECT_NEAR(brightness(body_lo, body_hi), own, 1);
+}
+
+// A character with a far level of detail is drawn with it once her bounding ball is less than
+// SkinnedMeshes::far_pixels tall on screen, and with her full model nearer (or with the eye
+// inside the ball, or without a far level).
+TEST(FarLevelOfDetail, TakesOverWhereTheCharacterIsSmallOnScreen) {
+    Model full, far;
+    Frame frame;
+    frame.height = 720;
+    frame.camera.projection = glm::perspective(glm::radians(60.0f), 16.0f / 9.0f, 0.1f, 200.0f);
+    frame.camera.view = glm::lookAt(Vec3(0, 1, 0), Vec3(0, 1, 1), Vec3(0, 1, 0));
+    FrameModel fm;
+    fm.model = &full;
+    fm.far = &far;
+    fm.bounds_radius = 1.0f;
+    // The ball's height on screen: 2 r / d of the half-height's tan(30 degrees), in pixels.
+    auto at = [&](float metres) {
+        fm.bounds_center = Vec3(0, 1, metres);
+        return gles::SkinnedMeshes::draws_far(frame, fm);
+    };
+    const float threshold = 720 / std::tan(glm::radians(30.0f)) / gles::SkinnedMeshes::far_pixels;
+    EXPECT_FALSE(at(threshold * 0.9f));
+    EXPECT_TRUE(at(threshold * 1.1f));
+    EXPECT_TRUE(at(60));
+    EXPECT_FALSE(at(0.5f)) << "the eye inside her ball";
+    EXPECT_FALSE(at(-20)) << "behind the eye";
+    fm.far = nullptr;
+    EXPECT_FALSE(at(60));
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, CastPicture,

@@ -377,7 +377,7 @@ void SkinnedMeshes::draw(const Frame& frame, const Shadow* shadow) {
         if (!fm.model) {
             continue;
         }
-        const Model& model = *fm.model;
+        const Model& model = draws_far(frame, fm) ? *fm.far : *fm.model;
         auto it = gpu_.find(model.serial);
         Gpu& g = it != gpu_.end() ? it->second : upload(model);
         const glm::mat4* matrices = matrices_of(frame, fm);
@@ -394,6 +394,20 @@ void SkinnedMeshes::draw(const Frame& frame, const Shadow* shadow) {
         gl_.BindTexture(GL_TEXTURE_2D, 0);
         gl_.ActiveTexture(GL_TEXTURE0);
     }
+}
+
+bool SkinnedMeshes::draws_far(const Frame& frame, const FrameModel& fm) {
+    if (!fm.far) {
+        return false;
+    }
+    // How far in front of the eye the ball's centre is; a ball around the eye is near.
+    const float depth = -(frame.camera.view * Vec4(fm.bounds_center, 1)).z;
+    if (!(depth > fm.bounds_radius)) {
+        return false;
+    }
+    const float pixels = fm.bounds_radius / depth * std::abs(frame.camera.projection[1][1]) *
+                         static_cast<float>(frame.height);
+    return pixels < far_pixels;
 }
 
 const glm::mat4* SkinnedMeshes::matrices_of(const Frame& frame, const FrameModel& fm) {
@@ -461,9 +475,10 @@ void SkinnedMeshes::draw_depth(const Frame& frame, const glm::mat4& light_view_p
             gl_.UseProgram(depth_.id);
             gl_.UniformMatrix4fv(depth_.view_projection, 1, GL_FALSE, glm::value_ptr(m));
         }
-        auto it = gpu_.find(fm.model->serial);
-        Gpu& g = it != gpu_.end() ? it->second : upload(*fm.model);
-        draw_parts(*fm.model, g, matrices, depth_.joints, depth_.skinned, false);
+        const Model& model = fm.far ? *fm.far : *fm.model;
+        auto it = gpu_.find(model.serial);
+        Gpu& g = it != gpu_.end() ? it->second : upload(model);
+        draw_parts(model, g, matrices, depth_.joints, depth_.skinned, false);
     }
     gl_.BindVertexArray(0);
 }

@@ -51,6 +51,15 @@ public:
     // set the target, culling and depth offset. Models not uploaded yet are uploaded.
     void draw_depth(const Frame& frame, const glm::mat4& light_view_projection);
 
+    // Below this many pixels of the frame's height across its bounding ball, a model with a far
+    // level of detail (FrameModel::far) is drawn with it: a character some 12 m away and
+    // further, where a face is a few pixels. The shadow map always takes the far level: a
+    // shadow's outline needs fewer triangles, and the coarser mesh lies inside the full one, so
+    // a character does not shade herself through the difference.
+    static constexpr float far_pixels = 120.0f;
+    // Whether `fm` is drawn with its far level of detail in `frame`.
+    static bool draws_far(const Frame& frame, const FrameModel& fm);
+
     // Models with buffers on the GPU now.
     std::size_t resident_models() const { return gpu_.size(); }
     // Textures that did not decode, one line each (file and reason), since init.
