@@ -16,6 +16,7 @@
 #include "engine/model/model.h"
 #include "engine/render/camera.h"
 #include "engine/render/frame.h"
+#include "engine/render/gles/skinned_meshes.h"
 #include "engine/render/render_system.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/time/clock.h"
@@ -54,13 +55,17 @@ void BM_SchoolWindowFrame(benchmark::State& state) {
         window->step(true);
         write_png(picture, window->pixel_width(), window->pixel_height(), window->pixels(), error);
     }
-    // What the frame drew: the models in view and their triangles.
+    // What the frame drew: the models in view, how many of them at their far level of detail,
+    // and their triangles at the level drawn (the shadow map's not counted).
     const Frame& drawn = RenderSystem::of(*engine).last_frame();
-    std::size_t triangles = 0;
+    std::size_t triangles = 0, far = 0;
     for (const FrameModel& m : drawn.models) {
-        triangles += m.model->triangle_count;
+        const bool coarse = gles::SkinnedMeshes::draws_far(drawn, m);
+        far += coarse ? 1 : 0;
+        triangles += (coarse ? m.far : m.model)->triangle_count;
     }
     state.counters["models"] = static_cast<double>(drawn.models.size());
+    state.counters["far_models"] = static_cast<double>(far);
     state.counters["model_triangles"] = static_cast<double>(triangles);
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

@@ -83,9 +83,12 @@ struct FrameTrail {
 // first one per node of Model::mesh_nodes (where that node's rigid meshes are drawn), then for
 // each skin of Model::skins its joints' skinning matrices (skinning_matrices, engine/model/pose.h).
 // `model` is owned by the engine's ModelLibrary, which keeps every model it loaded until the
-// engine ends, so the pointer outlives the frame.
+// engine ends, so the pointer outlives the frame; so is `far`, the model's far level of detail
+// (ModelLibrary::far: the same nodes and skins, fewer triangles, posed by the same matrices), or
+// nullptr when it has none.
 struct FrameModel {
     const Model* model = nullptr;
+    const Model* far = nullptr;
     std::uint32_t first_matrix = 0;
     Color tint{1, 1, 1, 1};  // multiplies every material's colour
     float flash = 0;         // 0 to 1: how far the lit colour is drawn towards white

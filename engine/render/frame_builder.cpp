@@ -231,7 +231,7 @@ private:
         }
         const float scale = std::max({glm::length(Vec3(world[0])), glm::length(Vec3(world[1])),
                                       glm::length(Vec3(world[2]))});
-        frame_.models.push_back({m, first, r.color, r.flash_amount(),
+        frame_.models.push_back({m, r.loaded_far(), first, r.color, r.flash_amount(),
                                  Vec3(world * Vec4(m->bounds_center, 1)),
                                  m->bounds_radius * scale});
         return true;
