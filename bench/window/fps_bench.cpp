@@ -90,12 +90,17 @@ void BM_SchoolWindowFrame(benchmark::State& state) {
     // and their triangles at the level drawn (the shadow map's not counted).
     const Frame& drawn = RenderSystem::of(*engine).last_frame();
     std::size_t triangles = 0, far = 0;
+    std::size_t seen = 0;
     for (const FrameModel& m : drawn.models) {
+        if (!m.in_view) {
+            continue;  // in the shadow map only
+        }
+        ++seen;
         const bool coarse = gles::SkinnedMeshes::draws_far(drawn, m);
         far += coarse ? 1 : 0;
         triangles += (coarse ? m.far : m.model)->triangle_count;
     }
-    state.counters["models"] = static_cast<double>(drawn.models.size());
+    state.counters["models"] = static_cast<double>(seen);
     state.counters["far_models"] = static_cast<double>(far);
     state.counters["model_triangles"] = static_cast<double>(triangles);
     // Memory: the process's resident set now and at its peak (the GL driver's code and heap

@@ -377,7 +377,7 @@ void SkinnedMeshes::draw(const Frame& frame, const Shadow* shadow) {
     }
     gl_.ActiveTexture(GL_TEXTURE0);
     for (const FrameModel& fm : frame.models) {
-        if (!fm.model) {
+        if (!fm.model || !fm.in_view) {
             continue;
         }
         const Model& model = draws_far(frame, fm) ? *fm.far : *fm.model;

@@ -43,7 +43,8 @@ public:
     // Draws every model of `frame` with depth test and writes, into the current framebuffer; the
     // caller has set the viewport, depth state and face culling (outward faces clockwise). With
     // `shadow`, the models are shaded where the map hides the sun (texture unit 1 is used for it
-    // and left unbound); a model's FrameModel::flash draws it towards white.
+    // and left unbound); a model's FrameModel::flash draws it towards white. Models out of view
+    // (FrameModel::in_view false) are for the shadow map only.
     void draw(const Frame& frame, const Shadow* shadow = nullptr);
 
     // Draws the depth of every model whose bounds reach into the box `light_view_projection`
