@@ -23,6 +23,7 @@
 #include "engine/render/model_renderer.h"
 #include "engine/render/render_system.h"
 #include "engine/time/clock.h"
+#include "tests/support/real_game.h"
 #include "tests/window/xvfb.h"
 
 namespace viza::test {
@@ -39,7 +40,7 @@ protected:
             return;
         }
         EngineConfig config;
-        config.assets_dir = VIZA_SOURCE_DIR "/assets";
+        config.assets_dir = game_assets();
         config.clock = std::make_unique<SimulatedClock>();
         engine = make_game_engine(std::move(config), Options{});
         WindowSettings s;
