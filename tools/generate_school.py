@@ -750,7 +750,10 @@ def characters():
         look = capsule_look(CHARACTER_COLOURS[name])
         model = model_look("models/%s.glb" % re.sub(r"(?<!^)([A-Z])", r"_\1", name).lower())
         if name == "Vaduzo":
+            # Vaduzo only turns to watch the player: the greeters' controller idles here (nothing
+            # in the school sets its "Hello").
             out.append({"name": name, "position": vec(x, 0, z), "components": [
+                {"type": "Animator", "controller": "animators/greeter.json"},
                 {"type": "SphereCollider", "radius": 2, "trigger": True},
                 {"type": "VaduzoScript"}, look, model]})
         else:

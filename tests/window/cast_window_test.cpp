@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -11,10 +14,16 @@
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
 #include "engine/core/transform.h"
+#include "engine/model/model.h"
 #include "engine/render/camera.h"
+#include "engine/render/frame.h"
+#include "engine/render/gles/skinned_meshes.h"
+#include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/model_renderer.h"
+#include "engine/render/render_system.h"
 #include "engine/time/clock.h"
+#include "tests/support/real_game.h"
 #include "tests/window/xvfb.h"
 
 namespace viza::test {
@@ -31,7 +40,7 @@ protected:
             return;
         }
         EngineConfig config;
-        config.assets_dir = VIZA_SOURCE_DIR "/assets";
+        config.assets_dir = game_assets();
         config.clock = std::make_unique<SimulatedClock>();
         engine = make_game_engine(std::move(config), Options{});
         WindowSettings s;
@@ -102,6 +111,30 @@ protected:
         return out;
     }
 
+    // The mean brightness (0..255, the three channels averaged) of the inked pixels inside the
+    // screen rectangle of two world corners at the person's depth.
+    float brightness(Vec3 a, Vec3 b) const {
+        const ScreenPoint pa = camera->world_to_screen(a), pb = camera->world_to_screen(b);
+        EXPECT_TRUE(pa.ok() && pb.ok());
+        const auto& p = window->pixels();
+        float sum = 0;
+        int n = 0;
+        for (int y = static_cast<int>(std::min(pa.pixels.y, pb.pixels.y));
+             y <= static_cast<int>(std::max(pa.pixels.y, pb.pixels.y)); ++y) {
+            for (int x = static_cast<int>(std::min(pa.pixels.x, pb.pixels.x));
+                 x <= static_cast<int>(std::max(pa.pixels.x, pb.pixels.x)); ++x) {
+                if (ink(x, y)) {
+                    const std::size_t i =
+                        (static_cast<std::size_t>(y) * window->pixel_width() + x) * 4;
+                    sum += (p[i] + p[i + 1] + p[i + 2]) / 3.0f;
+                    ++n;
+                }
+            }
+        }
+        EXPECT_GT(n, 50) << "she fills the rectangle";
+        return n ? sum / static_cast<float>(n) : 0;
+    }
+
     std::unique_ptr<Engine> engine;
     std::unique_ptr<GameWindow> window;
     Camera* camera = nullptr;
@@ -128,6 +161,129 @@ TEST_P(CastPicture, APosedCharacterHasArmsAndLegsWhereACapsuleHasNone) {
     EXPECT_GT(arms[2].second, 0.3f);
     EXPECT_LT(arms[1].first, 0.0f);
     EXPECT_GT(arms[1].second, 0.0f);
+}
+
+// A character receives the sun's shadow: the sun behind the camera lights her front; a slab
+// between her and the sun, out of the picture, casts its shadow over her body, which darkens to
+// about the ambient share. Without a caster the shadow map does not shade her herself.
+TEST_P(CastPicture, ACharacterInAPropsShadowDarkens) {
+    person("models/viza_default.glb", nullptr);
+    GameObject& sun = engine->create_object("Sun");
+    sun.transform().set_euler_angles({45, 0, 0});  // down and along +z, onto her front
+    Light& light = sun.add_component<Light>();
+    light.ambient = 0.3f;
+    const Vec3 body_lo(-0.1f, 0.85f, 0), body_hi(0.1f, 1.15f, 0);
+
+    frames(2, "shadow_off");
+    const float open = brightness(body_lo, body_hi);
+    light.shadows = true;
+    frames(2, "shadow_no_caster");
+    EXPECT_NEAR(brightness(body_lo, body_hi), open, open * 0.04f) << "no shade of her own";
+
+    GameObject& slab_go = engine->create_object("Slab");
+    slab_go.transform().set_position(Vec3(0, 1, 0) - sun.transform().forward() * 2.0f);
+    const ScreenPoint under = camera->world_to_screen(slab_go.transform().position());
+    EXPECT_TRUE(!under.ok() || under.pixels.y > 480) << "the slab is out of the picture";
+    slab_go.add_component<MeshRenderer>().size = {1.5f, 0.1f, 1.5f};
+    frames(2, "shadow_slab");
+    const float shaded = brightness(body_lo, body_hi);
+    EXPECT_LT(shaded, open * 0.6f) << "in the slab's shadow";
+    EXPECT_GT(shaded, 0) << "ambient keeps her visible";
+}
+
+// A character just outside the picture still casts her shadow into it: the low sun throws her
+// shadow across the ground in view, which darkens there (and is lit again once she walks off).
+TEST_P(CastPicture, ACharacterJustOutOfViewCastsHerShadowIntoIt) {
+    GameObject& viza = person("models/viza_default.glb", nullptr);
+    GameObject& sun = engine->create_object("Sun");
+    sun.transform().set_euler_angles({30, 90, 0});
+    Light& light = sun.add_component<Light>();
+    light.ambient = 0.3f;
+    light.shadows = true;
+    GameObject& ground_go = engine->create_object("Ground");
+    ground_go.transform().set_position({0, -0.05f, 2});
+    auto& ground = ground_go.add_component<MeshRenderer>();
+    ground.size = {20, 0.1f, 20};
+    ground.color = {0.8f, 0.8f, 0.8f, 1};
+    ground.cast_shadows = false;
+    const Vec3 way = sun.transform().forward();
+    ASSERT_GT(way.x, 0.5f);  // the light travels towards +x, her shadow too
+    viza.transform().set_position({-2.8f, 0, 0});
+    // Where the shadow of her chest (1.15 m up) lands, and a patch of ground there.
+    const Vec3 shade = Vec3(-2.8f, 1.15f, 0) + way * (1.15f / -way.y);
+    const ScreenPoint at = camera->world_to_screen(shade);
+    ASSERT_TRUE(at.ok());
+    ASSERT_GT(at.pixels.x, 5);
+    auto ground_brightness = [&] {
+        const auto& p = window->pixels();
+        float sum = 0;
+        for (int dy = -2; dy <= 2; ++dy) {
+            for (int dx = -2; dx <= 2; ++dx) {
+                const std::size_t i =
+                    (static_cast<std::size_t>(at.pixels.y + dy) * window->pixel_width() +
+                     static_cast<std::size_t>(at.pixels.x + dx)) *
+                    4;
+                sum += p[i + 1];
+            }
+        }
+        return sum / 25;
+    };
+    frames(2, "shadow_from_outside");
+    const Frame& f = RenderSystem::of(*engine).last_frame();
+    ASSERT_EQ(f.models.size(), 1u);
+    EXPECT_FALSE(f.models[0].in_view) << "she is outside the picture";
+    const float shaded = ground_brightness();
+    viza.transform().set_position({-30, 0, 0});
+    frames(2, "shadow_from_outside_gone");
+    const float open = ground_brightness();
+    EXPECT_LT(shaded, open * 0.8f) << "her shadow in view";
+}
+
+// A hit: the model is drawn white at once and fades back to its own colours when the flash is
+// over (frames of 1/60 s).
+TEST_P(CastPicture, AHitModelFlashesWhite) {
+    GameObject& nerd = person("models/student_nerd.glb", nullptr);
+    const Vec3 body_lo(-0.1f, 0.85f, 0), body_hi(0.1f, 1.15f, 0);
+    frames(2, "flash_before");
+    const float own = brightness(body_lo, body_hi);
+    ASSERT_LT(own, 200);
+    nerd.get_component<ModelRenderer>()->flash(0.5);
+    frames(1, "flash_hit");
+    EXPECT_GT(brightness(body_lo, body_hi), 245) << "white at the hit";
+    frames(15, "flash_fading");
+    const float fading = brightness(body_lo, body_hi);
+    EXPECT_LT(fading, 245);
+    EXPECT_GT(fading, own + 10);
+    frames(20, "flash_after");
+    EXPECT_NEAR(brightness(body_lo, body_hi), own, 1);
+}
+
+// A character with a far level of detail is drawn with it once her bounding ball is less than
+// SkinnedMeshes::far_pixels tall on screen, and with her full model nearer (or with the eye
+// inside the ball, or without a far level).
+TEST(FarLevelOfDetail, TakesOverWhereTheCharacterIsSmallOnScreen) {
+    Model full, far;
+    Frame frame;
+    frame.height = 720;
+    frame.camera.projection = glm::perspective(glm::radians(60.0f), 16.0f / 9.0f, 0.1f, 200.0f);
+    frame.camera.view = glm::lookAt(Vec3(0, 1, 0), Vec3(0, 1, 1), Vec3(0, 1, 0));
+    FrameModel fm;
+    fm.model = &full;
+    fm.far = &far;
+    fm.bounds_radius = 1.0f;
+    // The ball's height on screen: 2 r / d of the half-height's tan(30 degrees), in pixels.
+    auto at = [&](float metres) {
+        fm.bounds_center = Vec3(0, 1, metres);
+        return gles::SkinnedMeshes::draws_far(frame, fm);
+    };
+    const float threshold = 720 / std::tan(glm::radians(30.0f)) / gles::SkinnedMeshes::far_pixels;
+    EXPECT_FALSE(at(threshold * 0.9f));
+    EXPECT_TRUE(at(threshold * 1.1f));
+    EXPECT_TRUE(at(60));
+    EXPECT_FALSE(at(0.5f)) << "the eye inside her ball";
+    EXPECT_FALSE(at(-20)) << "behind the eye";
+    fm.far = nullptr;
+    EXPECT_FALSE(at(60));
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, CastPicture,

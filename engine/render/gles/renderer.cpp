@@ -381,7 +381,9 @@ void GlesRenderer::draw(const Frame& frame) {
         if (shadows) {
             draw_shadow_map(frame);
         }
-        skinned_.draw(frame);
+        const SkinnedMeshes::Shadow shadow{shadow_matrix_, shadow_map_.texture(),
+                                           1.0f / static_cast<float>(shadow_resolution)};
+        skinned_.draw(frame, shadows ? &shadow : nullptr);
         draw_shapes(frame, shadows);
         // After the solid shapes: the sky is shaded only where none of them is.
         draw_sky(frame);

@@ -29,6 +29,10 @@ uniform int u_skinned;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_color;
+#if SHADOWS
+uniform mat4 u_shadow_matrix;
+out vec4 v_shadow;
+#endif
 void main() {
     v_color = a_color;
     // The weighted sum of the joints' three rows: one affine matrix, applied by dot products.
@@ -49,10 +53,17 @@ void main() {
     vec4 p = vec4(a_position, 1.0);
     v_normal = vec3(dot(r0.xyz, a_normal), dot(r1.xyz, a_normal), dot(r2.xyz, a_normal));
     v_uv = a_uv;
-    gl_Position = u_view_projection * vec4(dot(r0, p), dot(r1, p), dot(r2, p), 1.0);
+    vec4 world = vec4(dot(r0, p), dot(r1, p), dot(r2, p), 1.0);
+#if SHADOWS
+    v_shadow = u_shadow_matrix * world;
+#endif
+    gl_Position = u_view_projection * world;
 }
 )";
 // The shapes' light with a soft step between lit and shaded sides, the toon look of the cast.
+// With SHADOWS the sun's share is taken away where the shadow map says something stands between
+// (the shapes' lookup: one 2 x 2 filtered comparison), so a character in a wall's or another's
+// shadow darkens like the ground there. `u_flash` draws the lit colour towards white (a hit).
 const char* skinned_fragment = R"(
 in vec3 v_normal;
 in vec2 v_uv;
@@ -62,15 +73,37 @@ uniform vec4 u_color;
 uniform vec3 u_light_dir;
 uniform vec3 u_light_color;
 uniform float u_ambient;
+uniform float u_flash;
+#if SHADOWS
+in vec4 v_shadow;
+uniform float u_texel;
+uniform highp sampler2DShadow u_shadow_map;
+#endif
 out vec4 frag_color;
+float sunlight(vec3 n) {
+#if !SHADOWS
+    return 1.0;
+#else
+    vec3 p = v_shadow.xyz / v_shadow.w * 0.5 + 0.5;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) {
+        return 1.0;
+    }
+    // A character is in the map herself: surfaces turned from the sun need more slack before
+    // they shade themselves (the terminator is the ramp's business, not the map's).
+    float bias = u_texel * (1.5 + 3.0 * (1.0 - abs(dot(n, u_light_dir))));
+    p.z -= bias;
+    return texture(u_shadow_map, p);
+#endif
+}
 void main() {
     vec4 base = u_color * v_color * texture(u_tex, v_uv);
+    vec3 n = normalize(v_normal);
     // Light wraps a little past the terminator, so a chin or a cheek turned from the sun is
     // shaded softly rather than cut off; the ramp then steps between two tones.
-    float wrapped = clamp((dot(normalize(v_normal), -u_light_dir) + 0.4) / 1.4, 0.0, 1.0);
-    float ramp = 0.6 * smoothstep(0.15, 0.45, wrapped) + 0.4 * wrapped;
+    float wrapped = clamp((dot(n, -u_light_dir) + 0.4) / 1.4, 0.0, 1.0);
+    float ramp = (0.6 * smoothstep(0.15, 0.45, wrapped) + 0.4 * wrapped) * sunlight(n);
     vec3 light = vec3(u_ambient) + (1.0 - u_ambient) * ramp * u_light_color;
-    frag_color = vec4(base.rgb * light, base.a);
+    frag_color = vec4(mix(base.rgb * light, vec3(1.0), u_flash), base.a);
 }
 )";
 
@@ -134,27 +167,35 @@ SkinnedMeshes::~SkinnedMeshes() {
     release();
 }
 
+bool SkinnedMeshes::build(Program& p, const char* version_line, const char* fragment,
+                          const char* defines, std::string& error) {
+    p.id = compile_program(gl_, version_line, skinned_vertex, fragment, error, defines);
+    if (!p.id) {
+        return false;
+    }
+    auto at = [&](const char* name) { return gl_.GetUniformLocation(p.id, name); };
+    p.view_projection = at("u_view_projection");
+    p.joints = at("u_joints");
+    p.skinned = at("u_skinned");
+    p.color = at("u_color");
+    p.tex = at("u_tex");
+    p.light_dir = at("u_light_dir");
+    p.light_color = at("u_light_color");
+    p.ambient = at("u_ambient");
+    p.flash = at("u_flash");
+    p.shadow_matrix = at("u_shadow_matrix");
+    p.texel = at("u_texel");
+    p.shadow_map = at("u_shadow_map");
+    return true;
+}
+
 bool SkinnedMeshes::init(const char* version_line, std::string& error) {
     release();
-    program_ = compile_program(gl_, version_line, skinned_vertex, skinned_fragment, error);
-    if (!program_) {
+    if (!build(lit_[0], version_line, skinned_fragment, "#define SHADOWS 0\n", error) ||
+        !build(lit_[1], version_line, skinned_fragment, "#define SHADOWS 1\n", error) ||
+        !build(depth_, version_line, depth_fragment, "#define SHADOWS 0\n", error)) {
         return false;
     }
-    u_view_projection_ = gl_.GetUniformLocation(program_, "u_view_projection");
-    u_joints_ = gl_.GetUniformLocation(program_, "u_joints");
-    u_skinned_ = gl_.GetUniformLocation(program_, "u_skinned");
-    u_color_ = gl_.GetUniformLocation(program_, "u_color");
-    u_tex_ = gl_.GetUniformLocation(program_, "u_tex");
-    u_light_dir_ = gl_.GetUniformLocation(program_, "u_light_dir");
-    u_light_color_ = gl_.GetUniformLocation(program_, "u_light_color");
-    u_ambient_ = gl_.GetUniformLocation(program_, "u_ambient");
-    depth_program_ = compile_program(gl_, version_line, skinned_vertex, depth_fragment, error);
-    if (!depth_program_) {
-        return false;
-    }
-    d_view_projection_ = gl_.GetUniformLocation(depth_program_, "u_view_projection");
-    d_joints_ = gl_.GetUniformLocation(depth_program_, "u_joints");
-    d_skinned_ = gl_.GetUniformLocation(depth_program_, "u_skinned");
     const std::uint8_t white[4] = {255, 255, 255, 255};
     white_ = upload_rgba8_texture(gl_, 1, 1, white, {.repeat = true, .mipmaps = false});
     if (!white_) {
@@ -176,17 +217,16 @@ void SkinnedMeshes::release() {
         }
     }
     gpu_.clear();
+    uploaded_bytes_ = 0;
     if (white_) {
         gl_.DeleteTextures(1, &white_);
         white_ = 0;
     }
-    if (program_) {
-        gl_.DeleteProgram(program_);
-        program_ = 0;
-    }
-    if (depth_program_) {
-        gl_.DeleteProgram(depth_program_);
-        depth_program_ = 0;
+    for (Program* p : {&lit_[0], &lit_[1], &depth_}) {
+        if (p->id) {
+            gl_.DeleteProgram(p->id);
+        }
+        *p = {};
     }
 }
 
@@ -262,6 +302,7 @@ SkinnedMeshes::Gpu& SkinnedMeshes::upload(const Model& model) {
     gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER,
                    static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
                    GL_STATIC_DRAW);
+    uploaded_bytes_ += vertices.size() * sizeof(GpuVertex) + indices.size() * sizeof(std::uint32_t);
     const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
     auto offset = [](std::size_t bytes) { return reinterpret_cast<const void*>(bytes); };
     for (GLuint location = 0; location <= 5; ++location) {
@@ -287,6 +328,7 @@ SkinnedMeshes::Gpu& SkinnedMeshes::upload(const Model& model) {
         std::string why;
         if (decode_model_image(model.images[i], w, h, rgba, why)) {
             g.textures[i] = upload_rgba8_texture(gl_, w, h, rgba);
+            uploaded_bytes_ += rgba.size() * 4 / 3;
             if (!g.textures[i]) {
                 why = "the GL context refused it";
             }
@@ -313,34 +355,62 @@ void SkinnedMeshes::set_joints(GLint location, const glm::mat4* matrices, std::s
     gl_.Uniform4fv(location, static_cast<GLsizei>(count * 3), rows_.data());
 }
 
-void SkinnedMeshes::draw(const Frame& frame) {
-    if (!program_ || frame.models.empty()) {
+void SkinnedMeshes::draw(const Frame& frame, const Shadow* shadow) {
+    const Program& p = lit_[shadow ? 1 : 0];
+    if (!p.id || frame.models.empty()) {
         return;
     }
-    gl_.UseProgram(program_);
+    gl_.UseProgram(p.id);
     const glm::mat4 view_projection = frame.camera.projection * frame.camera.view;
-    gl_.UniformMatrix4fv(u_view_projection_, 1, GL_FALSE, glm::value_ptr(view_projection));
-    gl_.Uniform3f(u_light_dir_, frame.light.direction.x, frame.light.direction.y,
+    gl_.UniformMatrix4fv(p.view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
+    gl_.Uniform3f(p.light_dir, frame.light.direction.x, frame.light.direction.y,
                   frame.light.direction.z);
-    gl_.Uniform3f(u_light_color_, frame.light.color.r, frame.light.color.g, frame.light.color.b);
-    gl_.Uniform1f(u_ambient_, frame.light.ambient);
-    gl_.Uniform1i(u_tex_, 0);
+    gl_.Uniform3f(p.light_color, frame.light.color.r, frame.light.color.g, frame.light.color.b);
+    gl_.Uniform1f(p.ambient, frame.light.ambient);
+    gl_.Uniform1i(p.tex, 0);
+    if (shadow) {
+        gl_.UniformMatrix4fv(p.shadow_matrix, 1, GL_FALSE, glm::value_ptr(shadow->matrix));
+        gl_.Uniform1f(p.texel, shadow->texel);
+        gl_.Uniform1i(p.shadow_map, 1);
+        gl_.ActiveTexture(GL_TEXTURE1);
+        gl_.BindTexture(GL_TEXTURE_2D, shadow->texture);
+    }
     gl_.ActiveTexture(GL_TEXTURE0);
     for (const FrameModel& fm : frame.models) {
-        if (!fm.model) {
+        if (!fm.model || !fm.in_view) {
             continue;
         }
-        const Model& model = *fm.model;
+        const Model& model = draws_far(frame, fm) ? *fm.far : *fm.model;
         auto it = gpu_.find(model.serial);
         Gpu& g = it != gpu_.end() ? it->second : upload(model);
         const glm::mat4* matrices = matrices_of(frame, fm);
         if (!matrices) {
             continue;
         }
-        gl_.Uniform4f(u_color_, fm.tint.r, fm.tint.g, fm.tint.b, fm.tint.a);
-        draw_parts(model, g, matrices, u_joints_, u_skinned_, true);
+        gl_.Uniform4f(p.color, fm.tint.r, fm.tint.g, fm.tint.b, fm.tint.a);
+        gl_.Uniform1f(p.flash, std::isfinite(fm.flash) ? std::clamp(fm.flash, 0.0f, 1.0f) : 0.0f);
+        draw_parts(model, g, matrices, p.joints, p.skinned, true);
     }
     gl_.BindVertexArray(0);
+    if (shadow) {
+        gl_.ActiveTexture(GL_TEXTURE1);
+        gl_.BindTexture(GL_TEXTURE_2D, 0);
+        gl_.ActiveTexture(GL_TEXTURE0);
+    }
+}
+
+bool SkinnedMeshes::draws_far(const Frame& frame, const FrameModel& fm) {
+    if (!fm.far) {
+        return false;
+    }
+    // How far in front of the eye the ball's centre is; a ball around the eye is near.
+    const float depth = -(frame.camera.view * Vec4(fm.bounds_center, 1)).z;
+    if (!(depth > fm.bounds_radius)) {
+        return false;
+    }
+    const float pixels = fm.bounds_radius / depth * std::abs(frame.camera.projection[1][1]) *
+                         static_cast<float>(frame.height);
+    return pixels < far_pixels;
 }
 
 const glm::mat4* SkinnedMeshes::matrices_of(const Frame& frame, const FrameModel& fm) {
@@ -381,7 +451,7 @@ void SkinnedMeshes::draw_parts(const Model& model, Gpu& g, const glm::mat4* matr
 }
 
 void SkinnedMeshes::draw_depth(const Frame& frame, const glm::mat4& light_view_projection) {
-    if (!depth_program_ || frame.models.empty()) {
+    if (!depth_.id || frame.models.empty()) {
         return;
     }
     const glm::mat4& m = light_view_projection;
@@ -405,12 +475,13 @@ void SkinnedMeshes::draw_depth(const Frame& frame, const glm::mat4& light_view_p
         }
         if (!started) {
             started = true;
-            gl_.UseProgram(depth_program_);
-            gl_.UniformMatrix4fv(d_view_projection_, 1, GL_FALSE, glm::value_ptr(m));
+            gl_.UseProgram(depth_.id);
+            gl_.UniformMatrix4fv(depth_.view_projection, 1, GL_FALSE, glm::value_ptr(m));
         }
-        auto it = gpu_.find(fm.model->serial);
-        Gpu& g = it != gpu_.end() ? it->second : upload(*fm.model);
-        draw_parts(*fm.model, g, matrices, d_joints_, d_skinned_, false);
+        const Model& model = fm.far ? *fm.far : *fm.model;
+        auto it = gpu_.find(model.serial);
+        Gpu& g = it != gpu_.end() ? it->second : upload(model);
+        draw_parts(model, g, matrices, depth_.joints, depth_.skinned, false);
     }
     gl_.BindVertexArray(0);
 }

@@ -32,17 +32,40 @@ public:
     bool init(const char* version_line, std::string& error);
     void release();
 
+    // The sun's shadow map as the models read it: the matrix that takes world points to the map's
+    // clip space, its depth texture (compared, linear) and one texel's size in the map's 0..1.
+    struct Shadow {
+        glm::mat4 matrix{1.0f};
+        GLuint texture = 0;
+        float texel = 0;
+    };
+
     // Draws every model of `frame` with depth test and writes, into the current framebuffer; the
-    // caller has set the viewport, depth state and face culling (outward faces clockwise).
-    void draw(const Frame& frame);
+    // caller has set the viewport, depth state and face culling (outward faces clockwise). With
+    // `shadow`, the models are shaded where the map hides the sun (texture unit 1 is used for it
+    // and left unbound); a model's FrameModel::flash draws it towards white. Models out of view
+    // (FrameModel::in_view false) are for the shadow map only.
+    void draw(const Frame& frame, const Shadow* shadow = nullptr);
 
     // Draws the depth of every model whose bounds reach into the box `light_view_projection`
     // takes to clip space (the sun's shadow map), into the current framebuffer; the caller has
     // set the target, culling and depth offset. Models not uploaded yet are uploaded.
     void draw_depth(const Frame& frame, const glm::mat4& light_view_projection);
 
+    // Below this many pixels of the frame's height across its bounding ball, a model with a far
+    // level of detail (FrameModel::far) is drawn with it: a character some 12 m away and
+    // further, where a face is a few pixels. The shadow map always takes the far level: a
+    // shadow's outline needs fewer triangles, and the coarser mesh lies inside the full one, so
+    // a character does not shade herself through the difference.
+    static constexpr float far_pixels = 120.0f;
+    // Whether `fm` is drawn with its far level of detail in `frame`.
+    static bool draws_far(const Frame& frame, const FrameModel& fm);
+
     // Models with buffers on the GPU now.
     std::size_t resident_models() const { return gpu_.size(); }
+    // Bytes handed to the GL for them: vertex and index buffers, and textures (decoded RGBA, their
+    // mip chains counted at a third more).
+    std::size_t uploaded_bytes() const { return uploaded_bytes_; }
     // Textures that did not decode, one line each (file and reason), since init.
     const std::vector<std::string>& problems() const { return problems_; }
 
@@ -70,16 +93,24 @@ private:
                     GLint u_skinned, bool textured);
     void set_joints(GLint location, const glm::mat4* matrices, std::size_t count);
 
+    // A compiled variant of the models' shader and where its uniforms are (-1: not in it).
+    struct Program {
+        GLuint id = 0;
+        GLint view_projection = -1, joints = -1, skinned = -1, color = -1, tex = -1, light_dir = -1,
+              light_color = -1, ambient = -1, flash = -1, shadow_matrix = -1, texel = -1,
+              shadow_map = -1;
+    };
+    bool build(Program& p, const char* version_line, const char* fragment, const char* defines,
+               std::string& error);
+
     const GlApi& gl_;
-    GLuint program_ = 0;
-    GLint u_view_projection_ = -1, u_joints_ = -1, u_skinned_ = -1, u_color_ = -1, u_tex_ = -1,
-          u_light_dir_ = -1, u_light_color_ = -1, u_ambient_ = -1;
+    Program lit_[2];  // without and with the shadow lookup
+    Program depth_;
     GLuint white_ = 0;
-    GLuint depth_program_ = 0;
-    GLint d_view_projection_ = -1, d_joints_ = -1, d_skinned_ = -1;
     std::unordered_map<std::uint64_t, Gpu> gpu_;  // by Model::serial
     std::vector<float> rows_;                     // joint matrices as the shader takes them
     std::vector<std::string> problems_;
+    std::size_t uploaded_bytes_ = 0;
 };
 
 // Compiles and links a program from a vertex and a fragment shader body, each preceded by
