@@ -10,6 +10,7 @@ namespace viza {
 
 class Engine;
 class Widget;
+struct TouchEvent;
 
 // Where a finger aims when it taps the object at `path`. The one rule, for the bot, the scenario
 // steps, the window's keys and the tests alike:
@@ -53,6 +54,8 @@ public:
     void down(int finger, Vec2 at);
     void move(int finger, Vec2 to);
     void up(int finger, Vec2 at);
+    // One event as a recording or a scenario's `touch` step holds it.
+    void touch(const TouchEvent& event);
     // Runs `step` once (nothing when there is none).
     void step();
 
