@@ -34,8 +34,9 @@ struct TouchTarget {
 };
 TouchTarget touch_target(Engine& engine, std::string_view path);
 
-// Touch gestures as a finger makes them, fed to the engine's UiSystem: the only way the bot, the
-// scenario steps, the window's virtual fingers and the tests make touches.
+// Touch gestures as a finger makes them, fed to the engine's UiSystem: how the bot, the scenario
+// steps, replays, the window's input and the game's tests make touches (the UI system's own
+// tests feed it directly, to pin its routing).
 //
 // `step` runs between the events of a gesture, so each event is delivered before the next one is
 // fed: a frame of the game for the bot and the scenarios, or just the delivery of the queued
