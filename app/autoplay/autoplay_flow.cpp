@@ -24,13 +24,6 @@ const Tab tabs[] = {
     {hud::accessory_tab, hud::accessory_buy, 12, 50},
 };
 const std::string try_glasses = hud::wardrobe_item(hud::glasses_try, 1);
-const std::string new_game(hud::new_game_button);
-const std::string wardrobe(hud::wardrobe_button);
-const std::string back(hud::back_button);
-const std::string blocker(hud::store_blocker);
-const std::string pause(hud::pause_button);
-const std::string to_main_menu(hud::to_main_menu_button);
-const std::string resume(hud::resume_button);
 
 bool read_coins(Autoplay& bot, int& coins) {
     const std::string shown = bot.text_at(hud::gold_label);
@@ -115,14 +108,14 @@ std::string shop(Autoplay& bot) {
         if (!(error = tap(bot, tab.button)).empty() || !(error = tap(bot, unaffordable)).empty()) {
             return error;
         }
-        if (!bot.is_visible(blocker)) {
+        if (!bot.is_visible(hud::store_blocker)) {
             return "buying " + unaffordable + " with " + std::to_string(coins) +
                    " coins did not raise the blocker";
         }
-        if (!(error = tap(bot, blocker)).empty()) {
+        if (!(error = tap(bot, hud::store_blocker)).empty()) {
             return error;
         }
-        if (bot.is_visible(blocker)) {
+        if (bot.is_visible(hud::store_blocker)) {
             return "the blocker did not close";
         }
         bot.note("the blocker came up once");
@@ -136,40 +129,47 @@ std::string shop(Autoplay& bot) {
 // The whole game as a newcomer plays it today. Grows with the game.
 void Autoplay::add_game_flow(Autoplay& bot) {
     bot.add({.name = "main menu: wardrobe",
-             .ready = in_scene_and_visible(0, wardrobe),
-             .tap = wardrobe});
-    bot.add({.name = "wardrobe: try, buy, equip", .ready = visible(back), .act = shop});
-    bot.add({.name = "wardrobe: back", .ready = visible(back), .tap = back});
+             .ready = in_scene_and_visible(0, hud::wardrobe_button),
+             .tap = hud::wardrobe_button});
+    bot.add({.name = "wardrobe: try, buy, equip", .ready = visible(hud::back_button), .act = shop});
+    bot.add(
+        {.name = "wardrobe: back", .ready = visible(hud::back_button), .tap = hud::back_button});
     bot.add({.name = "main menu: new game",
-             .ready = in_scene_and_visible(0, new_game),
-             .tap = new_game});
+             .ready = in_scene_and_visible(0, hud::new_game_button),
+             .tap = hud::new_game_button});
     bot.add({.name = "loading scene", .ready = in_scene(2)});
     // The loading scene holds a full bar for 2 s, fades for 1 s and waits 2 s more.
     bot.add({.name = "school scene", .ready = in_scene(1), .timeout_s = 20});
     // First the controls one by one, as a newcomer tries them, then the missions.
     autoplay_school::add_steps(bot);
     autoplay_missions::add_mission_steps(bot);
-    bot.add({.name = "school: pause", .ready = visible(pause), .tap = pause});
+    bot.add(
+        {.name = "school: pause", .ready = visible(hud::pause_button), .tap = hud::pause_button});
     bot.add({.name = "paused",
              .ready = [](Engine& e) { return e.time().time_scale() == 0; },
              .timeout_s = 1});
-    bot.add({.name = "pause menu: resume", .ready = visible(resume), .tap = resume});
+    bot.add({.name = "pause menu: resume",
+             .ready = visible(hud::resume_button),
+             .tap = hud::resume_button});
     bot.add({.name = "running again",
              .ready = [](Engine& e) { return e.time().time_scale() == 1; },
              .timeout_s = 1});
-    bot.add({.name = "school: pause again", .ready = visible(pause), .tap = pause});
+    bot.add({.name = "school: pause again",
+             .ready = visible(hud::pause_button),
+             .tap = hud::pause_button});
     bot.add({.name = "pause menu: back to the main menu",
-             .ready = visible(to_main_menu),
-             .tap = to_main_menu});
-    bot.add(
-        {.name = "main menu again", .ready = in_scene_and_visible(0, new_game), .timeout_s = 10});
+             .ready = visible(hud::to_main_menu_button),
+             .tap = hud::to_main_menu_button});
+    bot.add({.name = "main menu again",
+             .ready = in_scene_and_visible(0, hud::new_game_button),
+             .timeout_s = 10});
 }
 
 // `--autoplay --seconds S`: a new game and a long stay in the school.
 void Autoplay::add_soak_flow(Autoplay& bot, double seconds) {
     bot.add({.name = "main menu: new game",
-             .ready = in_scene_and_visible(0, new_game),
-             .tap = new_game});
+             .ready = in_scene_and_visible(0, hud::new_game_button),
+             .tap = hud::new_game_button});
     bot.add({.name = "loading scene", .ready = in_scene(2)});
     bot.add({.name = "school scene", .ready = in_scene(1), .timeout_s = 20});
     autoplay_missions::add_soak_steps(bot, seconds);
@@ -178,8 +178,8 @@ void Autoplay::add_soak_flow(Autoplay& bot, double seconds) {
 // Straight into the school, where the teacher catches the player until the game is over.
 void Autoplay::add_caught_flow(Autoplay& bot) {
     bot.add({.name = "main menu: new game",
-             .ready = in_scene_and_visible(0, new_game),
-             .tap = new_game});
+             .ready = in_scene_and_visible(0, hud::new_game_button),
+             .tap = hud::new_game_button});
     bot.add({.name = "loading scene", .ready = in_scene(2)});
     bot.add({.name = "school scene", .ready = in_scene(1), .timeout_s = 20});
     autoplay_missions::add_caught_steps(bot);

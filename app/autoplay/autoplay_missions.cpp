@@ -142,7 +142,7 @@ public:
         const Vec2 screen = glm::normalize(Vec2{glm::dot(d, r), glm::dot(d, f)}) * 150.0f;
         if (!held_) {
             UiRect pad;
-            if (!controls_shown() || !bot_.screen_rect_of(std::string(hud::stick), pad)) {
+            if (!controls_shown() || !bot_.screen_rect_of(hud::stick, pad)) {
                 return;
             }
             press_ = pad.min + pad.size() * Vec2{0.4f, 0.3f};
@@ -547,7 +547,7 @@ std::string summary(Autoplay& bot) {
 
 void add_mission_steps(Autoplay& bot) {
     bot.add({.name = "school: three missions",
-             .ready = Autoplay::in_scene_and_visible(1, std::string(hud::stick)),
+             .ready = Autoplay::in_scene_and_visible(1, hud::stick),
              .timeout_s = 10,
              .act = [](Autoplay& b) {
                  std::string e = play_missions(b);
@@ -558,7 +558,7 @@ void add_mission_steps(Autoplay& bot) {
 
 void add_soak_steps(Autoplay& bot, double seconds) {
     bot.add({.name = "school: missions, then walking for the rest of the time",
-             .ready = Autoplay::in_scene_and_visible(1, std::string(hud::stick)),
+             .ready = Autoplay::in_scene_and_visible(1, hud::stick),
              .timeout_s = 10,
              .act = [seconds](Autoplay& b) {
                  std::string e = soak(b, seconds);
@@ -569,7 +569,7 @@ void add_soak_steps(Autoplay& bot, double seconds) {
 
 void add_caught_steps(Autoplay& bot) {
     bot.add({.name = "school: caught four times",
-             .ready = Autoplay::in_scene_and_visible(1, std::string(hud::stick)),
+             .ready = Autoplay::in_scene_and_visible(1, hud::stick),
              .timeout_s = 10,
              .act = [](Autoplay& b) { return get_caught(b, 4); }});
     bot.add({.name = "game over: the panel, time stopped, the continue offer",
@@ -580,7 +580,7 @@ void add_caught_steps(Autoplay& bot) {
                  },
              .timeout_s = 5,
              .act = [](Autoplay& b) -> std::string {
-                 if (!b.can_press(std::string(hud::continue_button))) {
+                 if (!b.can_press(hud::continue_button)) {
                      return "no continue offer on the game-over panel";
                  }
                  SchoolBot s(b);

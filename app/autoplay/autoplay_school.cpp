@@ -34,7 +34,7 @@ float view_yaw(Engine& e) {
 std::string run_with_stick(Autoplay& bot, Vec2 push, double hold_s, float min_distance) {
     Engine& e = bot.engine();
     UiRect pad;
-    if (!bot.screen_rect_of(std::string(hud::stick), pad)) {
+    if (!bot.screen_rect_of(hud::stick, pad)) {
         return "the stick is not on screen";
     }
     const Vec2 press = pad.min + pad.size() * Vec2{0.4f, 0.3f};
@@ -53,7 +53,7 @@ std::string run_with_stick(Autoplay& bot, Vec2 push, double hold_s, float min_di
 std::string turn_view(Autoplay& bot, Vec2 pixels, int moves) {
     Engine& e = bot.engine();
     UiRect area;
-    if (!bot.screen_rect_of(std::string(hud::view_area), area)) {
+    if (!bot.screen_rect_of(hud::view_area, area)) {
         return "the view's drag area is not on screen";
     }
     const Vec2 from = area.min + area.size() * Vec2{0.3f, 0.5f};
@@ -73,7 +73,7 @@ std::string draw_attack_put_away(Autoplay& bot, int attacks) {
     if (!bot.tap(hud::draw_button, error)) {
         return error;
     }
-    if (!bot.run_frames_until(Autoplay::visible(std::string(hud::put_away_button)), 1)) {
+    if (!bot.run_frames_until(Autoplay::visible(hud::put_away_button), 1)) {
         return "drawing the weapon did not bring up the put-away button";
     }
     bot.frames(1);
@@ -86,7 +86,7 @@ std::string draw_attack_put_away(Autoplay& bot, int attacks) {
     if (!bot.tap(hud::put_away_button, error)) {
         return error;
     }
-    if (!bot.run_frames_until(Autoplay::visible(std::string(hud::draw_button)), 1)) {
+    if (!bot.run_frames_until(Autoplay::visible(hud::draw_button), 1)) {
         return "putting the weapon away did not bring back the draw button";
     }
     bot.note("drew, attacked " + std::to_string(attacks) + " times, put away");
@@ -95,22 +95,22 @@ std::string draw_attack_put_away(Autoplay& bot, int attacks) {
 
 void add_steps(Autoplay& bot) {
     bot.add({.name = "school: run with the stick",
-             .ready = Autoplay::in_scene_and_visible(1, std::string(hud::stick)),
+             .ready = Autoplay::in_scene_and_visible(1, hud::stick),
              .act = [](Autoplay& b) {
                  return run_with_stick(b, {0, 120}, 2, 2);
              }});
     bot.add({.name = "school: turn the view",
-             .ready = Autoplay::visible(std::string(hud::view_area)),
+             .ready = Autoplay::visible(hud::view_area),
              .act = [](Autoplay& b) {
                  return turn_view(b, {300, 0}, 6);
              }});
     bot.add({.name = "school: run the new way",
-             .ready = Autoplay::visible(std::string(hud::stick)),
+             .ready = Autoplay::visible(hud::stick),
              .act = [](Autoplay& b) {
                  return run_with_stick(b, {90, 90}, 1.5, 1.5);
              }});
     bot.add({.name = "school: draw, attack, put away",
-             .ready = Autoplay::visible(std::string(hud::draw_button)),
+             .ready = Autoplay::visible(hud::draw_button),
              .act = [](Autoplay& b) { return draw_attack_put_away(b, 3); }});
 }
 

@@ -36,12 +36,14 @@ inline constexpr HudPath root{"UI Root", menu | school | loading};
 // The coin counter, on the main menu and in the school.
 inline constexpr HudPath gold{"UI Root/Gold", menu | school};
 inline constexpr HudPath gold_label{"UI Root/Gold/GoldLabel", menu | school};
+inline constexpr HudPath coin_icon{"UI Root/Gold/CoinIcon", menu | school};
 
 // The main menu.
 inline constexpr HudPath main_menu{"UI Root/MainMenu", menu | school};
 inline constexpr HudPath new_game_button{"UI Root/MainMenu/NewGameButton", menu};
 inline constexpr HudPath wardrobe_button{"UI Root/MainMenu/CostumazeButton", menu};
 inline constexpr HudPath mute_button{"UI Root/MainMenu/MuteButton", menu};
+inline constexpr HudPath unmute_sprite{"UI Root/MainMenu/unMuteSprite", menu};
 inline constexpr HudPath quit_button{"UI Root/MainMenu/QuitButton", menu};
 inline constexpr HudPath names_panel{"UI Root/Names/NamePanel", menu};
 // The wardrobe: the back button, the blocker that says the coins do not reach, the item name,
@@ -75,9 +77,16 @@ inline constexpr HudPath action_button{"UI Root/UI/ActionButton", school};
 inline constexpr HudPath hints_label{"UI Root/UI/HintsLabel", school};
 inline constexpr HudPath warning_label{"UI Root/UI/WarningLabel", school};
 inline constexpr HudPath mission_arrow{"UI Root/UI/MissionArrow/Arrow", school};
+// The mission counters, one group a club.
+inline constexpr HudPath nerd_group{"UI Root/UI/Missions/NerdGroup", school};
+inline constexpr HudPath sport_group{"UI Root/UI/Missions/SportGroup", school};
+inline constexpr HudPath bikini_group{"UI Root/UI/Missions/BikiniGroup", school};
 // The message window, the pause button and its menu, the game-over panel.
 inline constexpr HudPath message_window{"UI Root/window", school};
+inline constexpr HudPath message_text{"UI Root/window/windowInfo", school};
 inline constexpr HudPath message_close{"UI Root/window/CloseButton", school};
+// The school's sound switch, shown while the sound is off.
+inline constexpr HudPath school_unmute_sprite{"UI Root/unMuteSprite", school};
 inline constexpr HudPath pause_button{"UI Root/PauseMenu", school};
 inline constexpr HudPath resume_button{"UI Root/MainMenu/ResumeButton", school};
 inline constexpr HudPath to_main_menu_button{"UI Root/MainMenu/MainMenuButton", school};
@@ -92,10 +101,12 @@ inline constexpr HudPath all[] = {
     root,
     gold,
     gold_label,
+    coin_icon,
     main_menu,
     new_game_button,
     wardrobe_button,
     mute_button,
+    unmute_sprite,
     quit_button,
     names_panel,
     back_button,
@@ -122,8 +133,13 @@ inline constexpr HudPath all[] = {
     hints_label,
     warning_label,
     mission_arrow,
+    nerd_group,
+    sport_group,
+    bikini_group,
     message_window,
+    message_text,
     message_close,
+    school_unmute_sprite,
     pause_button,
     resume_button,
     to_main_menu_button,

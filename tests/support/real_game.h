@@ -11,6 +11,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/type_registry.h"
 #include "engine/ui/ui_system.h"
+#include "engine/ui/widgets.h"
 #include "game/common/hud_paths.h"
 #include "game/game_types.h"
 
@@ -42,6 +43,27 @@ inline GameObject& object_at(Engine& engine, std::string_view path) {
         throw std::runtime_error("no object at " + std::string(path));
     }
     return *go;
+}
+
+// Whether the object at `path` is shown (active in the hierarchy); throws as object_at.
+inline bool shown(Engine& engine, std::string_view path) {
+    return object_at(engine, path).active_in_hierarchy();
+}
+
+// The text of the label or text element at `path`; throws as object_at, or when the object has
+// none.
+inline std::string text_at(Engine& engine, std::string_view path) {
+    auto* text = object_at(engine, path).get_component<TextWidget>();
+    if (!text) {
+        throw std::runtime_error("no label or text element at " + std::string(path));
+    }
+    return text->text();
+}
+
+// An error line the player's and the store's dressing write on purpose (their notes on the
+// equipped indices, at error level by design), which tests counting error lines leave out.
+inline bool is_dressing_line(std::string_view text) {
+    return text.starts_with("PointsScript.instance.") || text.starts_with("hearUniformIndex = ");
 }
 
 // A finger taps the object at `path` where touch_target aims, only when the tap would land on

@@ -109,7 +109,7 @@ TEST_F(SceneLayoutTest, CoversLieInFrontOfWhatTheyCover) {
     menu().PressBackToMainMenu();
     menu().PressMuteSound();
     UIButton* mute = button(hud::mute_button);
-    UIButton* unmute = button("UI Root/MainMenu/unMuteSprite");
+    UIButton* unmute = button(hud::unmute_sprite);
     EXPECT_EQ(unmute->hud_rect().min, mute->hud_rect().min);
     EXPECT_EQ(unmute->hud_rect().max, mute->hud_rect().max);
     EXPECT_GT(unmute->depth(), mute->depth());

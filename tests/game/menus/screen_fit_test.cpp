@@ -36,7 +36,7 @@ const std::pair<int, int> screens[] = {{1024, 768},  {1280, 720},  {1920, 1080},
 // place while the sound is off.
 const std::set<std::pair<std::string, std::string>> deliberate_covers = {
     {hud::stick_ring, hud::stick_knob},
-    {hud::mute_button, "UI Root/MainMenu/unMuteSprite"},
+    {hud::mute_button, hud::unmute_sprite},
     {"UI Root/ProgressBar/Foreground", "UI Root/ProgressBar/Thumb"},
 };
 
@@ -257,7 +257,7 @@ TEST_F(ScreenFitTest, SchoolHudPauseMenuWindowAndGameOver) {
     load("MainMenuScene");
     load("MainScene");
     at("AdEmpty/CustomCanvas/RewardButton").set_active(false);  // as a new game hides it
-    at("UI Root/unMuteSprite").set_active(true);
+    at(hud::school_unmute_sprite).set_active(true);
     check("playing, muted");
     for (auto [sw, sh] : screens) {
         Application::of(t.engine).set_screen_size(sw, sh);
@@ -270,10 +270,10 @@ TEST_F(ScreenFitTest, SchoolHudPauseMenuWindowAndGameOver) {
         EXPECT_TRUE(covers_screen({{0, stick.min.y}, {sw * 1.0f, stick.max.y}}, sw, sh));
         EXPECT_TRUE(covers_screen({{0, view.min.y}, {sw * 1.0f, view.max.y}}, sw, sh));
     }
-    at("UI Root/UI/Missions/NerdGroup").set_active(false);
-    check_shown("UI Root/UI/Missions/SportGroup", "sport mission");
-    check_shown("UI Root/UI/Missions/BikiniGroup", "bikini mission");
-    at("UI Root/UI/Missions/NerdGroup").set_active(true);
+    at(hud::nerd_group).set_active(false);
+    check_shown(hud::sport_group, "sport mission");
+    check_shown(hud::bikini_group, "bikini mission");
+    at(hud::nerd_group).set_active(true);
     at(hud::draw_button).set_active(false);
     check_shown(hud::put_away_button, "weapon drawn");
     at(hud::draw_button).set_active(true);
@@ -355,7 +355,7 @@ TEST_F(CoinDisplayTest, TheBalanceAndEveryPriceAreLegibleBesideADrawnCoin) {
     menu().PressCostumazeMenu();
     EXPECT_EQ(at(hud::gold_label).get_component<UILabel>()->text(), "200");
     expect_legible(hud::gold_label, hud::gold);
-    expect_coin_beside("UI Root/Gold/CoinIcon", hud::gold_label, hud::gold);
+    expect_coin_beside(hud::coin_icon, hud::gold_label, hud::gold);
     auto* shop = at("Customization Manager").get_component<CustomizationScript>();
     const std::pair<const char*, std::function<void()>> tabs[] = {
         {"AccTopic/Acc", [&] { shop->AccessoriesTopic(); }},
@@ -372,7 +372,7 @@ TEST_F(CoinDisplayTest, TheBalanceAndEveryPriceAreLegibleBesideADrawnCoin) {
     load("MainScene");
     EXPECT_EQ(at(hud::gold_label).get_component<UILabel>()->text(), "200");
     expect_legible(hud::gold_label, hud::gold);
-    expect_coin_beside("UI Root/Gold/CoinIcon", hud::gold_label, hud::gold);
+    expect_coin_beside(hud::coin_icon, hud::gold_label, hud::gold);
     // The pause button's caption reads on its button.
     expect_legible("UI Root/PauseMenu/Label", hud::pause_button);
 }

@@ -278,7 +278,7 @@ TEST_F(ControllerTest, WindowAndControls) {
     VizaController& v = run.viza();
     v.ShowWindow("被老师抓住了,下次小心!");
     EXPECT_TRUE(run.shown(hud::message_window));
-    EXPECT_EQ(run.text("UI Root/window/windowInfo"), "被老师抓住了,下次小心!");
+    EXPECT_EQ(run.text(hud::message_text), "被老师抓住了,下次小心!");
     run.at(hud::controls).set_active(false);
     v.OnAnimEnd();
     EXPECT_TRUE(run.shown(hud::controls));

@@ -62,7 +62,7 @@ TEST_F(MissionsTest, TheFifthNerdCompletesTheFirstMissionInTheSameCall) {
     EXPECT_EQ(run.text("UI Root/UI/NerdGroup/NerdLabel"), "5/5");
     EXPECT_EQ(interstitials(), 1);
     EXPECT_TRUE(run.shown(hud::message_window));
-    EXPECT_EQ(run.text("UI Root/window/windowInfo"), "完成任务,已获得新武器");
+    EXPECT_EQ(run.text(hud::message_text), "完成任务,已获得新武器");
     EXPECT_FALSE(run.shown("UI Root/UI/NerdGroup"));
     EXPECT_TRUE(run.shown("UI Root/UI/SportGroup"));
     EXPECT_EQ(run.text(hud::hints_label), hint_sport);

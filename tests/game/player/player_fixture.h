@@ -72,8 +72,8 @@ struct PlayerRun {
     void seconds(double s) { frames(static_cast<int>(s * 60 + 0.5)); }
 
     GameObject& at(std::string_view path) { return object_at(engine, path); }
-    bool shown(std::string_view path) { return at(path).active_in_hierarchy(); }
-    std::string text(std::string_view path) { return at(path).get_component<TextWidget>()->text(); }
+    bool shown(std::string_view path) { return test::shown(engine, path); }
+    std::string text(std::string_view path) { return text_at(engine, path); }
     VizaController& viza() { return *at("Player").get_component<VizaController>(); }
     Joystick& stick() { return *at(hud::stick).get_component<Joystick>(); }
     Animator& anim() { return *viza().PlayerAnim; }

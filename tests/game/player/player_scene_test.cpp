@@ -74,7 +74,7 @@ TEST_F(PlayerSceneTest, ThePlayerStandsOnTheFloorWithEverythingHerControllerNeed
                     ::testing::ElementsAre("A_CosplaySword", "B_Kendo", "C_Katana", "D_Scythe"));
     }
     EXPECT_EQ(v.LabelGroups.size(), 3u);
-    EXPECT_TRUE(run.shown("UI Root/UI/Missions/NerdGroup"));
+    EXPECT_TRUE(run.shown(hud::nerd_group));
     EXPECT_TRUE(run.shown(hud::pause_button));
     EXPECT_FALSE(
         run.at(hud::pause_button).transform().is_child_of(run.at(hud::controls).transform()));

@@ -62,8 +62,8 @@ struct ProgressRun {
         return *engine.find("Customization Manager")->get_component<CustomizationScript>();
     }
     GameObject& at(std::string_view path) { return object_at(engine, path); }
-    bool shown(std::string_view path) { return at(path).active_in_hierarchy(); }
-    std::string text(std::string_view path) { return at(path).get_component<UILabel>()->text(); }
+    bool shown(std::string_view path) { return test::shown(engine, path); }
+    std::string text(std::string_view path) { return text_at(engine, path); }
 
     // A finger taps the button at `path` (see test::tap); fails when the tap would not land on
     // it.

@@ -71,7 +71,7 @@ TEST(Conversation, ActionButtonInAZoneTalksClosingTheWindowEnds) {
     EXPECT_FALSE(viza.isPressedActionButton);
     EXPECT_FALSE(viza.withdrawSword);
     EXPECT_TRUE(run.shown(hud::message_window));
-    EXPECT_EQ(run.text("UI Root/window/windowInfo"), "Riruvo: 你好!");
+    EXPECT_EQ(run.text(hud::message_text), "Riruvo: 你好!");
     EXPECT_GT(facing(run.player(), run.at("Riruvo").transform().position()), 0.99f);
     run.frames(30);
     EXPECT_FALSE(run.anim("Riruvo").get_bool("Hello"));  // still inside, greeting stays off
@@ -115,7 +115,7 @@ TEST(Conversation, NoTalkOutsideAZoneOrWhileTheWindowIsOpen) {
     viza.PressActionButton();
     run.frames(2);
     EXPECT_TRUE(run.get<ConversationScript>("Anko").talking());
-    EXPECT_EQ(run.text("UI Root/window/windowInfo"), "Anko: 你好!");
+    EXPECT_EQ(run.text(hud::message_text), "Anko: 你好!");
     EXPECT_EQ(run.errors(), 0);
 }
 

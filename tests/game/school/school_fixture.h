@@ -54,7 +54,7 @@ struct SchoolRun {
     ~SchoolRun() {
         if (::testing::Test::HasFailure()) {
             for (const LogLine& line : log.lines()) {
-                if (line.level == LogLevel::error && !dressing_line(line.text)) {
+                if (line.level == LogLevel::error && !is_dressing_line(line.text)) {
                     std::cerr << "  log error: " << line.text << "\n";
                 }
             }
@@ -82,15 +82,11 @@ struct SchoolRun {
         load([] {});
     }
 
-    static bool dressing_line(const std::string& text) {
-        return text.rfind("PointsScript.instance.", 0) == 0 ||
-               text.rfind("hearUniformIndex = ", 0) == 0;
-    }
     // Error lines of the log, less the ones the player's and the store's dressing always write.
     int errors() const {
         int n = 0;
         for (const LogLine& line : log.lines()) {
-            n += line.level == LogLevel::error && !dressing_line(line.text);
+            n += line.level == LogLevel::error && !is_dressing_line(line.text);
         }
         return n;
     }
@@ -106,8 +102,8 @@ struct SchoolRun {
         }
         return *c;
     }
-    bool shown(std::string_view path) { return at(path).active_in_hierarchy(); }
-    std::string text(std::string_view path) { return get<TextWidget>(path).text(); }
+    bool shown(std::string_view path) { return test::shown(engine, path); }
+    std::string text(std::string_view path) { return text_at(engine, path); }
     VizaController& viza() { return get<VizaController>("Player"); }
     Transform& player() { return at("Player").transform(); }
     Animator& anim(std::string_view path) { return get<Animator>(path); }

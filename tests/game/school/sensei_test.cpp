@@ -66,7 +66,7 @@ TEST(Sensei, SightingHurriesToTheSpotAndCatches) {
     EXPECT_TRUE(near_xz(run.player().position(), SenseiScript::player_spot));
     EXPECT_TRUE(near_xz(run.at("Sensei").transform().position(), SenseiScript::teacher_spot, 0.1f));
     EXPECT_TRUE(run.shown(hud::message_window));
-    EXPECT_EQ(run.text("UI Root/window/windowInfo"), caught);
+    EXPECT_EQ(run.text(hud::message_text), caught);
     run.seconds(2);
     EXPECT_TRUE(run.shown(hud::controls));
     EXPECT_EQ(sensei.Warnings, 1);
@@ -97,7 +97,7 @@ TEST(Sensei, FourCatchesEndTheGameAndRemoveWarningsCountsAfresh) {
         run.engine.send_message(run.at("Sensei"), "StartAction");
         EXPECT_EQ(run.text(hud::warning_label), std::to_string(i) + "/3");
         EXPECT_TRUE(near_xz(run.player().position(), SenseiScript::player_spot));
-        EXPECT_EQ(run.text("UI Root/window/windowInfo"), caught);
+        EXPECT_EQ(run.text(hud::message_text), caught);
         EXPECT_FALSE(run.viza().withdrawSword);
     }
     run.place("Player", {0, 0, 0});

@@ -143,9 +143,7 @@ TEST(SchoolSceneLoadTest, FromTheMainMenuWithoutErrorLines) {
     ASSERT_TRUE(SceneManager::of(t.engine).load_now("MainScene"));
     t.engine.run_frames(30);
     for (const LogLine& line : t.log.lines()) {
-        const bool dressing = line.text.rfind("PointsScript.instance.hear", 0) == 0 ||
-                              line.text.rfind("hearUniformIndex", 0) == 0;
-        EXPECT_TRUE(line.level != LogLevel::error || dressing) << line.text;
+        EXPECT_TRUE(line.level != LogLevel::error || is_dressing_line(line.text)) << line.text;
     }
 }
 
