@@ -8,7 +8,6 @@
 #include "engine/platform/application.h"
 #include "engine/prefs/preferences.h"
 #include "engine/scene/scene_manager.h"
-#include "engine/ui/ui_system.h"
 #include "engine/ui/widget.h"
 #include "engine/ui/widgets.h"
 #include "game/progress/points_script.h"
@@ -19,35 +18,22 @@ namespace viza {
 
 namespace {
 constexpr double frame_s = 1.0 / 60.0;
-
-// The widget a finger would aim at on the object at `path`: one that takes touches, visible.
-Widget* target_at(Engine& engine, const std::string& path) {
-    GameObject* go = engine.find_path(path);
-    if (!go || !go->active_in_hierarchy()) {
-        return nullptr;
-    }
-    for (Widget* w : go->get_components<Widget>()) {
-        if (w->accepts_touches() && w->is_visible() && !w->screen_rect().empty()) {
-            return w;
-        }
-    }
-    return nullptr;
-}
 }  // namespace
 
-Autoplay::Autoplay(Engine& engine) : engine_(engine) {}
+Autoplay::Autoplay(Engine& engine) : engine_(engine), touches_(engine, [this] { frame(); }) {}
 
 std::function<bool(Engine&)> Autoplay::in_scene(int index) {
     return [index](Engine& e) { return SceneManager::of(e).active_scene_index() == index; };
 }
 
 std::function<bool(Engine&)> Autoplay::visible(std::string path) {
-    return [path](Engine& e) { return target_at(e, path) != nullptr; };
+    return [path](Engine& e) { return static_cast<bool>(touch_target(e, path)); };
 }
 
 std::function<bool(Engine&)> Autoplay::in_scene_and_visible(int index, std::string path) {
     return [index, path](Engine& e) {
-        return SceneManager::of(e).active_scene_index() == index && target_at(e, path) != nullptr;
+        return SceneManager::of(e).active_scene_index() == index &&
+               static_cast<bool>(touch_target(e, path));
     };
 }
 
@@ -60,9 +46,16 @@ void Autoplay::frame() {
     engine_.frame();
 }
 
+long Autoplay::frame_count(double seconds) {
+    return std::max(1L, std::lround(seconds / frame_s));
+}
+
 void Autoplay::frames(double seconds) {
-    const long n = std::max(1L, std::lround(seconds / frame_s));
-    for (long i = 0; i < n; ++i) {
+    run_frames(frame_count(seconds));
+}
+
+void Autoplay::run_frames(long count) {
+    for (long i = 0; i < count; ++i) {
         frame();
     }
 }
@@ -79,22 +72,12 @@ bool Autoplay::run_frames_until(const std::function<bool(Engine&)>& ready, doubl
 }
 
 bool Autoplay::tap(const std::string& path, std::string& error) {
-    Widget* w = target_at(engine_, path);
-    if (!w) {
-        error = "no visible button at \"" + path + "\"";
-        return false;
-    }
-    const Vec2 centre = w->screen_rect().center();
-    UiSystem& ui = UiSystem::of(engine_);
-    ui.touch_down(0, centre);
-    frame();
-    ui.touch_up(0, centre);
-    frame();
-    return true;
+    error = touches_.tap(path);
+    return error.empty();
 }
 
 bool Autoplay::is_visible(const std::string& path) {
-    return target_at(engine_, path) != nullptr;
+    return static_cast<bool>(touch_target(engine_, path));
 }
 
 std::string Autoplay::text_at(const std::string& path) {
@@ -112,11 +95,11 @@ bool Autoplay::can_press(const std::string& path) {
 }
 
 bool Autoplay::screen_rect_of(const std::string& path, UiRect& rect) {
-    Widget* w = target_at(engine_, path);
-    if (!w) {
+    const TouchTarget target = touch_target(engine_, path);
+    if (!target) {
         return false;
     }
-    rect = w->screen_rect();
+    rect = target.widget->screen_rect();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/run/options.h"
+#include "app/touch/touch_gestures.h"
 #include "engine/ui/widget.h"
 
 namespace viza {
@@ -12,9 +13,10 @@ namespace viza {
 class Engine;
 
 // A player bot for the headless game. It sees the screen the way a player does (which scene is
-// up, which buttons are visible and where) and acts only by touching the screen: every move is a
-// touch down and up at a button's centre, delivered through the engine's touch input like a
-// finger's. It never calls into the game's behaviours.
+// up, which buttons are visible and where) and acts only by touching the screen, through the
+// touch gestures (app/touch/touch_gestures.h) with a frame of the game between their events:
+// a tap goes where touch_target aims, and a button counts as shown when it could be tapped. It
+// never calls into the game's behaviours.
 class Autoplay {
 public:
     // One thing the bot does: wait (at most `timeout_s` of game frames) until `ready` holds, then
@@ -49,18 +51,24 @@ public:
     // walking about), checking that the school does not grow.
     static void add_soak_flow(Autoplay& bot, double seconds);
 
-    // What a player's eyes and finger do, for actions.
+    // What a player's eyes and fingers do, for actions. Taps use finger 0.
     bool tap(const std::string& path, std::string& error);
+    // Gestures whose every step is a frame of the bot (ending the play once the game quits).
+    TouchGestures& touches() { return touches_; }
     // Runs frames for `seconds` of the simulated clock (at least one). Every frame of the bot goes
     // through here or run_frames_until; once the game has quit, they end the play (see play).
     void frames(double seconds);
+    void run_frames(long count);
+    // The frames `seconds` of the simulated clock take (at least one).
+    static long frame_count(double seconds);
     bool run_frames_until(const std::function<bool(Engine&)>& ready, double seconds);
     bool is_visible(const std::string& path);
     // The text a label at `path` shows; "" when there is none.
     std::string text_at(const std::string& path);
     // Whether the button at `path` can be pressed (shown and enabled).
     bool can_press(const std::string& path);
-    // The screen rectangle (pixels) of the touchable widget at `path`; false when none is shown.
+    // The screen rectangle (pixels) of the widget a tap on `path` aims at; false when there is
+    // none (see touch_target).
     bool screen_rect_of(const std::string& path, UiRect& rect);
     Engine& engine() { return engine_; }
     // Notes the actions leave for the summary line.
@@ -72,6 +80,7 @@ private:
     void frame();
 
     Engine& engine_;
+    TouchGestures touches_;
     std::vector<Step> steps_;
     std::vector<std::string> notes_;
 };

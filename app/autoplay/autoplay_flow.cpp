@@ -4,36 +4,29 @@
 #include "app/autoplay/autoplay_missions.h"
 #include "app/autoplay/autoplay_school.h"
 #include "engine/core/engine.h"
+#include "game/common/hud_paths.h"
 
 namespace viza {
 
 namespace {
-constexpr const char* new_game = "UI Root/MainMenu/NewGameButton";
-constexpr const char* wardrobe = "UI Root/MainMenu/CostumazeButton";
-constexpr const char* back = "UI Root/BackButton";
-constexpr const char* blocker = "UI Root/BlockStoreButton";
-constexpr const char* gold = "UI Root/Gold/GoldLabel";
-constexpr const char* pause = "UI Root/PauseMenu";
-constexpr const char* to_main_menu = "UI Root/MainMenu/MainMenuButton";
-constexpr const char* resume = "UI Root/MainMenu/ResumeButton";
 constexpr const char* acquired = "已获得";
 
-// One tab of the wardrobe as the bot sees it: the tab button, where its buy buttons sit, how many
-// items, what one costs.
+// One tab of the wardrobe as the bot sees it: the tab button, the folder of its buy buttons, how
+// many items, what one costs.
 struct Tab {
-    const char* button;
-    std::string buy;  // "…/GlaBuy/" + index
+    HudPath button;
+    HudPath buy;
     int items;
     int price;
 };
 const Tab tabs[] = {
-    {"UI Root/UICustumize_Part_1/GlaTab", "UI Root/UICustomize_Part_2/GlaTopic/GlaBuy/", 9, 50},
-    {"UI Root/UICustumize_Part_1/AccTab", "UI Root/UICustomize_Part_2/AccTopic/AccBuy/", 12, 50},
+    {hud::glasses_tab, hud::glasses_buy, 9, 50},
+    {hud::accessory_tab, hud::accessory_buy, 12, 50},
 };
-constexpr const char* try_glasses = "UI Root/UICustomize_Part_2/GlaTopic/GlaTry/1";
+const std::string try_glasses = hud::wardrobe_item(hud::glasses_try, 1);
 
 bool read_coins(Autoplay& bot, int& coins) {
-    const std::string shown = bot.text_at(gold);
+    const std::string shown = bot.text_at(hud::gold_label);
     try {
         std::size_t used = 0;
         coins = std::stoi(shown, &used);
@@ -57,7 +50,7 @@ std::string tap(Autoplay& bot, const std::string& path) {
 std::string shop(Autoplay& bot) {
     int coins = 0;
     if (!read_coins(bot, coins)) {
-        return "the coin count \"" + bot.text_at(gold) + "\" is not a number";
+        return "the coin count \"" + bot.text_at(hud::gold_label) + "\" is not a number";
     }
     const int start_coins = coins;
     std::string error;
@@ -71,8 +64,8 @@ std::string shop(Autoplay& bot) {
             return error;
         }
         for (int i = 1; i < tab.items; ++i) {
-            const std::string button = tab.buy + std::to_string(i);
-            if (bot.text_at(button + "/Caption") == acquired) {
+            const std::string button = hud::wardrobe_item(tab.buy, i);
+            if (bot.text_at(button + "/" + std::string(hud::buy_caption)) == acquired) {
                 continue;
             }
             if (coins < tab.price) {
@@ -84,8 +77,9 @@ std::string shop(Autoplay& bot) {
             }
             int after = 0;
             if (!read_coins(bot, after) || after != coins - tab.price) {
-                return "after buying " + button + " the coins show \"" + bot.text_at(gold) +
-                       "\", expected " + std::to_string(coins - tab.price);
+                return "after buying " + button + " the coins show \"" +
+                       bot.text_at(hud::gold_label) + "\", expected " +
+                       std::to_string(coins - tab.price);
             }
             coins = after;
             ++bought;
@@ -96,8 +90,9 @@ std::string shop(Autoplay& bot) {
         return error;
     }
     for (int i = 1; i < tabs[0].items; ++i) {
-        const std::string button = tabs[0].buy + std::to_string(i);
-        if (bot.text_at(button + "/Caption") == acquired && bot.can_press(button)) {
+        const std::string button = hud::wardrobe_item(tabs[0].buy, i);
+        if (bot.text_at(button + "/" + std::string(hud::buy_caption)) == acquired &&
+            bot.can_press(button)) {
             if (!(error = tap(bot, button)).empty()) {
                 return error;
             }
@@ -109,18 +104,18 @@ std::string shop(Autoplay& bot) {
         }
     }
     if (!unaffordable.empty()) {
-        const Tab& tab = unaffordable.find("AccBuy") != std::string::npos ? tabs[1] : tabs[0];
+        const Tab& tab = unaffordable.starts_with(tabs[1].buy.path) ? tabs[1] : tabs[0];
         if (!(error = tap(bot, tab.button)).empty() || !(error = tap(bot, unaffordable)).empty()) {
             return error;
         }
-        if (!bot.is_visible(blocker)) {
+        if (!bot.is_visible(hud::store_blocker)) {
             return "buying " + unaffordable + " with " + std::to_string(coins) +
                    " coins did not raise the blocker";
         }
-        if (!(error = tap(bot, blocker)).empty()) {
+        if (!(error = tap(bot, hud::store_blocker)).empty()) {
             return error;
         }
-        if (bot.is_visible(blocker)) {
+        if (bot.is_visible(hud::store_blocker)) {
             return "the blocker did not close";
         }
         bot.note("the blocker came up once");
@@ -134,40 +129,47 @@ std::string shop(Autoplay& bot) {
 // The whole game as a newcomer plays it today. Grows with the game.
 void Autoplay::add_game_flow(Autoplay& bot) {
     bot.add({.name = "main menu: wardrobe",
-             .ready = in_scene_and_visible(0, wardrobe),
-             .tap = wardrobe});
-    bot.add({.name = "wardrobe: try, buy, equip", .ready = visible(back), .act = shop});
-    bot.add({.name = "wardrobe: back", .ready = visible(back), .tap = back});
+             .ready = in_scene_and_visible(0, hud::wardrobe_button),
+             .tap = hud::wardrobe_button});
+    bot.add({.name = "wardrobe: try, buy, equip", .ready = visible(hud::back_button), .act = shop});
+    bot.add(
+        {.name = "wardrobe: back", .ready = visible(hud::back_button), .tap = hud::back_button});
     bot.add({.name = "main menu: new game",
-             .ready = in_scene_and_visible(0, new_game),
-             .tap = new_game});
+             .ready = in_scene_and_visible(0, hud::new_game_button),
+             .tap = hud::new_game_button});
     bot.add({.name = "loading scene", .ready = in_scene(2)});
     // The loading scene holds a full bar for 2 s, fades for 1 s and waits 2 s more.
     bot.add({.name = "school scene", .ready = in_scene(1), .timeout_s = 20});
     // First the controls one by one, as a newcomer tries them, then the missions.
     autoplay_school::add_steps(bot);
     autoplay_missions::add_mission_steps(bot);
-    bot.add({.name = "school: pause", .ready = visible(pause), .tap = pause});
+    bot.add(
+        {.name = "school: pause", .ready = visible(hud::pause_button), .tap = hud::pause_button});
     bot.add({.name = "paused",
              .ready = [](Engine& e) { return e.time().time_scale() == 0; },
              .timeout_s = 1});
-    bot.add({.name = "pause menu: resume", .ready = visible(resume), .tap = resume});
+    bot.add({.name = "pause menu: resume",
+             .ready = visible(hud::resume_button),
+             .tap = hud::resume_button});
     bot.add({.name = "running again",
              .ready = [](Engine& e) { return e.time().time_scale() == 1; },
              .timeout_s = 1});
-    bot.add({.name = "school: pause again", .ready = visible(pause), .tap = pause});
+    bot.add({.name = "school: pause again",
+             .ready = visible(hud::pause_button),
+             .tap = hud::pause_button});
     bot.add({.name = "pause menu: back to the main menu",
-             .ready = visible(to_main_menu),
-             .tap = to_main_menu});
-    bot.add(
-        {.name = "main menu again", .ready = in_scene_and_visible(0, new_game), .timeout_s = 10});
+             .ready = visible(hud::to_main_menu_button),
+             .tap = hud::to_main_menu_button});
+    bot.add({.name = "main menu again",
+             .ready = in_scene_and_visible(0, hud::new_game_button),
+             .timeout_s = 10});
 }
 
 // `--autoplay --seconds S`: a new game and a long stay in the school.
 void Autoplay::add_soak_flow(Autoplay& bot, double seconds) {
     bot.add({.name = "main menu: new game",
-             .ready = in_scene_and_visible(0, new_game),
-             .tap = new_game});
+             .ready = in_scene_and_visible(0, hud::new_game_button),
+             .tap = hud::new_game_button});
     bot.add({.name = "loading scene", .ready = in_scene(2)});
     bot.add({.name = "school scene", .ready = in_scene(1), .timeout_s = 20});
     autoplay_missions::add_soak_steps(bot, seconds);
@@ -176,8 +178,8 @@ void Autoplay::add_soak_flow(Autoplay& bot, double seconds) {
 // Straight into the school, where the teacher catches the player until the game is over.
 void Autoplay::add_caught_flow(Autoplay& bot) {
     bot.add({.name = "main menu: new game",
-             .ready = in_scene_and_visible(0, new_game),
-             .tap = new_game});
+             .ready = in_scene_and_visible(0, hud::new_game_button),
+             .tap = hud::new_game_button});
     bot.add({.name = "loading scene", .ready = in_scene(2)});
     bot.add({.name = "school scene", .ready = in_scene(1), .timeout_s = 20});
     autoplay_missions::add_caught_steps(bot);

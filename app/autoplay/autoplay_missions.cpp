@@ -10,8 +10,8 @@
 #include "engine/core/engine.h"
 #include "engine/nav/nav_world.h"
 #include "engine/physics/collider.h"
-#include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
+#include "game/common/hud_paths.h"
 #include "game/player/viza_controller.h"
 #include "game/progress/points_script.h"
 #include "game/school/bikini_club_npc_script.h"
@@ -24,15 +24,6 @@ namespace {
 
 constexpr double frame_s = 1.0 / 60.0;
 constexpr int left_thumb = 1;  // the stick's finger; taps use finger 0
-// The HUD as the bot aims at it.
-constexpr const char* stick = "UI Root/UI/Joystick";
-constexpr const char* draw_button = "UI Root/UI/DrawButton";
-constexpr const char* put_away_button = "UI Root/UI/PutAwayButton";
-constexpr const char* attack_button = "UI Root/UI/AttackButton";
-constexpr const char* close_window = "UI Root/window/CloseButton";
-constexpr const char* warning_label = "UI Root/UI/WarningLabel";
-constexpr const char* game_over_panel = "UI Root/GameOverPanel";
-constexpr const char* continue_button = "UI Root/GameOverPanel/ContinueButton";
 constexpr const char* clubs[3] = {"Nerd", "Sport", "Bikini"};
 // The gym, behind the sport club's door: the bot goes in only once the door opens for her.
 constexpr float gym_x0 = 6, gym_z0 = 26, gym_x1 = 30, gym_z1 = 46;
@@ -78,13 +69,13 @@ public:
     }
     GameObject* teacher() { return e_.find_path("School/Sensei"); }
     bool controls_shown() {
-        GameObject* ui = e_.find_path("UI Root/UI");
+        GameObject* ui = e_.find_path(hud::controls);
         return ui && ui->active_in_hierarchy();
     }
-    bool window_shown() { return bot_.is_visible(close_window); }
+    bool window_shown() { return bot_.is_visible(hud::message_close); }
     // The warning counter as the HUD last showed it (read also while the HUD is hidden).
     std::string warnings() {
-        GameObject* go = e_.find_path(warning_label);
+        GameObject* go = e_.find_path(hud::warning_label);
         TextWidget* label = go ? go->get_component<TextWidget>() : nullptr;
         return label ? label->text() : std::string();
     }
@@ -133,9 +124,9 @@ public:
         release();
         bot_.frames(seconds);
     }
-    bool tap(const char* path) {
+    bool tap(std::string_view path) {
         std::string error;
-        return bot_.tap(path, error);
+        return bot_.tap(std::string(path), error);
     }
 
     // The left thumb pushes the stick toward `dir` on the ground (as the view shows it).
@@ -149,40 +140,25 @@ public:
         const Vec3 r = glm::normalize(ground(rig->transform().right()));
         const Vec3 d = glm::normalize(ground(dir));
         const Vec2 screen = glm::normalize(Vec2{glm::dot(d, r), glm::dot(d, f)}) * 150.0f;
-        UiSystem& ui = UiSystem::of(e_);
         if (!held_) {
             UiRect pad;
-            if (!controls_shown() || !pad_of(stick, pad)) {
+            if (!controls_shown() || !bot_.screen_rect_of(hud::stick, pad)) {
                 return;
             }
             press_ = pad.min + pad.size() * Vec2{0.4f, 0.3f};
-            ui.touch_down(left_thumb, press_);
+            bot_.touches().down(left_thumb, press_);
             held_ = true;
             last_push_ = Vec2(0);
         }
         // A thumb moves only when it has somewhere new to go.
         if (glm::length(screen - last_push_) > 4.0f) {
-            ui.touch_move(left_thumb, press_ + screen);
+            bot_.touches().move(left_thumb, press_ + screen);
             last_push_ = screen;
         }
     }
-    // Where on screen the thumb may start the stick: its touchable pad, when shown.
-    bool pad_of(const char* path, UiRect& rect) {
-        GameObject* go = e_.find_path(path);
-        if (!go || !go->active_in_hierarchy()) {
-            return false;
-        }
-        for (Widget* w : go->get_components<Widget>()) {
-            if (w->accepts_touches() && w->is_visible() && !w->screen_rect().empty()) {
-                rect = w->screen_rect();
-                return true;
-            }
-        }
-        return false;
-    }
     void release() {
         if (held_) {
-            UiSystem::of(e_).touch_up(left_thumb, press_ + last_push_);
+            bot_.touches().up(left_thumb, press_ + last_push_);
             held_ = false;
         }
     }
@@ -238,7 +214,7 @@ public:
         if (window_shown()) {
             release();
             bot_.frames(0.3);  // a player reads it first
-            tap(close_window);
+            tap(hud::message_close);
             return true;
         }
         if (!controls_shown()) {
@@ -250,13 +226,13 @@ public:
     }
 
     void draw() {
-        if (!drawn() && bot_.is_visible(draw_button)) {
-            tap(draw_button);
+        if (!drawn() && bot_.is_visible(hud::draw_button)) {
+            tap(hud::draw_button);
         }
     }
     void put_away() {
-        if (drawn() && bot_.is_visible(put_away_button)) {
-            tap(put_away_button);
+        if (drawn() && bot_.is_visible(hud::put_away_button)) {
+            tap(hud::put_away_button);
         }
     }
     float teacher_distance() {
@@ -341,7 +317,7 @@ std::string play_mission(SchoolBot& s, int club, double quota, double timeout_s)
             s.release();
             return "";
         }
-        if (s.bot().is_visible(game_over_panel)) {
+        if (s.bot().is_visible(hud::game_over_panel)) {
             return "the game ended (" + s.warnings() + " warnings) in the " +
                    std::string(clubs[club]) + " mission";
         }
@@ -386,7 +362,7 @@ std::string play_mission(SchoolBot& s, int club, double quota, double timeout_s)
             }
             if (!crowded) {
                 s.release();
-                s.tap(attack_button);
+                s.tap(hud::attack_button);
                 continue;
             }
         }
@@ -418,7 +394,7 @@ std::string be_caught(SchoolBot& s, double timeout_s) {
             }
             return "";
         }
-        if (s.bot().is_visible(game_over_panel)) {
+        if (s.bot().is_visible(hud::game_over_panel)) {
             return "";  // the fourth catch: no message, the game is over
         }
         if (s.settle()) {
@@ -571,7 +547,7 @@ std::string summary(Autoplay& bot) {
 
 void add_mission_steps(Autoplay& bot) {
     bot.add({.name = "school: three missions",
-             .ready = Autoplay::in_scene_and_visible(1, stick),
+             .ready = Autoplay::in_scene_and_visible(1, hud::stick),
              .timeout_s = 10,
              .act = [](Autoplay& b) {
                  std::string e = play_missions(b);
@@ -582,7 +558,7 @@ void add_mission_steps(Autoplay& bot) {
 
 void add_soak_steps(Autoplay& bot, double seconds) {
     bot.add({.name = "school: missions, then walking for the rest of the time",
-             .ready = Autoplay::in_scene_and_visible(1, stick),
+             .ready = Autoplay::in_scene_and_visible(1, hud::stick),
              .timeout_s = 10,
              .act = [seconds](Autoplay& b) {
                  std::string e = soak(b, seconds);
@@ -593,18 +569,18 @@ void add_soak_steps(Autoplay& bot, double seconds) {
 
 void add_caught_steps(Autoplay& bot) {
     bot.add({.name = "school: caught four times",
-             .ready = Autoplay::in_scene_and_visible(1, stick),
+             .ready = Autoplay::in_scene_and_visible(1, hud::stick),
              .timeout_s = 10,
              .act = [](Autoplay& b) { return get_caught(b, 4); }});
     bot.add({.name = "game over: the panel, time stopped, the continue offer",
              .ready =
                  [](Engine& e) {
-                     return e.time().time_scale() == 0 && e.find_path(game_over_panel) &&
-                            e.find_path(game_over_panel)->active_in_hierarchy();
+                     return e.time().time_scale() == 0 && e.find_path(hud::game_over_panel) &&
+                            e.find_path(hud::game_over_panel)->active_in_hierarchy();
                  },
              .timeout_s = 5,
              .act = [](Autoplay& b) -> std::string {
-                 if (!b.can_press(continue_button)) {
+                 if (!b.can_press(hud::continue_button)) {
                      return "no continue offer on the game-over panel";
                  }
                  SchoolBot s(b);

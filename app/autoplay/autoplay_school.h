@@ -14,13 +14,6 @@ class Autoplay;
 // "" or what did not happen.
 namespace autoplay_school {
 
-// The HUD as the bot aims at it.
-inline constexpr const char* stick = "UI Root/UI/Joystick";
-inline constexpr const char* view = "UI Root/UI/TouchCamera";
-inline constexpr const char* draw = "UI Root/UI/DrawButton";
-inline constexpr const char* put_away = "UI Root/UI/PutAwayButton";
-inline constexpr const char* attack = "UI Root/UI/AttackButton";
-
 // Thumb down on the stick's pad, pushed `push` pixels away over a few frames, held for `hold_s`
 // seconds of frames, lifted. Checks that she moved at least `min_distance` units.
 std::string run_with_stick(Autoplay& bot, Vec2 push, double hold_s, float min_distance);

@@ -97,6 +97,75 @@ std::string expect_fired(ScenarioRunner& runner, const AnimMarks& marks, const A
     return scenario_holds(count, a[2].text, want, 0) ? "" : "actual " + std::to_string(count);
 }
 
+std::string expect_anim(ScenarioRunner& runner, const Args& a) {
+    if (a.size() < 4 || a.size() > 5)
+        return "usage: expect anim PATH PARAM OP VALUE [TOL]";
+    std::string error;
+    Animator* anim = animator_at(runner, a[0].text, error);
+    if (!anim)
+        return error;
+    const std::string& param = a[1].text;
+    const std::string& op = a[2].text;
+    auto kind = anim->parameter_kind(param);
+    if (!kind)
+        return "the Animator has no parameter \"" + param + "\"";
+    if (*kind == ParamKind::boolean) {
+        if ((op != "==" && op != "!=") || (a[3].text != "true" && a[3].text != "false")) {
+            return "a bool parameter takes == or != with true or false";
+        }
+        const bool actual = anim->get_bool(param);
+        const bool same = actual == (a[3].text == "true");
+        return same == (op == "==") ? "" : std::string("actual ") + (actual ? "true" : "false");
+    }
+    if (*kind == ParamKind::trigger)
+        return "\"" + param + "\" is a trigger: use expect trigger";
+    double want = 0, tol = 1e-4;
+    if (!scenario_number(a[3].text, want) || (a.size() == 5 && !scenario_number(a[4].text, tol))) {
+        return "expected a number, got " + a[3].text;
+    }
+    const double actual =
+        *kind == ParamKind::floating ? anim->get_float(param) : anim->get_integer(param);
+    std::ostringstream s;
+    s << "actual " << actual;
+    return scenario_holds(actual, op, want, tol) ? "" : s.str();
+}
+
+std::string expect_trigger(ScenarioRunner& runner, const AnimMarks& marks, const Args& a) {
+    const bool now = a.size() == 3 && (a[2].text == "set" || a[2].text == "unset");
+    const bool since =
+        a.size() == 5 && (a[2].text == "fired" || a[2].text == "quiet") && a[3].text == "since";
+    if (!now && !since) {
+        return "usage: expect trigger PATH NAME set|unset, or ... fired|quiet since MARK";
+    }
+    std::string error;
+    Animator* anim = animator_at(runner, a[0].text, error);
+    if (!anim)
+        return error;
+    if (anim->parameter_kind(a[1].text) != ParamKind::trigger) {
+        return "the Animator has no trigger \"" + a[1].text + "\"";
+    }
+    if (now) {
+        const bool set = anim->is_trigger_set(a[1].text);
+        return set == (a[2].text == "set") ? "" : set ? "it is set" : "it is not set";
+    }
+    auto m = marks.find(a[4].text);
+    if (m == marks.end())
+        return "no mark \"" + a[4].text + "\"";
+    const bool fired = anim->trigger_set_since(a[1].text, m->second.serial);
+    return fired == (a[2].text == "fired") ? "" : fired ? "it was set" : "it was not set";
+}
+
+std::string expect_state(ScenarioRunner& runner, const Args& a) {
+    if (a.size() != 2)
+        return "usage: expect state PATH \"Name\"";
+    std::string error;
+    Animator* anim = animator_at(runner, a[0].text, error);
+    if (!anim)
+        return error;
+    const std::string& state = anim->current_state_name(0);
+    return state == a[1].text ? "" : "actual \"" + state + "\"";
+}
+
 }  // namespace
 
 void add_anim_steps(ScenarioRunner& runner) {
@@ -111,73 +180,10 @@ void add_anim_steps(ScenarioRunner& runner) {
     });
     runner.add_check("fired",
                      [&runner, marks](const Args& a) { return expect_fired(runner, *marks, a); });
-    runner.add_check("anim", [&runner](const Args& a) -> std::string {
-        if (a.size() < 4 || a.size() > 5)
-            return "usage: expect anim PATH PARAM OP VALUE [TOL]";
-        std::string error;
-        Animator* anim = animator_at(runner, a[0].text, error);
-        if (!anim)
-            return error;
-        const std::string& param = a[1].text;
-        const std::string& op = a[2].text;
-        auto kind = anim->parameter_kind(param);
-        if (!kind)
-            return "the Animator has no parameter \"" + param + "\"";
-        if (*kind == ParamKind::boolean) {
-            if ((op != "==" && op != "!=") || (a[3].text != "true" && a[3].text != "false")) {
-                return "a bool parameter takes == or != with true or false";
-            }
-            const bool actual = anim->get_bool(param);
-            const bool same = actual == (a[3].text == "true");
-            return same == (op == "==") ? "" : std::string("actual ") + (actual ? "true" : "false");
-        }
-        if (*kind == ParamKind::trigger)
-            return "\"" + param + "\" is a trigger: use expect trigger";
-        double want = 0, tol = 1e-4;
-        if (!scenario_number(a[3].text, want) ||
-            (a.size() == 5 && !scenario_number(a[4].text, tol))) {
-            return "expected a number, got " + a[3].text;
-        }
-        const double actual =
-            *kind == ParamKind::floating ? anim->get_float(param) : anim->get_integer(param);
-        std::ostringstream s;
-        s << "actual " << actual;
-        return scenario_holds(actual, op, want, tol) ? "" : s.str();
-    });
-    runner.add_check("trigger", [&runner, marks](const Args& a) -> std::string {
-        const bool now = a.size() == 3 && (a[2].text == "set" || a[2].text == "unset");
-        const bool since =
-            a.size() == 5 && (a[2].text == "fired" || a[2].text == "quiet") && a[3].text == "since";
-        if (!now && !since) {
-            return "usage: expect trigger PATH NAME set|unset, or ... fired|quiet since MARK";
-        }
-        std::string error;
-        Animator* anim = animator_at(runner, a[0].text, error);
-        if (!anim)
-            return error;
-        if (anim->parameter_kind(a[1].text) != ParamKind::trigger) {
-            return "the Animator has no trigger \"" + a[1].text + "\"";
-        }
-        if (now) {
-            const bool set = anim->is_trigger_set(a[1].text);
-            return set == (a[2].text == "set") ? "" : set ? "it is set" : "it is not set";
-        }
-        auto m = marks->find(a[4].text);
-        if (m == marks->end())
-            return "no mark \"" + a[4].text + "\"";
-        const bool fired = anim->trigger_set_since(a[1].text, m->second.serial);
-        return fired == (a[2].text == "fired") ? "" : fired ? "it was set" : "it was not set";
-    });
-    runner.add_check("state", [&runner](const Args& a) -> std::string {
-        if (a.size() != 2)
-            return "usage: expect state PATH \"Name\"";
-        std::string error;
-        Animator* anim = animator_at(runner, a[0].text, error);
-        if (!anim)
-            return error;
-        const std::string& state = anim->current_state_name(0);
-        return state == a[1].text ? "" : "actual \"" + state + "\"";
-    });
+    runner.add_check("anim", [&runner](const Args& a) { return expect_anim(runner, a); });
+    runner.add_check("trigger",
+                     [&runner, marks](const Args& a) { return expect_trigger(runner, *marks, a); });
+    runner.add_check("state", [&runner](const Args& a) { return expect_state(runner, a); });
 }
 
 }  // namespace viza

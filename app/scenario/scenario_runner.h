@@ -45,8 +45,10 @@ namespace viza {
 //                            far and the sounds played so far
 //   anim_mark NAME | audio_mark NAME   the same moment for the animation or the audio checks only
 //   touch down|move|up ID X Y          one touch event in screen pixels (origin bottom-left)
-//   tap PATH                           a touch down and up on the centre of the object's widget,
-//                                      one frame each
+//   tap PATH                           a touch down and up where touch_target aims (the centre
+//                                      of the object's first widget that takes touches; refused
+//                                      when it is hidden, disabled or empty), one frame each;
+//                                      it lands on whatever is in front, as a finger would
 //   drag ID X1 Y1 X2 Y2 FRAMES         touch down, FRAMES moves in a straight line, touch up
 //   warp PATH X Y Z                    put the NavMeshAgent on PATH at the mesh point there
 //   place PATH X Y Z [YAW]             put the object at that world position (a rigid body

@@ -10,6 +10,7 @@
 
 #include "app/scenario/scenario_runner.h"
 #include "app/scenario/scenario_values.h"
+#include "app/touch/touch_gestures.h"
 #include "engine/platform/application.h"
 #include "engine/ui/standard_ui.h"
 #include "engine/ui/tween.h"
@@ -53,6 +54,11 @@ void run_frames(Engine& engine, int count) {
     }
 }
 
+// A scenario's finger: a frame between the events of a gesture, as the `frames` step runs them.
+TouchGestures fingers(Engine& engine) {
+    return TouchGestures(engine, [&engine] { run_frames(engine, 1); });
+}
+
 // The component of kind T on the object at args[0], or nullptr with `error` set.
 template <class T>
 T* component_at(ScenarioRunner& runner, const Args& a, const char* what, std::string& error) {
@@ -90,8 +96,15 @@ std::string touch_step(ScenarioRunner& runner, const Args& a) {
     if (!whole_number(a[1], id) || !number(a[2], x) || !number(a[3], y)) {
         return usage;
     }
-    UiSystem::of(*runner.engine())
-        .feed({id, phase, {static_cast<float>(x), static_cast<float>(y)}});
+    TouchGestures touches = fingers(*runner.engine());
+    const Vec2 at(static_cast<float>(x), static_cast<float>(y));
+    if (phase == TouchPhase::down) {
+        touches.down(id, at);
+    } else if (phase == TouchPhase::move) {
+        touches.move(id, at);
+    } else {
+        touches.up(id, at);
+    }
     return "";
 }
 
@@ -99,39 +112,10 @@ std::string tap_step(ScenarioRunner& runner, const Args& a) {
     if (a.size() != 1) {
         return "usage: tap PATH";
     }
-    std::string error;
-    GameObject* go = runner.object_at(a[0].text, error);
-    if (!go) {
-        return error;
+    if (std::string e = runner.need_engine(); !e.empty()) {
+        return e;
     }
-    // The widget a finger aims at: one that takes touches if the object has several.
-    Widget* target = nullptr;
-    for (Widget* w : go->get_components<Widget>()) {
-        if (w->accepts_touches()) {
-            target = w;
-            break;
-        }
-    }
-    if (!target) {
-        target = go->get_component<Widget>();
-    }
-    if (!target) {
-        return "\"" + a[0].text + "\" has no widget to tap";
-    }
-    if (!target->is_visible()) {
-        return "\"" + a[0].text + "\" is not active";
-    }
-    const UiRect r = target->screen_rect();
-    if (r.empty()) {
-        return "\"" + a[0].text + "\" has an empty rectangle: nothing to tap";
-    }
-    Engine& engine = *runner.engine();
-    UiSystem& ui = UiSystem::of(engine);
-    ui.touch_down(0, r.center());
-    run_frames(engine, 1);
-    ui.touch_up(0, r.center());
-    run_frames(engine, 1);
-    return "";
+    return fingers(*runner.engine()).tap(a[0].text);
 }
 
 std::string drag_step(ScenarioRunner& runner, const Args& a) {
@@ -145,18 +129,9 @@ std::string drag_step(ScenarioRunner& runner, const Args& a) {
         !number(a[3], x2) || !number(a[4], y2) || !whole_number(a[5], frames) || frames < 1) {
         return usage;
     }
-    Engine& engine = *runner.engine();
-    UiSystem& ui = UiSystem::of(engine);
     const Vec2 from(static_cast<float>(x1), static_cast<float>(y1));
     const Vec2 to(static_cast<float>(x2), static_cast<float>(y2));
-    ui.touch_down(id, from);
-    run_frames(engine, 1);
-    for (int i = 1; i <= frames; ++i) {
-        ui.touch_move(id, from + (to - from) * (static_cast<float>(i) / frames));
-        run_frames(engine, 1);
-    }
-    ui.touch_up(id, to);
-    run_frames(engine, 1);
+    fingers(*runner.engine()).drag(id, from, to - from, frames);
     return "";
 }
 

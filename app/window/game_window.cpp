@@ -31,57 +31,10 @@ void ask_context(WindowSettings::Profile profile) {
     }
 }
 
-}  // namespace
-
-std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowSettings& settings,
-                                             std::string& error) {
-    if (SDL_InitSubSystem(subsystems) != 0) {
-        error = std::string("no display: ") + SDL_GetError();
-        return nullptr;
-    }
-    std::unique_ptr<GameWindow> w(new GameWindow(engine));
-    using Profile = WindowSettings::Profile;
-    const Profile tries[2] = {
-        settings.profile == Profile::core ? Profile::core : Profile::gles,
-        settings.profile == Profile::automatic ? Profile::core : settings.profile};
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                   (settings.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
-    for (int i = 0; i < 2 && !w->context_; ++i) {
-        if (i == 1 && tries[1] == tries[0]) {
-            break;
-        }
-        ask_context(tries[i]);
-        if (w->window_) {
-            SDL_DestroyWindow(w->window_);
-        }
-        w->window_ =
-            SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             std::max(settings.width, 1), std::max(settings.height, 1), flags);
-        if (!w->window_) {
-            error = std::string("cannot open a window: ") + SDL_GetError();
-            continue;
-        }
-        w->context_ = SDL_GL_CreateContext(w->window_);
-        if (!w->context_) {
-            error = std::string("no OpenGL ES 3.0 or GL 3.3 context: ") + SDL_GetError();
-        } else {
-            w->dialect_ = tries[i] == Profile::gles ? gles::Dialect::gles300 : gles::Dialect::gl330;
-        }
-    }
-    if (!w->context_) {
-        return nullptr;
-    }
-    SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0);
-    if (!w->gl_.load(SDL_GL_GetProcAddress, error)) {
-        return nullptr;
-    }
-    w->renderer_ = std::make_unique<gles::GlesRenderer>(w->gl_, w->dialect_);
-    if (!w->renderer_->init(error)) {
-        return nullptr;
-    }
-    // Surface textures come from the assets folder the first time a frame shows them; headless
-    // runs never get here, so they load none.
-    w->renderer_->set_texture_loader([&engine, gl = &w->gl_](std::string_view name) -> GLuint {
+// Surface textures come from the assets folder the first time a frame shows them; headless runs
+// never get here, so they load none.
+gles::GlesRenderer::TextureLoader texture_loader(Engine& engine, gles::GlApi& gl_api) {
+    return [&engine, gl = &gl_api](std::string_view name) -> GLuint {
         std::string error;
         const AssetReader reader(engine.config().assets_dir);
         const auto bytes = reader.read(name, AssetKind::model, error);
@@ -103,7 +56,30 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowSetting
                                "; drawn in its plain colour");
         }
         return texture;
-    });
+    };
+}
+
+}  // namespace
+
+std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowSettings& settings,
+                                             std::string& error) {
+    if (SDL_InitSubSystem(subsystems) != 0) {
+        error = std::string("no display: ") + SDL_GetError();
+        return nullptr;
+    }
+    std::unique_ptr<GameWindow> w(new GameWindow(engine));
+    if (!w->create_context(settings, error)) {
+        return nullptr;
+    }
+    SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0);
+    if (!w->gl_.load(SDL_GL_GetProcAddress, error)) {
+        return nullptr;
+    }
+    w->renderer_ = std::make_unique<gles::GlesRenderer>(w->gl_, w->dialect_);
+    if (!w->renderer_->init(error)) {
+        return nullptr;
+    }
+    w->renderer_->set_texture_loader(texture_loader(engine, w->gl_));
     std::string font_error;
     if (!w->renderer_->load_font(settings.font, font_error)) {
         engine.log().error("window: " + font_error + "; text is drawn as boxes");
@@ -125,6 +101,40 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowSetting
         }
     });
     return w;
+}
+
+// A window with a GL context: OpenGL ES 3.0 first unless the settings ask for the desktop core
+// profile, then the other one when the settings leave the choice open.
+bool GameWindow::create_context(const WindowSettings& settings, std::string& error) {
+    using Profile = WindowSettings::Profile;
+    const Profile tries[2] = {
+        settings.profile == Profile::core ? Profile::core : Profile::gles,
+        settings.profile == Profile::automatic ? Profile::core : settings.profile};
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                   (settings.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    for (int i = 0; i < 2 && !context_; ++i) {
+        if (i == 1 && tries[1] == tries[0]) {
+            break;
+        }
+        ask_context(tries[i]);
+        if (window_) {
+            SDL_DestroyWindow(window_);
+        }
+        window_ =
+            SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             std::max(settings.width, 1), std::max(settings.height, 1), flags);
+        if (!window_) {
+            error = std::string("cannot open a window: ") + SDL_GetError();
+            continue;
+        }
+        context_ = SDL_GL_CreateContext(window_);
+        if (!context_) {
+            error = std::string("no OpenGL ES 3.0 or GL 3.3 context: ") + SDL_GetError();
+        } else {
+            dialect_ = tries[i] == Profile::gles ? gles::Dialect::gles300 : gles::Dialect::gl330;
+        }
+    }
+    return context_ != nullptr;
 }
 
 GameWindow::~GameWindow() {

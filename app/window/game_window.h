@@ -72,6 +72,7 @@ public:
 
 private:
     GameWindow(Engine& engine) : engine_(engine) {}
+    bool create_context(const WindowSettings& settings, std::string& error);
     void handle(const SDL_Event& e);
     void refresh_size();
 

@@ -5,7 +5,6 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
-#include "engine/ui/ui_system.h"
 #include "engine/ui/widget.h"
 
 namespace viza {
@@ -20,7 +19,7 @@ float axis_value(Sint16 raw) {
 }  // namespace
 
 InputMapper::InputMapper(Engine& engine, TouchTargets targets)
-    : engine_(engine), targets_(std::move(targets)) {
+    : engine_(engine), touches_(engine), targets_(std::move(targets)) {
     // Touches arrive as finger events; the mouse events SDL would make of them are not wanted.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -30,10 +29,6 @@ InputMapper::~InputMapper() {
     for (auto& [id, controller] : controllers_) {
         SDL_GameControllerClose(controller);
     }
-}
-
-UiSystem& InputMapper::ui() {
-    return UiSystem::of(engine_);
 }
 
 void InputMapper::set_sizes(int window_width, int window_height, int pixel_width,
@@ -50,17 +45,24 @@ Vec2 InputMapper::window_to_pixels(float x, float y) const {
     return {x * sx, static_cast<float>(pixel_h_) - y * sy};
 }
 
-std::optional<Vec2> InputMapper::centre_of(const std::string& path) {
-    GameObject* go = engine_.find(path);
-    Widget* w = go ? go->get_component<Widget>() : nullptr;
-    if (!w || !w->is_visible()) {
+std::optional<Vec2> InputMapper::target_point(const std::string& path) {
+    const TouchTarget target = touch_target(engine_, path);
+    return target ? std::optional<Vec2>(target.point) : std::nullopt;
+}
+
+// A thumb on a phone goes down where the stick's ring rests; the pad must take touches for it to
+// count at all.
+std::optional<Vec2> InputMapper::stick_press() {
+    const std::optional<Vec2> pad = target_point(targets_.stick_area);
+    if (!pad) {
         return std::nullopt;
     }
-    const UiRect r = w->screen_rect();
-    if (r.empty()) {
-        return std::nullopt;
+    GameObject* ring = engine_.find_path(targets_.stick_rest);
+    Widget* w = ring ? ring->get_component<Widget>() : nullptr;
+    if (w && w->is_visible() && !w->screen_rect().empty()) {
+        return w->screen_rect().center();
     }
-    return r.center();
+    return pad;
 }
 
 void InputMapper::tap(int finger, const std::string& target, bool down) {
@@ -68,14 +70,14 @@ void InputMapper::tap(int finger, const std::string& target, bool down) {
         if (taps_.count(finger)) {
             return;
         }
-        if (auto at = centre_of(target)) {
+        if (auto at = target_point(target)) {
             taps_[finger] = *at;
-            ui().touch_down(finger, *at);
+            touches_.down(finger, *at);
         }
         return;
     }
     if (auto it = taps_.find(finger); it != taps_.end()) {
-        ui().touch_up(finger, it->second);
+        touches_.up(finger, it->second);
         taps_.erase(it);
     }
 }
@@ -131,66 +133,17 @@ int InputMapper::finger_id(SDL_FingerID id, bool allocate) {
 void InputMapper::handle(const SDL_Event& e) {
     switch (e.type) {
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            if (e.button.which == SDL_TOUCH_MOUSEID) {
-                break;
-            }
-            const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-            const Vec2 at =
-                window_to_pixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-            if (e.button.button == SDL_BUTTON_LEFT) {
-                down ? ui().touch_down(mouse_finger, at) : ui().touch_up(mouse_finger, at);
-            } else if (e.button.button == SDL_BUTTON_RIGHT) {
-                if (down && !camera_down_) {
-                    if (auto centre = centre_of(targets_.camera_area)) {
-                        camera_down_ = true;
-                        camera_by_mouse_ = true;
-                        camera_at_ = *centre;
-                        ui().touch_down(camera_finger, camera_at_);
-                    }
-                } else if (!down && camera_down_ && camera_by_mouse_) {
-                    camera_down_ = camera_by_mouse_ = false;
-                    ui().touch_up(camera_finger, camera_at_);
-                }
-            }
+        case SDL_MOUSEBUTTONUP:
+            mouse_button(e.button, e.type == SDL_MOUSEBUTTONDOWN);
             break;
-        }
-        case SDL_MOUSEMOTION: {
-            if (e.motion.which == SDL_TOUCH_MOUSEID) {
-                break;
-            }
-            if (e.motion.state & SDL_BUTTON_LMASK) {
-                ui().touch_move(mouse_finger, window_to_pixels(static_cast<float>(e.motion.x),
-                                                               static_cast<float>(e.motion.y)));
-            }
-            if (camera_down_ && camera_by_mouse_) {
-                const Vec2 scale = window_w_ > 0 && window_h_ > 0
-                                       ? Vec2(static_cast<float>(pixel_w_) / window_w_,
-                                              static_cast<float>(pixel_h_) / window_h_)
-                                       : Vec2(1, 1);
-                camera_at_ += Vec2(e.motion.xrel * scale.x, -e.motion.yrel * scale.y);
-                ui().touch_move(camera_finger, camera_at_);
-            }
+        case SDL_MOUSEMOTION:
+            mouse_motion(e.motion);
             break;
-        }
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
-        case SDL_FINGERUP: {
-            const Vec2 at(e.tfinger.x * pixel_w_, (1.0f - e.tfinger.y) * pixel_h_);
-            const int id = finger_id(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
-            if (id < 0) {
-                break;  // a finger that went down before the window saw it
-            }
-            if (e.type == SDL_FINGERDOWN) {
-                ui().touch_down(id, at);
-            } else if (e.type == SDL_FINGERMOTION) {
-                ui().touch_move(id, at);
-            } else {
-                ui().touch_up(id, at);
-                fingers_.erase(e.tfinger.fingerId);
-            }
+        case SDL_FINGERUP:
+            finger(e.tfinger, e.type);
             break;
-        }
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             if (!e.key.repeat) {
@@ -198,55 +151,124 @@ void InputMapper::handle(const SDL_Event& e) {
             }
             break;
         case SDL_CONTROLLERDEVICEADDED:
-            if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
-                controllers_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c))] = c;
-            }
+            controller_added(e.cdevice);
             break;
         case SDL_CONTROLLERDEVICEREMOVED:
-            if (auto it = controllers_.find(e.cdevice.which); it != controllers_.end()) {
-                SDL_GameControllerClose(it->second);
-                controllers_.erase(it);
-                left_stick_ = right_stick_ = {0, 0};
-            }
+            controller_removed(e.cdevice);
             break;
-        case SDL_CONTROLLERAXISMOTION: {
-            const float v = axis_value(e.caxis.value);
-            switch (e.caxis.axis) {
-                case SDL_CONTROLLER_AXIS_LEFTX:
-                    left_stick_.x = v;
-                    break;
-                case SDL_CONTROLLER_AXIS_LEFTY:
-                    left_stick_.y = -v;  // SDL's stick y grows downward
-                    break;
-                case SDL_CONTROLLER_AXIS_RIGHTX:
-                    right_stick_.x = v;
-                    break;
-                case SDL_CONTROLLER_AXIS_RIGHTY:
-                    right_stick_.y = -v;
-                    break;
-                default:
-                    break;
-            }
+        case SDL_CONTROLLERAXISMOTION:
+            controller_axis(e.caxis);
             break;
-        }
         case SDL_CONTROLLERBUTTONDOWN:
-        case SDL_CONTROLLERBUTTONUP: {
-            const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
-            switch (e.cbutton.button) {
-                case SDL_CONTROLLER_BUTTON_A:
-                    tap(attack_finger, targets_.attack, down);
-                    break;
-                case SDL_CONTROLLER_BUTTON_X:
-                    tap(action_finger, targets_.action, down);
-                    break;
-                case SDL_CONTROLLER_BUTTON_START:
-                    tap(pause_finger, targets_.pause, down);
-                    break;
-                default:
-                    break;
-            }
+        case SDL_CONTROLLERBUTTONUP:
+            controller_button(e.cbutton, e.type == SDL_CONTROLLERBUTTONDOWN);
             break;
+        default:
+            break;
+    }
+}
+
+void InputMapper::mouse_button(const SDL_MouseButtonEvent& e, bool down) {
+    if (e.which == SDL_TOUCH_MOUSEID) {
+        return;
+    }
+    const Vec2 at = window_to_pixels(static_cast<float>(e.x), static_cast<float>(e.y));
+    if (e.button == SDL_BUTTON_LEFT) {
+        down ? touches_.down(mouse_finger, at) : touches_.up(mouse_finger, at);
+    } else if (e.button == SDL_BUTTON_RIGHT) {
+        if (down && !camera_down_) {
+            if (auto centre = target_point(targets_.camera_area)) {
+                camera_down_ = true;
+                camera_by_mouse_ = true;
+                camera_at_ = *centre;
+                touches_.down(camera_finger, camera_at_);
+            }
+        } else if (!down && camera_down_ && camera_by_mouse_) {
+            camera_down_ = camera_by_mouse_ = false;
+            touches_.up(camera_finger, camera_at_);
         }
+    }
+}
+
+void InputMapper::mouse_motion(const SDL_MouseMotionEvent& e) {
+    if (e.which == SDL_TOUCH_MOUSEID) {
+        return;
+    }
+    if (e.state & SDL_BUTTON_LMASK) {
+        touches_.move(mouse_finger,
+                      window_to_pixels(static_cast<float>(e.x), static_cast<float>(e.y)));
+    }
+    if (camera_down_ && camera_by_mouse_) {
+        const Vec2 scale = window_w_ > 0 && window_h_ > 0
+                               ? Vec2(static_cast<float>(pixel_w_) / window_w_,
+                                      static_cast<float>(pixel_h_) / window_h_)
+                               : Vec2(1, 1);
+        camera_at_ += Vec2(e.xrel * scale.x, -e.yrel * scale.y);
+        touches_.move(camera_finger, camera_at_);
+    }
+}
+
+void InputMapper::finger(const SDL_TouchFingerEvent& e, Uint32 type) {
+    const Vec2 at(e.x * pixel_w_, (1.0f - e.y) * pixel_h_);
+    const int id = finger_id(e.fingerId, type == SDL_FINGERDOWN);
+    if (id < 0) {
+        return;  // a finger that went down before the window saw it
+    }
+    if (type == SDL_FINGERDOWN) {
+        touches_.down(id, at);
+    } else if (type == SDL_FINGERMOTION) {
+        touches_.move(id, at);
+    } else {
+        touches_.up(id, at);
+        fingers_.erase(e.fingerId);
+    }
+}
+
+void InputMapper::controller_added(const SDL_ControllerDeviceEvent& e) {
+    if (SDL_GameController* c = SDL_GameControllerOpen(e.which)) {
+        controllers_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c))] = c;
+    }
+}
+
+void InputMapper::controller_removed(const SDL_ControllerDeviceEvent& e) {
+    if (auto it = controllers_.find(e.which); it != controllers_.end()) {
+        SDL_GameControllerClose(it->second);
+        controllers_.erase(it);
+        left_stick_ = right_stick_ = {0, 0};
+    }
+}
+
+void InputMapper::controller_axis(const SDL_ControllerAxisEvent& e) {
+    const float v = axis_value(e.value);
+    switch (e.axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX:
+            left_stick_.x = v;
+            break;
+        case SDL_CONTROLLER_AXIS_LEFTY:
+            left_stick_.y = -v;  // SDL's stick y grows downward
+            break;
+        case SDL_CONTROLLER_AXIS_RIGHTX:
+            right_stick_.x = v;
+            break;
+        case SDL_CONTROLLER_AXIS_RIGHTY:
+            right_stick_.y = -v;
+            break;
+        default:
+            break;
+    }
+}
+
+void InputMapper::controller_button(const SDL_ControllerButtonEvent& e, bool down) {
+    switch (e.button) {
+        case SDL_CONTROLLER_BUTTON_A:
+            tap(attack_finger, targets_.attack, down);
+            break;
+        case SDL_CONTROLLER_BUTTON_X:
+            tap(action_finger, targets_.action, down);
+            break;
+        case SDL_CONTROLLER_BUTTON_START:
+            tap(pause_finger, targets_.pause, down);
+            break;
         default:
             break;
     }
@@ -261,45 +283,48 @@ Vec2 InputMapper::stick_direction() const {
 }
 
 void InputMapper::update(double real_seconds) {
+    move_stick_finger();
+    move_camera_finger(real_seconds);
+}
+
+void InputMapper::move_stick_finger() {
     const Vec2 dir = stick_direction();
     if (dir != Vec2(0, 0)) {
         if (!stick_down_) {
-            auto anchor = centre_of(targets_.stick_rest);
-            if (!anchor) {
-                anchor = centre_of(targets_.stick_area);
-            }
-            if (anchor) {
+            if (auto anchor = stick_press()) {
                 stick_down_ = true;
                 stick_anchor_ = stick_at_ = *anchor;
-                ui().touch_down(stick_finger, stick_anchor_);
+                touches_.down(stick_finger, stick_anchor_);
             }
         } else {
             const Vec2 target = stick_anchor_ + dir * (static_cast<float>(pixel_h_) / 10.0f);
             if (target != stick_at_) {
                 stick_at_ = target;
-                ui().touch_move(stick_finger, stick_at_);
+                touches_.move(stick_finger, stick_at_);
             }
         }
     } else if (stick_down_) {
         stick_down_ = false;
-        ui().touch_up(stick_finger, stick_at_);
+        touches_.up(stick_finger, stick_at_);
     }
+}
 
+void InputMapper::move_camera_finger(double real_seconds) {
     if (right_stick_ != Vec2(0, 0)) {
         if (!camera_down_) {
-            if (auto centre = centre_of(targets_.camera_area)) {
+            if (auto centre = target_point(targets_.camera_area)) {
                 camera_down_ = true;
                 camera_by_mouse_ = false;
                 camera_at_ = *centre;
-                ui().touch_down(camera_finger, camera_at_);
+                touches_.down(camera_finger, camera_at_);
             }
         } else if (!camera_by_mouse_) {
             camera_at_ += right_stick_ * static_cast<float>(pixel_w_ * 0.5 * real_seconds);
-            ui().touch_move(camera_finger, camera_at_);
+            touches_.move(camera_finger, camera_at_);
         }
     } else if (camera_down_ && !camera_by_mouse_) {
         camera_down_ = false;
-        ui().touch_up(camera_finger, camera_at_);
+        touches_.up(camera_finger, camera_at_);
     }
 }
 

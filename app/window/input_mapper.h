@@ -6,22 +6,24 @@
 #include <optional>
 #include <string>
 
+#include "app/touch/touch_gestures.h"
 #include "engine/math/math.h"
+#include "game/common/hud_paths.h"
 
 namespace viza {
 
 class Engine;
-class UiSystem;
 
-// Where the school's HUD takes its touches, by object path. A key or stick whose target is not
-// on the screen now (another scene, a hidden HUD) does nothing.
+// Where the school's HUD takes its touches, by object path (the HUD table's). A key or stick
+// whose target cannot be tapped now (another scene, a hidden HUD, a disabled button: see
+// touch_target) does nothing.
 struct TouchTargets {
-    std::string stick_area = "UI Root/UI/Joystick";
-    std::string stick_rest = "UI Root/UI/Joystick/joystickBG";  // where a virtual thumb lands
-    std::string camera_area = "UI Root/UI/TouchCamera";
-    std::string attack = "UI Root/UI/AttackButton";
-    std::string action = "UI Root/UI/ActionButton";
-    std::string pause = "UI Root/PauseMenu";
+    std::string stick_area{hud::stick};
+    std::string stick_rest{hud::stick_ring};  // where a virtual thumb lands, when shown
+    std::string camera_area{hud::view_area};
+    std::string attack{hud::attack_button};
+    std::string action{hud::action_button};
+    std::string pause{hud::pause_button};
 };
 
 // Turns the window's SDL events into the engine's touch events and nothing else, so the game
@@ -64,14 +66,25 @@ public:
     int open_controllers() const { return static_cast<int>(controllers_.size()); }
 
 private:
-    UiSystem& ui();
     Vec2 window_to_pixels(float x, float y) const;
-    std::optional<Vec2> centre_of(const std::string& path);
+    std::optional<Vec2> target_point(const std::string& path);
+    std::optional<Vec2> stick_press();
     void tap(int finger, const std::string& target, bool down);
     void key(SDL_Keycode key, bool down);
     int finger_id(SDL_FingerID id, bool allocate);
+    // handle's stages, one a kind of event.
+    void mouse_button(const SDL_MouseButtonEvent& e, bool down);
+    void mouse_motion(const SDL_MouseMotionEvent& e);
+    void finger(const SDL_TouchFingerEvent& e, Uint32 type);
+    void controller_added(const SDL_ControllerDeviceEvent& e);
+    void controller_removed(const SDL_ControllerDeviceEvent& e);
+    void controller_axis(const SDL_ControllerAxisEvent& e);
+    void controller_button(const SDL_ControllerButtonEvent& e, bool down);
+    void move_stick_finger();
+    void move_camera_finger(double real_seconds);
 
     Engine& engine_;
+    TouchGestures touches_;  // no steps: events reach the game at its next frame
     TouchTargets targets_;
     int window_w_ = 0, window_h_ = 0, pixel_w_ = 0, pixel_h_ = 0;
     bool left_ = false, right_ = false, up_ = false, down_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/behaviour.h"
@@ -68,7 +69,9 @@ protected:
 
 private:
     friend class PhysicsWorld;
-    int proxy_index_ = -1;  // slot in the world while registered
+    // Names it in the world while registered (see PhysicsWorld): stays the same whoever else
+    // comes and goes.
+    std::uint32_t handle_ = ~0u;
     Rigidbody* body_ = nullptr;
     PhysicsWorld* world_ = nullptr;
 };

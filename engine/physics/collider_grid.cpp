@@ -4,54 +4,90 @@ namespace viza {
 
 ColliderGrid::ColliderGrid(float cell_size) : cell_(cell_size), inv_(1.0f / cell_size) {}
 
-void ColliderGrid::insert(GridSlot& slot, float x, float z, float bound) {
-    if (slot.filed()) {
-        refile(slot, x, z, bound);
+void ColliderGrid::insert(std::uint32_t handle, const GridBox& box) {
+    if (handle >= places_.size()) {
+        places_.resize(static_cast<std::size_t>(handle) + 1);
+    }
+    const std::int64_t cell = fits(box) ? reach(box) : -1;
+    Place& p = places_[handle];  // after reach: a new window moves no Place
+    if (p.index >= 0 && p.cell == cell) {
+        list(p)[static_cast<std::size_t>(p.index)].box = box;
         return;
     }
-    file(slot, key_of(cell_of(x), cell_of(z)), !(bound <= cell_ / 2));
-    ++count_;
+    if (p.index >= 0) {
+        unfile(p);
+    } else {
+        ++count_;
+    }
+    p.cell = cell;
+    std::vector<Entry>& to = list(p);
+    p.index = static_cast<std::int32_t>(to.size());
+    to.push_back({box, handle});
 }
 
-void ColliderGrid::refile(GridSlot& slot, float x, float z, float bound) {
-    const bool large = !(bound <= cell_ / 2);
-    const std::uint64_t key = key_of(cell_of(x), cell_of(z));
-    if (!slot.filed() || large != slot.large || (!large && key != slot.key)) {
-        if (slot.filed()) {
-            unfile(slot);
-        } else {
-            ++count_;
+void ColliderGrid::remove(std::uint32_t handle) {
+    if (!contains(handle)) {
+        return;
+    }
+    unfile(places_[handle]);
+    --count_;
+}
+
+void ColliderGrid::unfile(Place& p) {
+    std::vector<Entry>& from = list(p);
+    const auto i = static_cast<std::size_t>(p.index);
+    if (i + 1 != from.size()) {
+        from[i] = from.back();
+        places_[from[i].handle].index = p.index;
+    }
+    from.pop_back();
+    p.cell = -1;
+    p.index = -1;
+}
+
+std::int64_t ColliderGrid::reach(const GridBox& b) {
+    if (const std::int64_t at = cell_index(b); at >= 0) {
+        return at;
+    }
+    const std::int64_t ix = cell_of((b.x0 + b.x1) / 2);
+    const std::int64_t iz = cell_of((b.z0 + b.z1) / 2);
+    // The new window takes in the old one and the cell, with room to spare on every side (half
+    // its size again, at least eight cells), so a level filled from one corner to the other
+    // moves its cells a few times only.
+    std::int64_t x0 = ix, x1 = ix, z0 = iz, z1 = iz;
+    if (!cells_.empty()) {
+        x0 = std::min(x0, ox_);
+        x1 = std::max(x1, ox_ + nx_ - 1);
+        z0 = std::min(z0, oz_);
+        z1 = std::max(z1, oz_ + nz_ - 1);
+    }
+    const std::int64_t mx = std::max<std::int64_t>(8, (x1 - x0) / 2);
+    const std::int64_t mz = std::max<std::int64_t>(8, (z1 - z0) / 2);
+    x0 -= mx;
+    x1 += mx;
+    z0 -= mz;
+    z1 += mz;
+    const std::int64_t nx = x1 - x0 + 1, nz = z1 - z0 + 1;
+    if (nx > max_cells || nz > max_cells || nx * nz > max_cells) {
+        return -1;  // too far from the rest: the large list takes it
+    }
+    std::vector<std::vector<Entry>> cells(static_cast<std::size_t>(nx * nz));
+    for (std::int64_t z = 0; z < nz_; ++z) {
+        for (std::int64_t x = 0; x < nx_; ++x) {
+            const std::int64_t to = (z + oz_ - z0) * nx + (x + ox_ - x0);
+            auto& list = cells[static_cast<std::size_t>(to)];
+            list = std::move(cells_[static_cast<std::size_t>(z * nx_ + x)]);
+            for (const Entry& e : list) {
+                places_[e.handle].cell = to;
+            }
         }
-        file(slot, key, large);
     }
-}
-
-void ColliderGrid::remove(GridSlot& slot) {
-    if (slot.filed()) {
-        unfile(slot);
-        --count_;
-    }
-}
-
-void ColliderGrid::file(GridSlot& slot, std::uint64_t key, bool large) {
-    std::vector<GridSlot*>& list = large ? large_ : cells_[key];
-    slot.key = key;
-    slot.large = large;
-    slot.index = static_cast<int>(list.size());
-    list.push_back(&slot);
-}
-
-void ColliderGrid::unfile(GridSlot& slot) {
-    const auto it = slot.large ? cells_.end() : cells_.find(slot.key);
-    std::vector<GridSlot*>& list = slot.large ? large_ : it->second;
-    const auto i = static_cast<std::size_t>(slot.index);
-    list[i] = list.back();
-    list[i]->index = slot.index;
-    list.pop_back();
-    if (!slot.large && list.empty()) {
-        cells_.erase(it);  // a crowd that wanders off leaves no trail of empty cells
-    }
-    slot.index = -1;
+    cells_ = std::move(cells);
+    ox_ = x0;
+    oz_ = z0;
+    nx_ = nx;
+    nz_ = nz;
+    return cell_index(b);
 }
 
 }  // namespace viza

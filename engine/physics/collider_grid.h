@@ -1,74 +1,80 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace viza {
 
-// Where an item is filed in a ColliderGrid; owned by the item, which must remove it before it
-// dies (the grid keeps a pointer to the slot).
-struct GridSlot {
-    void* owner = nullptr;  // what queries hand back
-    std::uint64_t key = 0;  // the cell, while filed in one
-    int index = -1;         // place in that cell's list, or in the list of large items
-    bool large = false;
-    bool filed() const { return index >= 0; }
+// An item's bounds in world space (metres).
+struct GridBox {
+    float x0 = 0, y0 = 0, z0 = 0;
+    float x1 = 0, y1 = 0, z1 = 0;
+
+    bool meets(const GridBox& o) const {
+        return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1 && z0 <= o.z1 && o.z0 <= z1;
+    }
 };
 
-// A uniform grid over the ground plane (x, z) for many small moving colliders: each is filed by
-// the cell of its centre, so a walking agent changes cells once every few metres and costs
-// nothing in between, however many others there are. Items whose bounding radius exceeds half a
-// cell are kept in one list that every query sees. Heights are not filed: a query hands back
-// everything above or below the box too, and the caller compares bounds.
+// A uniform grid over the ground plane (x, z) for many small moving colliders, each known by a
+// handle (a small number the caller hands out and reuses). Each item is filed by the cell of its
+// centre, with its bounds kept beside it in that cell's list, so a query reads the cells' lists
+// front to back and never reaches into the items; a walking agent changes cells once every few
+// metres and otherwise costs a write of its bounds. Cells are an array over a window of the
+// plane that grows to take in what is filed (up to max_cells), so finding one is an index, not
+// a lookup. Items reaching more than half a cell from their centre, and the few filed beyond
+// the window's limit, are kept in one list that every query reads.
 class ColliderGrid {
 public:
+    static constexpr std::int64_t max_cells = std::int64_t{1} << 18;
+
     explicit ColliderGrid(float cell_size = 4.0f);
 
-    // `bound`: the item's bounding radius about its centre (x, z), in metres.
-    void insert(GridSlot& slot, float x, float z, float bound);
+    // Files the item (or refiles it, when it is filed already).
+    void insert(std::uint32_t handle, const GridBox& box);
     // After the item moved or changed size; refiles it only when its cell changed.
-    void move(GridSlot& slot, float x, float z, float bound) {
-        if (slot.filed() && !slot.large && bound <= cell_ / 2 &&
-            slot.key == key_of(cell_of(x), cell_of(z))) {
-            return;  // the common case: a step within its cell
+    void move(std::uint32_t handle, const GridBox& box) {
+        Place& p = places_[handle];
+        if (p.index >= 0 && p.cell >= 0 && fits(box) && p.cell == cell_index(box)) {
+            cells_[static_cast<std::size_t>(p.cell)][static_cast<std::size_t>(p.index)].box = box;
+            return;  // a step within its cell
         }
-        refile(slot, x, z, bound);
+        insert(handle, box);
     }
-    void remove(GridSlot& slot);
+    void remove(std::uint32_t handle);
+    bool contains(std::uint32_t handle) const {
+        return handle < places_.size() && places_[handle].index >= 0;
+    }
+    // The bounds the item was last filed with; only for a filed item.
+    const GridBox& box(std::uint32_t handle) const {
+        const Place& p = places_[handle];
+        return list(p)[static_cast<std::size_t>(p.index)].box;
+    }
 
-    // Calls visit(owner) for every item that may meet the box [x0, x1] x [z0, z1] on the ground
-    // plane: the items of the cells within half a cell of it, and every large item.
+    // Calls visit(handle) for every item whose bounds meet `box` (touching counts), each once,
+    // large items first, then cell by cell.
     template <class Visit>
-    void query(float x0, float z0, float x1, float z1, Visit&& visit) const {
-        for (const GridSlot* s : large_) {
-            visit(s->owner);
-        }
-        const float pad = cell_ / 2;
-        const std::int64_t ix0 = cell_of(x0 - pad), ix1 = cell_of(x1 + pad);
-        const std::int64_t iz0 = cell_of(z0 - pad), iz1 = cell_of(z1 + pad);
-        if (static_cast<double>(ix1 - ix0 + 1) * static_cast<double>(iz1 - iz0 + 1) >
-            static_cast<double>(cells_.size())) {
-            // A box wider than the crowd (a long cast): go through the cells there are instead.
-            for (const auto& [key, list] : cells_) {
-                const auto ix = static_cast<std::int32_t>(key >> 32);
-                const auto iz = static_cast<std::int32_t>(key & 0xffffffffu);
-                if (ix >= ix0 && ix <= ix1 && iz >= iz0 && iz <= iz1) {
-                    for (const GridSlot* s : list) {
-                        visit(s->owner);
-                    }
-                }
+    void query(const GridBox& box, Visit&& visit) const {
+        for (const Entry& e : large_) {
+            if (e.box.meets(box)) {
+                visit(e.handle);
             }
+        }
+        if (cells_.empty()) {
             return;
         }
-        for (std::int64_t ix = ix0; ix <= ix1; ++ix) {
-            for (std::int64_t iz = iz0; iz <= iz1; ++iz) {
-                const auto it = cells_.find(key_of(ix, iz));
-                if (it == cells_.end()) {
-                    continue;
-                }
-                for (const GridSlot* s : it->second) {
-                    visit(s->owner);
+        const float pad = cell_ / 2;
+        const std::int64_t ix0 = std::max(cell_of(box.x0 - pad), ox_);
+        const std::int64_t ix1 = std::min(cell_of(box.x1 + pad), ox_ + nx_ - 1);
+        const std::int64_t iz0 = std::max(cell_of(box.z0 - pad), oz_);
+        const std::int64_t iz1 = std::min(cell_of(box.z1 + pad), oz_ + nz_ - 1);
+        for (std::int64_t iz = iz0; iz <= iz1; ++iz) {
+            const std::int64_t row = (iz - oz_) * nx_ - ox_;
+            for (std::int64_t ix = ix0; ix <= ix1; ++ix) {
+                for (const Entry& e : cells_[static_cast<std::size_t>(row + ix)]) {
+                    if (e.box.meets(box)) {
+                        visit(e.handle);
+                    }
                 }
             }
         }
@@ -77,8 +83,18 @@ public:
     std::size_t size() const { return count_; }
 
 private:
+    struct Entry {
+        GridBox box;
+        std::uint32_t handle;
+    };
+    // Where a handle's item is filed: its cell (-1: the large list) and its index there.
+    struct Place {
+        std::int64_t cell = -1;
+        std::int32_t index = -1;
+    };
+
     std::int64_t cell_of(float v) const {
-        // Far-off and non-finite positions share the outermost cells rather than overflow a key.
+        // Far-off and non-finite positions share the outermost cells rather than overflow.
         constexpr float limit = 1e9f;
         const float c = v * inv_;
         if (!(c > -limit)) {
@@ -90,18 +106,32 @@ private:
         const auto i = static_cast<std::int64_t>(c);  // toward zero; floor below
         return static_cast<float>(i) > c ? i - 1 : i;
     }
-    void refile(GridSlot& slot, float x, float z, float bound);
-    static std::uint64_t key_of(std::int64_t ix, std::int64_t iz) {
-        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(ix)) << 32) |
-               static_cast<std::uint32_t>(iz);
+    // The index in cells_ of the cell of the box's centre, or -1 outside the window.
+    std::int64_t cell_index(const GridBox& b) const {
+        const std::int64_t ix = cell_of((b.x0 + b.x1) / 2) - ox_;
+        const std::int64_t iz = cell_of((b.z0 + b.z1) / 2) - oz_;
+        return ix >= 0 && ix < nx_ && iz >= 0 && iz < nz_ ? iz * nx_ + ix : -1;
     }
-    void file(GridSlot& slot, std::uint64_t key, bool large);
-    void unfile(GridSlot& slot);
+    // Whether the box reaches no more than half a cell from its centre (NaN bounds do not fit).
+    bool fits(const GridBox& b) const { return b.x1 - b.x0 <= cell_ && b.z1 - b.z0 <= cell_; }
+    // Grows the window to take in the cell of the box's centre, unless that would pass
+    // max_cells; the box's cell index afterwards (-1 when it stays outside).
+    std::int64_t reach(const GridBox& b);
+    std::vector<Entry>& list(const Place& p) {
+        return p.cell < 0 ? large_ : cells_[static_cast<std::size_t>(p.cell)];
+    }
+    const std::vector<Entry>& list(const Place& p) const {
+        return p.cell < 0 ? large_ : cells_[static_cast<std::size_t>(p.cell)];
+    }
+    void unfile(Place& p);
 
     float cell_;
     float inv_;
-    std::unordered_map<std::uint64_t, std::vector<GridSlot*>> cells_;
-    std::vector<GridSlot*> large_;
+    std::vector<Place> places_;  // by handle
+    // The window's first cell and its size, in cells; cells_ holds it row by row (z, then x).
+    std::int64_t ox_ = 0, oz_ = 0, nx_ = 0, nz_ = 0;
+    std::vector<std::vector<Entry>> cells_;
+    std::vector<Entry> large_;
     std::size_t count_ = 0;
 };
 

@@ -69,53 +69,42 @@ btDefaultCollisionConstructionInfo pool_sizes();
 
 }  // namespace physics_detail
 
-struct PhysicsWorld::Proxy {
-    // Kept together with the colliders and objects (see object_pool.h): the step walks them in
-    // the order they were made.
-    static void* operator new(std::size_t size) { return object_pool::allocate(size); }
-    static void operator delete(void* p, std::size_t size) noexcept {
-        object_pool::release(p, size);
-    }
-
-    // What each step's sync reads comes first, together: thousands of these are walked a step.
+// What each step reads of a registered collider, kept densely in the order of the world's slots
+// (PhysicsWorld::states_): thousands of these are walked a step, front to back. The rest of a
+// collider's place in the world (its Bullet objects) is its Proxy, in the same slot.
+struct PhysicsWorld::State {
     Collider* collider = nullptr;
     GameObject* go = nullptr;
     Transform* transform = nullptr;  // its object's, which lives as long as the object
-    Rigidbody* body = nullptr;
     // The object of the rigid body whose hierarchy this collider belongs to (its own object's body
     // or the nearest ancestor's), or null. Colliders sharing one never meet.
     GameObject* owner = nullptr;
-    std::unique_ptr<btCollisionObject> object;  // a btRigidBody when `body`
-    // What the Bullet object was built from; a change rebuilds it.
-    Vec3 size{0, 0, 0};
-    Vec3 scale{0, 0, 0};
-    Vec3 offset{0, 0, 0};  // scaled centre
-    // The object's pose as last written to or read from Bullet.
-    Vec3 pos{NAN, NAN, NAN};
-    Quat rot{1, 0, 0, 0};
     // The transform's change stamp when `pos`, `rot` and `scale` were read: while it holds, the
     // pose is not read again.
     std::uint64_t seen = 0;
-    float mass = 0;
-    btScalar bound = 0;  // radius of the shape's bounding sphere about its centre
+    // The first step whose trigger pairs see its present pose and shape: a pair of two colliders
+    // that both changed before this step overlaps now exactly when it did at the last step.
+    std::uint64_t changed = 0;
+    std::uint32_t handle = 0;
+    std::uint32_t id = 0;  // registration order, never reused
     bool trigger = false;
     bool level = false;
+    bool body = false;  // the shape of a rigid body
     bool kinematic = false;
     bool linked = false;  // in Bullet's world
     // Outside Bullet's world the Bullet object's pose is only written when something needs it
     // (a trigger test, a query, joining the world): a walking agent costs no matrix per step.
     bool stale = false;
-    bool broken = false;          // its size or data is unusable; retried when the size changes
-    GridSlot slot;                // in the grid of colliders (every collider but level geometry)
-    btVector3 aabb_min{0, 0, 0};  // its bounds (of the shape's bounding sphere) at the last sync
-    btVector3 aabb_max{0, 0, 0};
-    std::uint32_t id = 0;
-    int trigger_slot = -1;        // index in the list of triggers the grid holds
-    std::uint64_t near_step = 0;  // a solid moving collider: last step a dynamic body was near
-    std::unique_ptr<btCollisionShape> shape;
-    std::unique_ptr<btTriangleIndexVertexArray> mesh;
-    std::vector<float> mesh_vertices;
-    std::vector<int> mesh_indices;
+    bool broken = false;  // its size or data is unusable; retried when the size changes
+    bool filed = false;   // in the grid of colliders (every collider but level geometry)
+    // The object's pose as last written to or read from Bullet.
+    Vec3 pos{NAN, NAN, NAN};
+    Quat rot{1, 0, 0, 0};
+    // What the Bullet object was built from; a change rebuilds it.
+    Vec3 size{0, 0, 0};
+    Vec3 scale{0, 0, 0};
+    Vec3 offset{0, 0, 0};  // scaled centre
+    float mass = 0;
 
     bool dynamic() const { return body && !kinematic; }
     // Level geometry and rigid bodies live in Bullet's world; the other colliders only in the
@@ -128,6 +117,31 @@ struct PhysicsWorld::Proxy {
     }
 };
 
+struct PhysicsWorld::Proxy {
+    // Kept together with the colliders and objects (see object_pool.h).
+    static void* operator new(std::size_t size) { return object_pool::allocate(size); }
+    static void operator delete(void* p, std::size_t size) noexcept {
+        object_pool::release(p, size);
+    }
+
+    std::uint32_t handle = 0;  // its State is states_[slot_of_[handle]]
+    Rigidbody* body = nullptr;
+    // Copies of its State's, for Bullet's pair filter and the queries, which start from a Bullet
+    // object: kept equal by PhysicsWorld::set_owner and registration.
+    GameObject* go = nullptr;
+    GameObject* owner = nullptr;
+    Collider* collider = nullptr;
+    bool trigger = false;
+    std::unique_ptr<btCollisionObject> object;  // a btRigidBody when `body`
+    btScalar bound = 0;           // radius of the shape's bounding sphere about its centre
+    int trigger_slot = -1;        // index in the list of triggers
+    std::uint64_t near_step = 0;  // a solid moving collider: last step a dynamic body was near
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btTriangleIndexVertexArray> mesh;
+    std::vector<float> mesh_vertices;
+    std::vector<int> mesh_indices;
+};
+
 namespace physics_detail {
 
 inline PhysicsWorld::Proxy* proxy_of(const btCollisionObject* o) {
@@ -135,10 +149,10 @@ inline PhysicsWorld::Proxy* proxy_of(const btCollisionObject* o) {
 }
 
 // Brings the Bullet object's pose up to the collider's.
-inline void pose(PhysicsWorld::Proxy& p) {
-    if (p.stale) {
-        p.object->setWorldTransform(btTransform(bt(p.rot), bt(p.pos + p.rot * p.offset)));
-        p.stale = false;
+inline void pose(PhysicsWorld::State& s, PhysicsWorld::Proxy& p) {
+    if (s.stale) {
+        p.object->setWorldTransform(btTransform(bt(s.rot), bt(s.pos + s.rot * s.offset)));
+        s.stale = false;
     }
 }
 
@@ -179,28 +193,15 @@ struct PhysicsWorld::Bullet {
     bool reporting = false;
     std::vector<std::uint32_t> gone;  // colliders that left the world during the reports
 
-    // Every collider but level geometry, filed by where it is: trigger pairs and promotions are
-    // found here, so colliders that move without a body never touch Bullet's broadphase.
+    // Every collider but level geometry, filed by handle where it is: trigger pairs and
+    // promotions are found here, so colliders that move without a body never touch Bullet's
+    // broadphase.
     ColliderGrid grid;
-    std::vector<Proxy*> hits;      // scratch for grid queries
-    std::vector<Proxy*> triggers;  // the grid's triggers
-    std::vector<Proxy*> promoted;  // solid moving colliders now in Bullet's world
-    std::vector<Proxy*> bodies;    // rigid bodies in the world, gathered by each step's sync
-    std::vector<std::pair<Proxy*, Proxy*>> overlapping;  // this step's trigger pairs
-
-    // The grid's colliders whose bounds meet the box.
-    const std::vector<Proxy*>& query(const btVector3& lo, const btVector3& hi) {
-        hits.clear();
-        grid.query(lo.x(), lo.z(), hi.x(), hi.z(), [&](void* owner) {
-            auto* p = static_cast<Proxy*>(owner);
-            if (p->aabb_min.x() <= hi.x() && lo.x() <= p->aabb_max.x() &&
-                p->aabb_min.y() <= hi.y() && lo.y() <= p->aabb_max.y() &&
-                p->aabb_min.z() <= hi.z() && lo.z() <= p->aabb_max.z()) {
-                hits.push_back(p);
-            }
-        });
-        return hits;
-    }
+    std::vector<std::uint32_t> hits;      // scratch for grid queries: slots
+    std::vector<std::uint32_t> triggers;  // handles of the grid's triggers
+    std::vector<std::uint32_t> promoted;  // handles of solid moving colliders in Bullet's world
+    std::vector<std::uint32_t> bodies;    // slots of rigid bodies, gathered by each step's sync
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> overlapping;  // this step's pairs: slots
 };
 
 }  // namespace viza

@@ -182,8 +182,9 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
 
 // The query's layers and trigger choice, and the colliders it starts in: a cast from inside a
 // collider (the camera's from inside the player) must not stop at once. Colliders outside
-// Bullet's world are looked up in the grid.
-QueryFilter query_filter(PhysicsWorld::Bullet& d, Vec3 origin, float radius,
+// Bullet's world are looked up in the grid (`grid_near`: the slots of those near a box).
+template <class GridNear>
+QueryFilter query_filter(PhysicsWorld::Bullet& d, GridNear&& grid_near, Vec3 origin, float radius,
                          std::uint32_t layer_mask, bool include_triggers) {
     QueryFilter filter;
     filter.mask = layer_mask;
@@ -194,12 +195,13 @@ QueryFilter query_filter(PhysicsWorld::Bullet& d, Vec3 origin, float radius,
     overlaps.reach = radius + touch_slop;
     const btVector3 r(overlaps.reach, overlaps.reach, overlaps.reach);
     d.broadphase.aabbTest(overlaps.origin - r, overlaps.origin + r, overlaps);
-    for (PhysicsWorld::Proxy* p : d.query(overlaps.origin - r, overlaps.origin + r)) {
-        if (!p->linked && p->object) {
-            pose(*p);
-            overlaps.consider(p->object.get());
-        }
-    }
+    grid_near(overlaps.origin - r, overlaps.origin + r,
+              [&](PhysicsWorld::State& st, PhysicsWorld::Proxy& p) {
+                  if (!st.linked && p.object) {
+                      pose(st, p);
+                      overlaps.consider(p.object.get());
+                  }
+              });
     return filter;
 }
 
@@ -226,8 +228,8 @@ bool PhysicsWorld::query_ready(Vec3 origin, Vec3 direction, float length, float 
     }
     // The first query of a frame sees the colliders where their objects are now.
     if (synced_frame_ != engine_.time().frame_count()) {
-        for (auto& p : proxies_) {
-            sync(*p, false);
+        for (std::size_t s = 0; s < states_.size(); ++s) {
+            sync(s, false);
         }
         synced_frame_ = engine_.time().frame_count();
     }
@@ -249,23 +251,28 @@ std::optional<RaycastHit> PhysicsWorld::sphere_cast(Vec3 origin, float radius, V
     }
     const Vec3 dir = direction / len;
     const Vec3 end = origin + dir * max_distance;
-    const QueryFilter filter = query_filter(*bt_, origin, radius, layer_mask, include_triggers);
+    const auto grid_near = [this](const btVector3& lo, const btVector3& hi, auto&& visit) {
+        for (const std::uint32_t s : near(lo, hi)) {
+            visit(states_[s], *proxies_[s]);
+        }
+    };
+    const QueryFilter filter =
+        query_filter(*bt_, grid_near, origin, radius, layer_mask, include_triggers);
     btSphereShape sphere(radius);
     const btTransform from(btQuaternion::getIdentity(), bt(origin));
     const btTransform to(btQuaternion::getIdentity(), bt(end));
     SweepCallback cb(bt(origin), bt(end), filter);
     bt_->world.convexSweepTest(&sphere, from, to, cb, 0);
     const btVector3 r(radius, radius, radius);
-    const std::vector<Proxy*> near =
-        bt_->query(bt(glm::min(origin, end)) - r, bt(glm::max(origin, end)) + r);
-    for (Proxy* p : near) {
-        if (!p->linked && p->object && filter.wants(p->object.get())) {
-            pose(*p);
-            btCollisionWorld::objectQuerySingle(&sphere, from, to, p->object.get(),
-                                                p->object->getCollisionShape(),
-                                                p->object->getWorldTransform(), cb, 0);
-        }
-    }
+    grid_near(bt(glm::min(origin, end)) - r, bt(glm::max(origin, end)) + r,
+              [&](State& st, Proxy& p) {
+                  if (!st.linked && p.object && filter.wants(p.object.get())) {
+                      pose(st, p);
+                      btCollisionWorld::objectQuerySingle(&sphere, from, to, p.object.get(),
+                                                          p.object->getCollisionShape(),
+                                                          p.object->getWorldTransform(), cb, 0);
+                  }
+              });
     if (!cb.hasHit()) {
         return std::nullopt;
     }
@@ -280,21 +287,24 @@ std::optional<RaycastHit> PhysicsWorld::ray_cast(Vec3 origin, Vec3 direction, fl
         return std::nullopt;
     }
     const Vec3 end = origin + direction / len * max_distance;
-    const QueryFilter filter = query_filter(*bt_, origin, 0, layer_mask, include_triggers);
+    const auto grid_near = [this](const btVector3& lo, const btVector3& hi, auto&& visit) {
+        for (const std::uint32_t s : near(lo, hi)) {
+            visit(states_[s], *proxies_[s]);
+        }
+    };
+    const QueryFilter filter =
+        query_filter(*bt_, grid_near, origin, 0, layer_mask, include_triggers);
     RayCallback cb(bt(origin), bt(end), filter);
     bt_->world.rayTest(bt(origin), bt(end), cb);
     const btTransform from(btQuaternion::getIdentity(), bt(origin));
     const btTransform to(btQuaternion::getIdentity(), bt(end));
-    const std::vector<Proxy*> near =
-        bt_->query(bt(glm::min(origin, end)), bt(glm::max(origin, end)));
-    for (Proxy* p : near) {
-        if (!p->linked && p->object && filter.wants(p->object.get())) {
-            pose(*p);
-            btCollisionWorld::rayTestSingle(from, to, p->object.get(),
-                                            p->object->getCollisionShape(),
-                                            p->object->getWorldTransform(), cb);
+    grid_near(bt(glm::min(origin, end)), bt(glm::max(origin, end)), [&](State& st, Proxy& p) {
+        if (!st.linked && p.object && filter.wants(p.object.get())) {
+            pose(st, p);
+            btCollisionWorld::rayTestSingle(from, to, p.object.get(), p.object->getCollisionShape(),
+                                            p.object->getWorldTransform(), cb);
         }
-    }
+    });
     if (!cb.hasHit()) {
         return std::nullopt;
     }

@@ -13,54 +13,75 @@ using namespace physics_detail;
 // --- registration ---------------------------------------------------------------------------
 
 void PhysicsWorld::add(Collider& c) {
-    if (c.proxy_index_ >= 0) {
+    if (c.world_) {
         return;
     }
-    auto p = std::make_unique<Proxy>();
-    p->collider = &c;
-    p->go = &c.game_object();
-    p->transform = &p->go->transform();
-    p->id = next_id_++;
+    std::uint32_t handle;
+    if (!free_handles_.empty()) {
+        handle = free_handles_.back();
+        free_handles_.pop_back();
+    } else {
+        handle = static_cast<std::uint32_t>(slot_of_.size());
+        slot_of_.push_back(no_slot);
+    }
+    const std::size_t s = states_.size();
+    slot_of_[handle] = static_cast<std::uint32_t>(s);
+    State& st = states_.emplace_back();
+    auto& p = *proxies_.emplace_back(std::make_unique<Proxy>());
+    st.collider = p.collider = &c;
+    st.go = p.go = &c.game_object();
+    st.transform = &st.go->transform();
+    st.handle = p.handle = handle;
+    st.id = next_id_++;
     if (!c.trigger && !c.is_level_geometry()) {
         auto* rb = c.game_object().get_component<Rigidbody>();
         if (rb && rb->live_ && !rb->shape_) {
-            p->body = rb;
+            p.body = rb;
+            st.body = true;
             rb->shape_ = &c;
             c.body_ = rb;
         }
     }
-    p->owner = body_owner(*p->go);
-    c.proxy_index_ = static_cast<int>(proxies_.size());
+    set_owner(s, body_owner(*st.go));
+    c.handle_ = handle;
     c.world_ = this;
-    Proxy& ref = *p;
-    proxies_.push_back(std::move(p));
-    if (build(ref)) {
-        link(ref);
+    if (build(s)) {
+        link(s);
     }
 }
 
 void PhysicsWorld::remove(Collider& c) {
-    const int index = c.proxy_index_;
-    if (index < 0 || c.world_ != this) {
+    if (c.world_ != this) {
         return;
     }
-    Proxy& p = *proxies_[static_cast<std::size_t>(index)];
-    unlink(p);
-    drop_pairs(p.id);
+    const std::uint32_t handle = c.handle_;
+    const std::size_t s = slot_of(handle);
+    unlink(s);
+    drop_pairs(states_[s].id);
     if (bt_->reporting) {
-        bt_->gone.push_back(p.id);
+        bt_->gone.push_back(states_[s].id);
     }
-    if (p.body) {
-        p.body->shape_ = nullptr;
+    if (Rigidbody* body = proxies_[s]->body) {
+        body->shape_ = nullptr;
     }
     c.body_ = nullptr;
-    c.proxy_index_ = -1;
+    c.handle_ = ~0u;
     c.world_ = nullptr;
-    if (static_cast<std::size_t>(index) + 1 != proxies_.size()) {
-        proxies_[static_cast<std::size_t>(index)] = std::move(proxies_.back());
-        proxies_[static_cast<std::size_t>(index)]->collider->proxy_index_ = index;
+    // The last slot moves into this one; its handle follows it there.
+    if (s + 1 != states_.size()) {
+        states_[s] = states_.back();
+        proxies_[s] = std::move(proxies_.back());
+        slot_of_[states_[s].handle] = static_cast<std::uint32_t>(s);
     }
+    states_.pop_back();
     proxies_.pop_back();
+    slot_of_[handle] = no_slot;
+    free_handles_.push_back(handle);
+}
+
+void PhysicsWorld::set_owner(std::size_t s, GameObject* owner) {
+    states_[s].owner = owner;
+    proxies_[s]->owner = owner;
 }
 
 void PhysicsWorld::bodies_changed(GameObject& go) {
@@ -75,7 +96,7 @@ void PhysicsWorld::bodies_changed(GameObject& go) {
         body_objects_.erase(it);
     }
     for (Collider* c : go.get_components<Collider>()) {
-        if (c->proxy_index_ >= 0) {
+        if (c->world_ == this) {
             remove(*c);
             add(*c);
         }
@@ -96,73 +117,127 @@ GameObject* PhysicsWorld::body_owner(GameObject& go) const {
 }
 
 std::vector<Collider*> PhysicsWorld::level_colliders() const {
-    std::vector<Collider*> out;
-    for (const auto& p : proxies_) {
+    std::vector<std::pair<std::uint32_t, Collider*>> found;
+    for (const State& st : states_) {
         // The collider's own flags: scene code may have set them since the last step.
-        if (p->collider->is_level_geometry() && !p->collider->trigger) {
-            out.push_back(p->collider);
+        if (st.collider->is_level_geometry() && !st.collider->trigger) {
+            found.emplace_back(st.id, st.collider);
         }
     }
     // Registration order, not slot order, so the same scene always gives the same mesh.
-    std::sort(out.begin(), out.end(), [this](Collider* a, Collider* b) {
-        return proxies_[static_cast<std::size_t>(a->proxy_index_)]->id <
-               proxies_[static_cast<std::size_t>(b->proxy_index_)]->id;
-    });
+    std::sort(found.begin(), found.end());
+    std::vector<Collider*> out;
+    out.reserve(found.size());
+    for (const auto& [id, c] : found) {
+        out.push_back(c);
+    }
     return out;
 }
 
 // --- Bullet objects -------------------------------------------------------------------------
 
-void PhysicsWorld::link(Proxy& p) {
+// The bounds of the collider's bounding sphere at its pose.
+// The bounds of the collider's shape where it stands: spheres, capsules and boxes by their
+// reach along each world axis, anything else by its bounding sphere. A millimetre is added
+// round them, so a pair whose shapes just touch is never lost to rounding.
+static GridBox bounds_of(const PhysicsWorld::State& st, const PhysicsWorld::Proxy& p) {
+    constexpr btScalar slack = 1e-3f;
+    btTransform pose = p.object->getWorldTransform();
+    if (!st.dynamic()) {
+        pose.setOrigin(bt(st.offset == Vec3(0, 0, 0) ? st.pos : st.pos + st.rot * st.offset));
+    }
+    const btCollisionShape& shape = *p.shape;
+    btVector3 reach(p.bound, p.bound, p.bound);
+    switch (shape.getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE:
+            break;
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+            if (!st.dynamic()) {
+                pose.setRotation(bt(st.rot));
+            }
+            const btScalar r = capsule.getRadius();
+            reach = (pose.getBasis().getColumn(capsule.getUpAxis()) * capsule.getHalfHeight())
+                        .absolute() +
+                    btVector3(r, r, r);
+            break;
+        }
+        case BOX_SHAPE_PROXYTYPE: {
+            if (!st.dynamic()) {
+                pose.setRotation(bt(st.rot));
+            }
+            const btVector3 half = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+            const btMatrix3x3 a = pose.getBasis().absolute();
+            reach = btVector3(a[0].dot(half), a[1].dot(half), a[2].dot(half));
+            break;
+        }
+        default:
+            break;
+    }
+    reach += btVector3(slack, slack, slack);
+    const btVector3 lo = pose.getOrigin() - reach, hi = pose.getOrigin() + reach;
+    return {lo.x(), lo.y(), lo.z(), hi.x(), hi.y(), hi.z()};
+}
+
+void PhysicsWorld::link(std::size_t s) {
+    State& st = states_[s];
+    Proxy& p = *proxies_[s];
     if (!p.object) {
         return;
     }
-    if (!p.level && !p.slot.filed()) {
-        bounds(p);
-        p.slot.owner = &p;
-        const btVector3 c = (p.aabb_min + p.aabb_max) / 2;
-        bt_->grid.insert(p.slot, c.x(), c.z(), p.bound);
-        if (p.trigger) {
+    if (!st.level && !st.filed) {
+        bt_->grid.insert(st.handle, bounds_of(st, p));
+        st.filed = true;
+        if (st.trigger) {
             p.trigger_slot = static_cast<int>(bt_->triggers.size());
-            bt_->triggers.push_back(&p);
+            bt_->triggers.push_back(st.handle);
         }
     }
-    if (p.resident()) {
-        enter_bullet(p);
+    if (st.resident()) {
+        enter_bullet(s);
     }
 }
 
-void PhysicsWorld::unlink(Proxy& p) {
-    leave_bullet(p);
-    bt_->grid.remove(p.slot);
+void PhysicsWorld::unlink(std::size_t s) {
+    State& st = states_[s];
+    Proxy& p = *proxies_[s];
+    leave_bullet(s);
+    if (st.filed) {
+        bt_->grid.remove(st.handle);
+        st.filed = false;
+    }
     if (p.trigger_slot >= 0) {
         auto& list = bt_->triggers;
-        const auto slot = static_cast<std::size_t>(p.trigger_slot);
-        list[slot] = list.back();
-        list[slot]->trigger_slot = p.trigger_slot;
+        const auto i = static_cast<std::size_t>(p.trigger_slot);
+        list[i] = list.back();
+        proxies_[slot_of(list[i])]->trigger_slot = p.trigger_slot;
         list.pop_back();
         p.trigger_slot = -1;
     }
 }
 
-void PhysicsWorld::enter_bullet(Proxy& p) {
-    if (p.linked || !p.object) {
+void PhysicsWorld::enter_bullet(std::size_t s) {
+    State& st = states_[s];
+    Proxy& p = *proxies_[s];
+    if (st.linked || !p.object) {
         return;
     }
-    pose(p);
+    pose(st, p);
     if (p.body) {
-        bt_->world.addRigidBody(static_cast<btRigidBody*>(p.object.get()), p.group(), -1);
+        bt_->world.addRigidBody(static_cast<btRigidBody*>(p.object.get()), st.group(), -1);
     } else {
-        bt_->world.addCollisionObject(p.object.get(), p.group(), -1);
+        bt_->world.addCollisionObject(p.object.get(), st.group(), -1);
     }
-    p.linked = true;
-    if (!p.resident()) {
-        bt_->promoted.push_back(&p);
+    st.linked = true;
+    if (!st.resident()) {
+        bt_->promoted.push_back(st.handle);
     }
 }
 
-void PhysicsWorld::leave_bullet(Proxy& p) {
-    if (!p.linked) {
+void PhysicsWorld::leave_bullet(std::size_t s) {
+    State& st = states_[s];
+    Proxy& p = *proxies_[s];
+    if (!st.linked) {
         return;
     }
     if (p.body) {
@@ -170,52 +245,46 @@ void PhysicsWorld::leave_bullet(Proxy& p) {
     } else {
         bt_->world.removeCollisionObject(p.object.get());
     }
-    p.linked = false;
-    if (!p.resident()) {
-        std::erase(bt_->promoted, &p);
+    st.linked = false;
+    if (!st.resident()) {
+        std::erase(bt_->promoted, st.handle);
     }
 }
 
 // Keeps the grid's filing of a collider that moved.
-void PhysicsWorld::refile(Proxy& p) {
-    if (!p.slot.filed()) {
-        return;
+void PhysicsWorld::refile(std::size_t s) {
+    const State& st = states_[s];
+    if (st.filed) {
+        bt_->grid.move(st.handle, bounds_of(st, *proxies_[s]));
     }
-    bounds(p);
-    const btVector3 c = (p.aabb_min + p.aabb_max) / 2;
-    bt_->grid.move(p.slot, c.x(), c.z(), p.bound);
 }
 
-void PhysicsWorld::bounds(Proxy& p) {
-    btVector3 centre;
-    if (p.dynamic()) {
-        centre = p.object->getWorldTransform().getOrigin();
-    } else {
-        centre = bt(p.offset == Vec3(0, 0, 0) ? p.pos : p.pos + p.rot * p.offset);
-    }
-    const btVector3 r(p.bound, p.bound, p.bound);
-    p.aabb_min = centre - r;
-    p.aabb_max = centre + r;
+const std::vector<std::uint32_t>& PhysicsWorld::near(const btVector3& lo, const btVector3& hi) {
+    auto& hits = bt_->hits;
+    hits.clear();
+    bt_->grid.query({lo.x(), lo.y(), lo.z(), hi.x(), hi.y(), hi.z()},
+                    [&](std::uint32_t handle) { hits.push_back(slot_of_[handle]); });
+    return hits;
 }
 
 namespace {
 
 // Stage 1: the Bullet shape of the collider at the proxy's size and scale, or null with the
 // reason in `why` (mesh data that cannot be used).
-std::unique_ptr<btCollisionShape> make_shape(PhysicsWorld::Proxy& p, const Collider& c,
-                                             std::string& why) {
-    const Vec3 s = glm::abs(p.scale);
+std::unique_ptr<btCollisionShape> make_shape(const PhysicsWorld::State& st, PhysicsWorld::Proxy& p,
+                                             const Collider& c, std::string& why) {
+    const Vec3 s = glm::abs(st.scale);
     std::unique_ptr<btCollisionShape> shape;
     switch (c.kind()) {
         case ShapeKind::sphere:
-            shape = std::make_unique<btSphereShape>(dim(p.size.x) *
+            shape = std::make_unique<btSphereShape>(dim(st.size.x) *
                                                     std::max({s.x, s.y, s.z, min_size}));
             break;
         case ShapeKind::capsule: {
-            const int axis = std::clamp(static_cast<int>(p.size.z), 0, 2);
+            const int axis = std::clamp(static_cast<int>(st.size.z), 0, 2);
             const float r =
-                dim(p.size.x) * std::max({s[(axis + 1) % 3], s[(axis + 2) % 3], min_size});
-            const float h = std::max(dim(p.size.y) * s[axis] - 2 * r, min_size);
+                dim(st.size.x) * std::max({s[(axis + 1) % 3], s[(axis + 2) % 3], min_size});
+            const float h = std::max(dim(st.size.y) * s[axis] - 2 * r, min_size);
             if (axis == 0) {
                 shape = std::make_unique<btCapsuleShapeX>(r, h);
             } else if (axis == 1) {
@@ -226,8 +295,8 @@ std::unique_ptr<btCollisionShape> make_shape(PhysicsWorld::Proxy& p, const Colli
             break;
         }
         case ShapeKind::box: {
-            const Vec3 half{dim(p.size.x * s.x) / 2, dim(p.size.y * s.y) / 2,
-                            dim(p.size.z * s.z) / 2};
+            const Vec3 half{dim(st.size.x * s.x) / 2, dim(st.size.y * s.y) / 2,
+                            dim(st.size.z * s.z) / 2};
             shape = std::make_unique<btBoxShape>(bt(half));
             break;
         }
@@ -249,7 +318,7 @@ std::unique_ptr<btCollisionShape> make_shape(PhysicsWorld::Proxy& p, const Colli
                     why = "a vertex is not finite";
                     return nullptr;
                 }
-                const Vec3 w = v * p.scale;
+                const Vec3 w = v * st.scale;
                 p.mesh_vertices.insert(p.mesh_vertices.end(), {w.x, w.y, w.z});
             }
             p.mesh_indices = mc.indices;
@@ -281,7 +350,8 @@ btScalar bounding_radius(const btCollisionShape& shape) {
 }
 
 // Stage 3: the Bullet object at `pose`: a rigid body for a collider that is a body's shape.
-std::unique_ptr<btCollisionObject> make_object(const PhysicsWorld::Proxy& p, const Collider& c,
+std::unique_ptr<btCollisionObject> make_object(const PhysicsWorld::State& st,
+                                               const PhysicsWorld::Proxy& p, const Collider& c,
                                                const btTransform& pose) {
     if (p.body) {
         float mass = p.body->mass;
@@ -289,17 +359,17 @@ std::unique_ptr<btCollisionObject> make_object(const PhysicsWorld::Proxy& p, con
             mass = 1;
         }
         btVector3 inertia(0, 0, 0);
-        if (!p.kinematic) {
+        if (!st.kinematic) {
             p.shape->calculateLocalInertia(mass, inertia);
         }
-        btRigidBody::btRigidBodyConstructionInfo info(p.kinematic ? 0 : mass, nullptr,
+        btRigidBody::btRigidBodyConstructionInfo info(st.kinematic ? 0 : mass, nullptr,
                                                       p.shape.get(), inertia);
         info.m_startWorldTransform = pose;
         info.m_friction = c.friction;
         info.m_rollingFriction = 0;
         info.m_restitution = 0;
         auto rb = std::make_unique<btRigidBody>(info);
-        if (p.kinematic) {
+        if (st.kinematic) {
             rb->setCollisionFlags(rb->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
         }
         return rb;
@@ -313,60 +383,69 @@ std::unique_ptr<btCollisionObject> make_object(const PhysicsWorld::Proxy& p, con
 
 }  // namespace
 
-bool PhysicsWorld::build(Proxy& p) {
-    Collider& c = *p.collider;
-    Transform& t = c.transform();
+bool PhysicsWorld::build(std::size_t s) {
+    State& st = states_[s];
+    Proxy& p = *proxies_[s];
+    Collider& c = *st.collider;
+    Transform& t = *st.transform;
     p.object.reset();
     p.shape.reset();
     p.mesh.reset();
-    p.size = c.local_size();
-    p.scale = t.lossy_scale();
-    p.trigger = c.trigger;
-    p.level = c.is_level_geometry();
-    if (p.body && (p.trigger || p.level)) {
+    st.size = c.local_size();
+    st.scale = t.lossy_scale();
+    st.trigger = p.trigger = c.trigger;
+    st.level = c.is_level_geometry();
+    if (p.body && (st.trigger || st.level)) {
         p.body->shape_ = nullptr;
         p.body = nullptr;
+        st.body = false;
         c.body_ = nullptr;
     }
-    p.kinematic = p.body && p.body->is_kinematic;
-    p.mass = p.body ? p.body->mass : 0.0f;
-    p.broken = true;
+    st.kinematic = p.body && p.body->is_kinematic;
+    st.mass = p.body ? p.body->mass : 0.0f;
+    st.broken = true;
+    st.changed = pairs_step();
     const auto fail = [&](const std::string& why) {
-        engine_.log().error(std::string(c.type_name()) + " on \"" + object_path(*p.go) +
+        engine_.log().error(std::string(c.type_name()) + " on \"" + object_path(*st.go) +
                             "\" stays out of the physics world: " + why);
         return false;
     };
-    if (!finite(p.size) || !finite(p.scale) || !finite(c.center)) {
+    if (!finite(st.size) || !finite(st.scale) || !finite(c.center)) {
         return fail("its size, scale or centre is not finite");
     }
-    p.offset = c.center * p.scale;
+    st.offset = c.center * st.scale;
     std::string why;
-    p.shape = make_shape(p, c, why);
+    p.shape = make_shape(st, p, c, why);
     if (!p.shape) {
         return fail(why);
     }
     p.bound = bounding_radius(*p.shape);
     const Vec3 pos = t.position();
     const Quat rot = t.rotation();
-    btTransform pose(bt(rot), bt(pos + rot * p.offset));
-    p.object = make_object(p, c, pose);
-    if (p.dynamic()) {
+    btTransform pose(bt(rot), bt(pos + rot * st.offset));
+    p.object = make_object(st, p, c, pose);
+    if (st.dynamic()) {
         // A body rebuilt (resized, switched between kinematic and dynamic) keeps its motion.
         auto* rb = static_cast<btRigidBody*>(p.object.get());
         rb->setLinearVelocity(bt(p.body->velocity_));
         rb->setAngularVelocity(bt(p.body->angular_velocity_));
     }
-    if (p.trigger) {
+    if (st.trigger) {
         p.object->setCollisionFlags(p.object->getCollisionFlags() |
                                     btCollisionObject::CF_NO_CONTACT_RESPONSE);
     }
-    p.object->setActivationState(DISABLE_DEACTIVATION);
+    // Rigid bodies never sleep. Everything else in Bullet's world (level geometry, solid
+    // colliders near a body) is left asleep, so that Bullet's step does not recompute the bounds
+    // of every wall it holds: the sync refreshes those of one that moved (PhysicsWorld::sync).
+    // A sleeping object still meets every body, which is always awake.
+    p.object->setActivationState(p.body ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
     p.object->setUserPointer(&p);
-    p.pos = pos;
-    p.rot = rot;
-    p.seen = t.change_stamp();
-    p.stale = false;
-    p.broken = false;
+    st.pos = pos;
+    st.rot = rot;
+    st.seen = t.change_stamp();
+    st.changed = pairs_step();
+    st.stale = false;
+    st.broken = false;
     return true;
 }
 

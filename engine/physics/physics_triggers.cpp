@@ -13,33 +13,41 @@ using namespace physics_detail;
 void PhysicsWorld::find_trigger_pairs() {
     auto& d = *bt_;
     d.overlapping.clear();
-    for (Proxy* t : d.triggers) {
-        if (t->broken || !t->object) {
+    for (const std::uint32_t handle : d.triggers) {
+        const std::size_t ts = slot_of(handle);
+        if (states_[ts].broken || !proxies_[ts]->object) {
             continue;
         }
-        const std::vector<Proxy*>& near = d.query(t->aabb_min, t->aabb_max);
-        for (Proxy* c : near) {
+        const GridBox box = d.grid.box(handle);
+        const btVector3 lo(box.x0, box.y0, box.z0), hi(box.x1, box.y1, box.z1);
+        for (const std::uint32_t cs : near(lo, hi)) {
+            State& t = states_[ts];
+            State& c = states_[cs];
             // Two triggers meet once, from the side with the smaller id.
-            if (c == t || (c->trigger && c->id < t->id) || c->broken || c->go == t->go ||
-                (t->owner && t->owner == c->owner)) {
+            if (cs == ts || (c.trigger && c.id < t.id) || c.broken || c.go == t.go ||
+                (t.owner && t.owner == c.owner)) {
                 continue;
             }
-            if (c->aabb_min.x() > t->aabb_max.x() || c->aabb_max.x() < t->aabb_min.x() ||
-                c->aabb_min.y() > t->aabb_max.y() || c->aabb_max.y() < t->aabb_min.y() ||
-                c->aabb_min.z() > t->aabb_max.z() || c->aabb_max.z() < t->aabb_min.z()) {
-                continue;
+            bool overlap;
+            if (t.changed < step_ && c.changed < step_) {
+                // Neither has moved or changed since the last step's test: the same answer.
+                const auto it = d.pairs.find(pair_key(t.id, c.id));
+                overlap = it != d.pairs.end() && it->second.step + 1 == step_;
+            } else {
+                ++trigger_tests_;
+                pose(t, *proxies_[ts]);
+                pose(c, *proxies_[cs]);
+                overlap = shapes_overlap(*proxies_[ts]->object, *proxies_[cs]->object);
             }
-            ++trigger_tests_;
-            pose(*t);
-            pose(*c);
-            if (shapes_overlap(*t->object, *c->object)) {
-                d.overlapping.emplace_back(t->id < c->id ? t : c, t->id < c->id ? c : t);
+            if (overlap) {
+                d.overlapping.emplace_back(t.id < c.id ? ts : cs, t.id < c.id ? cs : ts);
             }
         }
     }
     // Reports go out in the order of the pairs' ids, whatever order the grid found them in.
-    std::sort(d.overlapping.begin(), d.overlapping.end(), [](const auto& x, const auto& y) {
-        return pair_key(x.first->id, x.second->id) < pair_key(y.first->id, y.second->id);
+    std::sort(d.overlapping.begin(), d.overlapping.end(), [this](const auto& x, const auto& y) {
+        return pair_key(states_[x.first].id, states_[x.second].id) <
+               pair_key(states_[y.first].id, states_[y.second].id);
     });
 }
 
@@ -47,14 +55,16 @@ void PhysicsWorld::report_triggers(std::uint64_t step) {
     auto& pairs = bt_->pairs;
     auto& events = bt_->events;
     events.clear();
-    for (auto [a, b] : bt_->overlapping) {
+    for (const auto& [sa, sb] : bt_->overlapping) {
+        const State& a = states_[sa];
+        const State& b = states_[sb];
         auto [it, inserted] = pairs.try_emplace(
-            pair_key(a->id, b->id), Bullet::Pair{a->id, b->id, step, a->collider, b->collider});
+            pair_key(a.id, b.id), Bullet::Pair{a.id, b.id, step, a.collider, b.collider});
         if (inserted) {
-            events.push_back({a->collider, b->collider, a->id, b->id, Engine::TriggerPhase::enter});
+            events.push_back({a.collider, b.collider, a.id, b.id, Engine::TriggerPhase::enter});
         } else if (it->second.step != step) {
             it->second.step = step;
-            events.push_back({a->collider, b->collider, a->id, b->id, Engine::TriggerPhase::stay});
+            events.push_back({a.collider, b.collider, a.id, b.id, Engine::TriggerPhase::stay});
         }
     }
     const std::size_t first_exit = events.size();

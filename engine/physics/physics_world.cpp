@@ -30,13 +30,15 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy
     } else if (!(both & group_dynamic)) {
         return false;
     }
-    auto* pa = proxy_of(static_cast<const btCollisionObject*>(a->m_clientObject));
-    auto* pb = proxy_of(static_cast<const btCollisionObject*>(b->m_clientObject));
+    const auto* pa = proxy_of(static_cast<const btCollisionObject*>(a->m_clientObject));
+    const auto* pb = proxy_of(static_cast<const btCollisionObject*>(b->m_clientObject));
     return pa && pb && pa->go != pb->go && (!pa->owner || pa->owner != pb->owner);
 }
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), bt_(std::make_unique<Bullet>()) {
     bt_->world.getPairCache()->setOverlapFilterCallback(&bt_->filter);
+    // Only awake objects (the rigid bodies) have their bounds refreshed by each step.
+    bt_->world.setForceUpdateAllAabbs(false);
     // Bounds of moving bodies stretch ahead of their motion, so one that moves steadily is
     // re-filed in the broadphase tree every few steps instead of nearly every step.
     bt_->broadphase.setVelocityPrediction(1.0f);
@@ -44,13 +46,14 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), bt_(std::make_uniq
 }
 
 PhysicsWorld::~PhysicsWorld() {
-    for (auto& p : proxies_) {
-        unlink(*p);
-        p->collider->proxy_index_ = -1;
-        p->collider->world_ = nullptr;
-        p->collider->body_ = nullptr;
-        if (p->body) {
-            p->body->shape_ = nullptr;
+    for (std::size_t s = 0; s < states_.size(); ++s) {
+        unlink(s);
+        Collider& c = *states_[s].collider;
+        c.handle_ = ~0u;
+        c.world_ = nullptr;
+        c.body_ = nullptr;
+        if (Rigidbody* body = proxies_[s]->body) {
+            body->shape_ = nullptr;
         }
     }
 }
@@ -70,116 +73,128 @@ void PhysicsWorld::set_gravity(Vec3 g) {
 
 // --- the step -------------------------------------------------------------------------------
 
-void PhysicsWorld::sync(Proxy& p, bool teleport_bodies) {
-    Collider& c = *p.collider;
-    Transform& t = *p.transform;
-    const std::uint64_t stamp = t.change_stamp();
-    const bool moved = stamp != p.seen;  // else the pose and scale are those read last
-    const Vec3 size = c.local_size();
-    const Vec3 scale = moved ? t.lossy_scale() : p.scale;
-    const bool level = c.is_level_geometry();
-    const bool kinematic = p.body && p.body->is_kinematic;
-    const float mass = p.body ? p.body->mass : 0.0f;
-    if (size != p.size || scale != p.scale || c.trigger != p.trigger || level != p.level ||
-        kinematic != p.kinematic || mass != p.mass || c.center * scale != p.offset) {
-        unlink(p);
-        if (build(p)) {
-            link(p);
+// Whether the collider's fields or scale no longer match what its Bullet object was built from.
+bool PhysicsWorld::needs_rebuild(const State& st, std::size_t s, bool moved) const {
+    const Collider& c = *st.collider;
+    const Rigidbody* body = proxies_[s]->body;
+    const Vec3 scale = moved ? st.transform->lossy_scale() : st.scale;
+    return c.local_size() != st.size || scale != st.scale || c.trigger != st.trigger ||
+           c.is_level_geometry() != st.level || (body && body->is_kinematic) != st.kinematic ||
+           (body ? body->mass : 0.0f) != st.mass || c.center * scale != st.offset;
+}
+
+void PhysicsWorld::sync(std::size_t s, bool teleport_bodies) {
+    State& st = states_[s];
+    const std::uint64_t stamp = st.transform->change_stamp();
+    const bool moved = stamp != st.seen;  // else the pose and scale are those read last
+    if (needs_rebuild(st, s, moved)) {
+        unlink(s);
+        if (build(s)) {
+            link(s);
         }
         return;
     }
-    if (p.broken || !p.object) {
+    if (st.broken || !proxies_[s]->object) {
         return;
     }
     if (teleport_bodies) {
         // Bodies come and go and objects change parents; the pair filter must see the current
         // hierarchy before the step makes new pairs. Relinking drops the pairs made under the old.
-        if (GameObject* owner = body_owner(*p.go); owner != p.owner) {
-            unlink(p);
-            p.owner = owner;
-            link(p);
+        if (GameObject* owner = body_owner(*st.go); owner != st.owner) {
+            unlink(s);
+            set_owner(s, owner);
+            link(s);
+            st.changed = pairs_step();
         }
     }
-    if (p.dynamic()) {
-        if (!teleport_bodies) {
-            return;  // between steps bodies stay where the last step left them
+    if (st.dynamic()) {
+        if (teleport_bodies) {
+            sync_body(s, moved, stamp);
         }
-        auto* rb = static_cast<btRigidBody*>(p.object.get());
-        Rigidbody& body = *p.body;
-        const Vec3 pos = moved ? t.position() : p.pos;
-        const Quat rot = moved ? t.rotation() : p.rot;
-        p.seen = stamp;
-        if (pos != p.pos || rot != p.rot) {
-            btTransform pose(bt(rot), bt(pos + rot * p.offset));
-            rb->setWorldTransform(pose);
-            rb->setInterpolationWorldTransform(pose);
-            p.pos = pos;
-            p.rot = rot;
-        }
-        if (body.velocity_set_) {
-            rb->setLinearVelocity(bt(body.velocity_));
-            body.velocity_set_ = false;
-        }
-        if (body.angular_velocity_set_) {
-            rb->setAngularVelocity(bt(body.angular_velocity_));
-            body.angular_velocity_set_ = false;
-        }
-        rb->setAngularFactor(btVector3(body.freeze_rotation_x ? 0.0f : 1.0f,
-                                       body.freeze_rotation_y ? 0.0f : 1.0f,
-                                       body.freeze_rotation_z ? 0.0f : 1.0f));
-        rb->setDamping(std::clamp(body.drag, 0.0f, 1.0f),
-                       std::clamp(body.angular_drag, 0.0f, 1.0f));
-        rb->setFriction(c.friction);
-        if (body.use_gravity) {
-            rb->setFlags(rb->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
-            rb->setGravity(bt(gravity_));
-        } else {
-            rb->setFlags(rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
-            rb->setGravity(btVector3(0, 0, 0));
-        }
-        if (body.force_ != Vec3(0, 0, 0) && finite(body.force_)) {
-            rb->applyCentralForce(bt(body.force_));
-        }
-        body.force_ = Vec3(0, 0, 0);
-        refile(p);  // wherever the last step or the teleport left it
-        return;
+        return;  // between steps bodies stay where the last step left them
     }
     if (!moved) {
         return;
     }
-    p.seen = stamp;
-    const Vec3 pos = t.position();
-    const Quat rot = t.rotation();
-    if (pos != p.pos || rot != p.rot) {
-        p.pos = pos;
-        p.rot = rot;
-        p.stale = true;
-        if (p.linked) {
-            pose(p);
+    st.seen = stamp;
+    const Vec3 pos = st.transform->position();
+    const Quat rot = st.transform->rotation();
+    if (pos != st.pos || rot != st.rot) {
+        st.pos = pos;
+        st.rot = rot;
+        st.stale = true;
+        st.changed = pairs_step();
+        if (st.linked) {
+            pose(st, *proxies_[s]);
         }
         if (teleport_bodies) {
             ++moved_;
         }
-        if (p.linked && !teleport_bodies) {
-            // Between steps (a query): Bullet refreshes bounds only inside its own step.
-            bt_->world.updateSingleAabb(p.object.get());
+        if (st.linked && (!teleport_bodies || !st.body)) {
+            // Bullet refreshes the bounds of bodies only, and only inside its own step.
+            bt_->world.updateSingleAabb(proxies_[s]->object.get());
         }
-        refile(p);
+        refile(s);
     }
+}
+
+// A dynamic body before the step: teleported where its transform was moved from outside, and
+// given what its Rigidbody asked for since the last step.
+void PhysicsWorld::sync_body(std::size_t s, bool moved, std::uint64_t stamp) {
+    State& st = states_[s];
+    Proxy& p = *proxies_[s];
+    auto* rb = static_cast<btRigidBody*>(p.object.get());
+    Rigidbody& body = *p.body;
+    const Vec3 pos = moved ? st.transform->position() : st.pos;
+    const Quat rot = moved ? st.transform->rotation() : st.rot;
+    st.seen = stamp;
+    if (pos != st.pos || rot != st.rot) {
+        btTransform pose(bt(rot), bt(pos + rot * st.offset));
+        rb->setWorldTransform(pose);
+        rb->setInterpolationWorldTransform(pose);
+        st.pos = pos;
+        st.rot = rot;
+        st.changed = pairs_step();
+    }
+    if (body.velocity_set_) {
+        rb->setLinearVelocity(bt(body.velocity_));
+        body.velocity_set_ = false;
+    }
+    if (body.angular_velocity_set_) {
+        rb->setAngularVelocity(bt(body.angular_velocity_));
+        body.angular_velocity_set_ = false;
+    }
+    rb->setAngularFactor(btVector3(body.freeze_rotation_x ? 0.0f : 1.0f,
+                                   body.freeze_rotation_y ? 0.0f : 1.0f,
+                                   body.freeze_rotation_z ? 0.0f : 1.0f));
+    rb->setDamping(std::clamp(body.drag, 0.0f, 1.0f), std::clamp(body.angular_drag, 0.0f, 1.0f));
+    rb->setFriction(st.collider->friction);
+    if (body.use_gravity) {
+        rb->setFlags(rb->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        rb->setGravity(bt(gravity_));
+    } else {
+        rb->setFlags(rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        rb->setGravity(btVector3(0, 0, 0));
+    }
+    if (body.force_ != Vec3(0, 0, 0) && finite(body.force_)) {
+        rb->applyCentralForce(bt(body.force_));
+    }
+    body.force_ = Vec3(0, 0, 0);
+    refile(s);  // wherever the last step or the teleport left it
 }
 
 void PhysicsWorld::sync_all() {
     bt_->bodies.clear();
     moved_ = 0;
-    for (std::size_t i = proxies_.size(); i-- > 0;) {
-        Proxy& p = *proxies_[i];
-        if (p.go->is_destroying() || !p.collider->is_active_and_enabled()) {
-            remove(*p.collider);
+    for (std::size_t s = states_.size(); s-- > 0;) {
+        const State& st = states_[s];
+        if (st.go->is_destroying() || !st.collider->is_active_and_enabled()) {
+            remove(*st.collider);
             continue;
         }
-        sync(p, true);
-        if (p.body && p.linked) {
-            bt_->bodies.push_back(&p);
+        sync(s, true);
+        if (states_[s].body && states_[s].linked) {
+            bt_->bodies.push_back(static_cast<std::uint32_t>(s));
         }
     }
 }
@@ -188,49 +203,57 @@ void PhysicsWorld::sync_all() {
 // Bullet's world (so its contacts see them), the others leave it.
 void PhysicsWorld::promote_near_bodies(float dt) {
     auto& d = *bt_;
-    for (Proxy* body : d.bodies) {
-        if (!body->dynamic()) {
+    for (const std::uint32_t b : d.bodies) {
+        const State& body = states_[b];
+        if (!body.dynamic()) {
             continue;
         }
-        const auto* rb = static_cast<const btRigidBody*>(body->object.get());
+        const auto* rb = static_cast<const btRigidBody*>(proxies_[b]->object.get());
         const btScalar reach = body_reach + rb->getLinearVelocity().length() * dt;
         const btVector3 r(reach, reach, reach);
-        const std::vector<Proxy*> near = d.query(body->aabb_min - r, body->aabb_max + r);
-        for (Proxy* c : near) {
-            if (c->trigger || c->resident() || c->broken || c->go == body->go ||
-                (body->owner && body->owner == c->owner)) {
+        const GridBox& box = d.grid.box(body.handle);
+        const btVector3 lo(box.x0, box.y0, box.z0), hi(box.x1, box.y1, box.z1);
+        for (const std::uint32_t c : near(lo - r, hi + r)) {
+            State& other = states_[c];
+            if (other.trigger || other.resident() || other.broken || other.go == body.go ||
+                (body.owner && body.owner == other.owner)) {
                 continue;
             }
-            c->near_step = step_;
-            enter_bullet(*c);
+            proxies_[c]->near_step = step_;
+            enter_bullet(c);
         }
     }
     for (std::size_t i = d.promoted.size(); i-- > 0;) {
-        if (d.promoted[i]->near_step != step_) {
-            leave_bullet(*d.promoted[i]);
+        const std::size_t s = slot_of(d.promoted[i]);
+        if (proxies_[s]->near_step != step_) {
+            leave_bullet(s);
         }
     }
 }
 
 void PhysicsWorld::fixed_step(float dt) {
     ++step_;
+    stepping_ = true;
     sync_all();
     promote_near_bodies(dt);
     // Trigger overlaps are judged where everything stands before the step moves the bodies.
     find_trigger_pairs();
+    stepping_ = false;
     bt_->world.stepSimulation(dt, 0, dt);
-    for (Proxy* pp : bt_->bodies) {
-        Proxy& p = *pp;
+    for (const std::uint32_t s : bt_->bodies) {
+        State& st = states_[s];
+        Proxy& p = *proxies_[s];
         auto* rb = static_cast<btRigidBody*>(p.object.get());
-        if (p.dynamic()) {
+        if (st.dynamic()) {
             const btTransform& pose = rb->getWorldTransform();
             const Quat rot = quat(pose.getRotation());
-            Transform& t = p.go->transform();
+            Transform& t = *st.transform;
             t.set_rotation(rot);
-            t.set_position(vec(pose.getOrigin()) - rot * p.offset);
-            p.pos = t.position();
-            p.rot = t.rotation();
-            p.seen = t.change_stamp();
+            t.set_position(vec(pose.getOrigin()) - rot * st.offset);
+            st.pos = t.position();
+            st.rot = t.rotation();
+            st.seen = t.change_stamp();
+            st.changed = pairs_step();
         }
         p.body->velocity_ = vec(rb->getLinearVelocity());
         p.body->angular_velocity_ = vec(rb->getAngularVelocity());

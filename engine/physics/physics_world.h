@@ -9,6 +9,8 @@
 #include "engine/core/service.h"
 #include "engine/math/math.h"
 
+class btVector3;
+
 namespace viza {
 
 class TypeRegistry;
@@ -112,20 +114,33 @@ public:
     // A rigid body on `go` was switched on or off: its colliders re-register.
     void bodies_changed(GameObject& go);
 
+    struct State;
     struct Proxy;
     struct Bullet;
 
 private:
-    void sync(Proxy& p, bool teleport_bodies);
+    static constexpr std::uint32_t no_slot = ~0u;
+
+    // Slots: a registered collider's State and Proxy sit at the same index of states_ and
+    // proxies_; leaving, the last one moves into its slot. Its handle (kept by the collider)
+    // names it whatever its slot: slot_of_[handle].
+    std::size_t slot_of(std::uint32_t handle) const { return slot_of_[handle]; }
+    void sync(std::size_t s, bool teleport_bodies);
+    void sync_body(std::size_t s, bool moved, std::uint64_t stamp);
+    bool needs_rebuild(const State& st, std::size_t s, bool moved) const;
     void sync_all();
-    bool build(Proxy& p);
-    void link(Proxy& p);
-    void unlink(Proxy& p);
-    void enter_bullet(Proxy& p);
-    void leave_bullet(Proxy& p);
-    void refile(Proxy& p);
-    void bounds(Proxy& p);
+    // The first step whose trigger pairs see what changes now.
+    std::uint64_t pairs_step() const { return stepping_ ? step_ : step_ + 1; }
+    bool build(std::size_t s);
+    void link(std::size_t s);
+    void unlink(std::size_t s);
+    void enter_bullet(std::size_t s);
+    void leave_bullet(std::size_t s);
+    void refile(std::size_t s);
+    void set_owner(std::size_t s, GameObject* owner);
     void promote_near_bodies(float dt);
+    // Slots of the grid's colliders whose bounds meet the box (until the next call).
+    const std::vector<std::uint32_t>& near(const btVector3& lo, const btVector3& hi);
     void find_trigger_pairs();
     void drop_pairs(std::uint32_t id);
     GameObject* body_owner(GameObject& go) const;
@@ -135,10 +150,14 @@ private:
 
     Engine& engine_;
     std::unique_ptr<Bullet> bt_;
+    std::vector<State> states_;
     std::vector<std::unique_ptr<Proxy>> proxies_;
-    std::vector<GameObject*> body_objects_;  // objects with a live rigid body (compared only)
+    std::vector<std::uint32_t> slot_of_;       // by handle; no_slot for a free handle
+    std::vector<std::uint32_t> free_handles_;  // handed out again, most recently freed first
+    std::vector<GameObject*> body_objects_;    // objects with a live rigid body (compared only)
     std::uint32_t next_id_ = 1;
     std::uint64_t step_ = 0;
+    bool stepping_ = false;  // from the start of a step until its trigger pairs are found
     std::int64_t synced_frame_ = -1;
     int moved_ = 0;
     long trigger_tests_ = 0;

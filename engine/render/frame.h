@@ -83,15 +83,21 @@ struct FrameTrail {
 // first one per node of Model::mesh_nodes (where that node's rigid meshes are drawn), then for
 // each skin of Model::skins its joints' skinning matrices (skinning_matrices, engine/model/pose.h).
 // `model` is owned by the engine's ModelLibrary, which keeps every model it loaded until the
-// engine ends, so the pointer outlives the frame.
+// engine ends, so the pointer outlives the frame; so is `far`, the model's far level of detail
+// (ModelLibrary::far: the same nodes and skins, fewer triangles, posed by the same matrices), or
+// nullptr when it has none.
 struct FrameModel {
     const Model* model = nullptr;
+    const Model* far = nullptr;
     std::uint32_t first_matrix = 0;
     Color tint{1, 1, 1, 1};  // multiplies every material's colour
     float flash = 0;         // 0 to 1: how far the lit colour is drawn towards white
     // A ball around the posed model in world space (Model::bounds_* placed by the object).
     Vec3 bounds_center{0, 0, 0};
     float bounds_radius = 0;
+    // False for a model just outside the camera's view, whose shadow may still fall into it:
+    // drawn into the sun's shadow map only.
+    bool in_view = true;
 };
 
 // One particle of an effect's burst: a square facing the camera, `size` metres across, its alpha

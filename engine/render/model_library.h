@@ -26,6 +26,13 @@ public:
 
     // The model at `path` (relative to the assets folder, "models/viza.glb"), or nullptr.
     const Model* load(std::string_view path);
+    // The far level of detail of `full`, the model loaded from `path`: the file of the same name
+    // in a "far" folder beside it ("models/far/viza.glb"), for a renderer to draw where the model
+    // is a few dozen pixels tall and in the sun's shadow map. Posed with the full model's
+    // matrices, so it must have the same nodes (by name, in order), mesh nodes and skins; one
+    // that does not, or does not load, is refused with one error line (the full model is then
+    // drawn at every distance). nullptr without a file, which is no error.
+    const Model* far(std::string_view path, const Model& full);
 
     std::size_t loaded_count() const;
     // Bytes of vertex, index and image data over every model loaded.
@@ -35,6 +42,7 @@ private:
     std::filesystem::path assets_dir_;
     Log& log_;
     std::unordered_map<std::string, std::shared_ptr<const Model>> models_;  // nullptr: refused
+    std::unordered_map<std::string, std::shared_ptr<const Model>> far_;     // by the full path
 };
 
 }  // namespace viza

@@ -26,6 +26,8 @@ const Model* ModelRenderer::loaded() {
         looked_up_ = true;
         looked_up_path_ = model;
         model_ = model.empty() ? nullptr : RenderSystem::of(engine()).models().load(model);
+        far_looked_up_ = false;
+        far_ = nullptr;
         posed_frame_ = -1;
         clip_index_.clear();
         if (model_) {
@@ -33,6 +35,15 @@ const Model* ModelRenderer::loaded() {
         }
     }
     return model_;
+}
+
+const Model* ModelRenderer::loaded_far() {
+    const Model* full = loaded();
+    if (full && !far_looked_up_) {
+        far_looked_up_ = true;
+        far_ = RenderSystem::of(engine()).models().far(model, *full);
+    }
+    return far_;
 }
 
 std::span<const glm::mat4> ModelRenderer::node_matrices() {

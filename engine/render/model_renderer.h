@@ -42,6 +42,9 @@ public:
 
     // The model, loaded on the first call; nullptr when it is refused or no file is named.
     const Model* loaded();
+    // Its far level of detail (ModelLibrary::far), looked up on the first call; nullptr when
+    // there is none. Only drawing asks for it, so headless runs never load one.
+    const Model* loaded_far();
     // Every node's matrix in the model's space, in the pose of the current frame (computed at
     // most once a frame). Empty without a model.
     std::span<const glm::mat4> node_matrices();
@@ -63,6 +66,8 @@ private:
     double flash_seconds_ = 0;
 
     const Model* model_ = nullptr;
+    const Model* far_ = nullptr;
+    bool far_looked_up_ = false;
     bool looked_up_ = false;
     std::string looked_up_path_;
     Animator* animator_ = nullptr;

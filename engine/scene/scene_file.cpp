@@ -492,8 +492,10 @@ ObjectDesc prefab(Parser& parser, const std::string& file, const std::string& na
 
 }  // namespace
 
-SceneDesc parse_scene(std::string_view text, const std::string& file,
-                      const TypeRegistry& registry) {
+namespace {
+
+// The text as JSON, checked for the nesting depth and string lengths every later walk relies on.
+Json read_json(std::string_view text, const std::string& file) {
     Json root;
     try {
         root = Json::parse(text.begin(), text.end());
@@ -525,11 +527,36 @@ SceneDesc parse_scene(std::string_view text, const std::string& file,
                          " bytes, more than the " + std::to_string(scene_max_string_bytes) +
                          " a scene file may hold (\"" + cut_name(*s) + "\")");
     }
-    SceneDesc scene;
-    scene.file = file;
-    static const Json no_templates = Json::object();
-    const Json* templates = &no_templates;
-    const Json* prefabs = nullptr;
+    return root;
+}
+
+void check_navigation(const Json& section, const std::string& file) {
+    if (!section.is_object()) {
+        throw SceneError(file +
+                         ": field \"navigation\": expected an object of navigation settings");
+    }
+    for (const SceneNavigationBound& bound : scene_navigation_bounds) {
+        const auto it = section.find(bound.key);
+        if (it == section.end()) {
+            continue;
+        }
+        const std::string field = "field \"navigation." + std::string(bound.key) + "\": ";
+        if (!it->is_number()) {
+            throw SceneError(file + ": " + field + "expected a number, got " + brief(*it));
+        }
+        const double v = it->get<double>();
+        if (!(v > 0 && v <= bound.max)) {
+            throw SceneError(file + ": " + field + units(v) +
+                             " is outside the bound: above 0 and at most " + units(bound.max) +
+                             " " + std::string(bound.unit));
+        }
+    }
+}
+
+// The top-level keys: the scene's name, the templates and prefabs sections (returned for the
+// object parse), and every other section kept for the services, the navigation one checked.
+void read_sections(const Json& root, const std::string& file, SceneDesc& scene,
+                   const Json*& templates, const Json*& prefabs) {
     for (auto it = root.begin(); it != root.end(); ++it) {
         const std::string& key = it.key();
         if (key == "scene") {
@@ -548,9 +575,25 @@ SceneDesc parse_scene(std::string_view text, const std::string& file,
             }
             prefabs = &*it;
         } else if (key != "objects") {
+            if (key == "navigation") {
+                check_navigation(*it, file);
+            }
             scene.extra[key] = *it;
         }
     }
+}
+
+}  // namespace
+
+SceneDesc parse_scene(std::string_view text, const std::string& file,
+                      const TypeRegistry& registry) {
+    const Json root = read_json(text, file);
+    SceneDesc scene;
+    scene.file = file;
+    static const Json no_templates = Json::object();
+    const Json* templates = &no_templates;
+    const Json* prefabs = nullptr;
+    read_sections(root, file, scene, templates, prefabs);
     Parser parser(file, registry, *templates);
     if (auto objects = root.find("objects"); objects != root.end()) {
         if (!objects->is_array()) {

@@ -63,11 +63,30 @@ inline constexpr double scene_max_coordinate = 1e5;
 inline constexpr std::size_t scene_max_name_bytes = 256;     // an object's name or tag
 inline constexpr std::size_t scene_max_string_bytes = 4096;  // any string or key in the file
 
+// The "navigation" section (what the navigation mesh is built for, see NavSettings): each of
+// these keys, when given, holds a number above 0 and at most `max`. The mesh build derives its
+// voxel sizes and cell counts from them, so a value past the bound (an agent a kilometre tall, a
+// radius of 1e30) would overflow them or make a grid that never ends; it is refused here, before
+// the build sees it. The scenes of the game use a fraction of each bound. Other keys of the
+// section are the navigation service's to read.
+struct SceneNavigationBound {
+    std::string_view key;
+    double max;
+    std::string_view unit;
+};
+inline constexpr SceneNavigationBound scene_navigation_bounds[] = {
+    {"agent_radius", 5, "world units"},   // kept clear of walls
+    {"agent_height", 10, "world units"},  // headroom
+    {"step_height", 5, "world units"},    // highest ledge stepped up
+    {"max_slope", 90, "degrees"},         // steepest walkable floor
+};
+
 // Parses a scene file's text. Checks the JSON (errors give line and column), its nesting and the
 // limits above, the object keys, component types and field names against `registry`, and
 // expands templates (a missing one or a cycle is an error). Positions, rotations and scales must
 // be finite, and the geometry within scene_max_coordinate (one error naming the first object
-// beyond it, before the physics or navigation build could see it). Names in error messages are
+// beyond it, before the physics or navigation build could see it), and the "navigation" section an
+// object whose numbers keep scene_navigation_bounds. Names in error messages are
 // cut to a readable length. Field values and references are checked when the scene is built. Every
 // walk is bounded by the limits, so nothing here or in the builder recurses deeper than they allow.
 // Reads only `registry`, so it may run on a worker thread.

@@ -3,6 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/platform/application.h"
 #include "engine/ui/ui_system.h"
+#include "game/common/hud_paths.h"
 
 namespace viza {
 
@@ -14,13 +15,14 @@ void Joystick::describe(TypeInfo<Joystick>& t) {
 
 void Joystick::awake() {
     minHeight = 1500;
-    joystickImage = engine().find("joystickImage");
-    joystickBG = engine().find("joystickBG");
+    joystickImage = engine().find(hud::stick_knob.name());
+    joystickBG = engine().find(hud::stick_ring.name());
     maxDist = 231.8889f;
-    for (const char* name : {"joystickImage", "joystickBG"}) {
-        if (!engine().find(name)) {
+    for (const HudPath& part : {hud::stick_knob, hud::stick_ring}) {
+        if (!engine().find(part.name())) {
             engine().log().error(std::string("Joystick on \"") + game_object().name() +
-                                 "\": the scene has no active object named \"" + name + "\"");
+                                 "\": the scene has no active object named \"" +
+                                 std::string(part.name()) + "\"");
         }
     }
 }

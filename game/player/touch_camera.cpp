@@ -2,11 +2,12 @@
 
 #include "engine/core/engine.h"
 #include "engine/platform/application.h"
+#include "game/common/hud_paths.h"
 
 namespace viza {
 
 TouchCamera* TouchCamera::Instance(Engine& engine) {
-    GameObject* go = engine.find("TouchCamera");
+    GameObject* go = engine.find(hud::view_area.name());
     return go ? go->get_component<TouchCamera>() : nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 #include "game/common/game_sounds.h"
+#include "game/common/hud_paths.h"
 #include "game/common/tags.h"
 #include "game/menus/menu_controller.h"
 #include "game/progress/buy_button_script.h"
@@ -512,7 +513,7 @@ void CustomizationScript::StartBlockingStore() {
     if (PointsScript* store = PointsScript::instance.get()) {
         GameSounds::play(&store->game_object(), GameSound::not_enough_coins);
     }
-    ObjMenuContr = engine().find("UI Root");
+    ObjMenuContr = engine().find(hud::root.name());
     MenuContr = ObjMenuContr ? ObjMenuContr->get_component<MenuController>() : nullptr;
     if (MenuContr) {
         MenuContr->SetActiveStoreBlockButton();

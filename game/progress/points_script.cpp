@@ -10,6 +10,7 @@
 #include "engine/ui/widgets.h"
 #include "game/ads/ad_empty.h"
 #include "game/common/game_sounds.h"
+#include "game/common/hud_paths.h"
 #include "game/common/tags.h"
 #include "game/progress/customization_script.h"
 #include "game/progress/name_order.h"
@@ -110,8 +111,8 @@ void PointsScript::take_shop() {
 }
 
 void PointsScript::CoinCheck() {
-    Gold = engine().find("Gold");
-    GameObject* label = engine().find("GoldLabel");
+    Gold = engine().find(hud::gold.name());
+    GameObject* label = engine().find(hud::gold_label.name());
     if (label) {
         coins = label->get_component<UILabel>();
     }

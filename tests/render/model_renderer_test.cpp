@@ -93,7 +93,14 @@ TEST_F(ModelFrame, AModelOutOfViewIsLeftOutAndKeepsItsShapesHidden) {
     EXPECT_TRUE(build().models.empty());
     EXPECT_TRUE(frame_.shapes.empty());
     person->transform().set_position({-9, 0, 10});  // off to the left, yet partly in view
-    EXPECT_EQ(build().models.size(), 1u);
+    ASSERT_EQ(build().models.size(), 1u);
+    EXPECT_TRUE(frame_.models[0].in_view);
+    // Just outside the view: its shadow may fall into it, so it comes for the shadow map only.
+    const float radius = model->loaded()->bounds_radius;
+    ASSERT_GT(radius, 0.5f);
+    person->transform().set_position({-9 - 2 * radius, 0, 10});
+    ASSERT_EQ(build().models.size(), 1u);
+    EXPECT_FALSE(frame_.models[0].in_view);
     person->transform().set_position({-30, 0, 10});
     EXPECT_TRUE(build().models.empty());
 }
@@ -111,6 +118,56 @@ TEST_F(ModelFrame, ARefusedModelIsOneLineAndTheObjectKeepsItsShapes) {
     build();
     EXPECT_EQ(log_.errors(), 2);
     EXPECT_THAT(log_.lines()[1].text, HasSubstr("models/missing.glb"));
+}
+
+// A model's far level of detail (models/far/NAME) rides along in the frame when its skeleton is
+// the model's; a missing one is no error, a broken or mismatched one is one line, once, and the
+// model is drawn at every distance.
+TEST_F(ModelFrame, AFarLevelOfDetailRidesAlongWhenItsSkeletonIsTheModels) {
+    GlbWriter renamed = two_joint_skin();
+    renamed.gltf["nodes"][1]["name"] = "end";
+    GlbWriter extra = two_joint_skin();
+    extra.gltf["nodes"].push_back({{"name", "spare"}});
+    GlbWriter other_skin = two_joint_skin();
+    other_skin.gltf["skins"][0]["joints"] = {1, 0};
+    struct Case {
+        const char* far_bytes_name;
+        std::vector<std::uint8_t> far;  // empty: no far file
+        const char* line;               // nullptr: no error
+    };
+    const Case cases[] = {
+        {"none", {}, nullptr},
+        {"same", two_joint_skin().bytes(), nullptr},
+        {"renamed", renamed.bytes(), "models/far/renamed.glb: its node 1 is \"end\""},
+        {"extra", extra.bytes(), "models/far/extra.glb: it has 4 nodes, the model 3"},
+        {"other_skin", other_skin.bytes(), "its skin 0 has other joints than the model's"},
+        {"broken", {'g', 'l', 'T', 'F'}, "models/far/broken.glb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.far_bytes_name);
+        const std::string name = c.far_bytes_name;
+        dir_.write("models/" + name + ".glb", two_joint_skin().bytes());
+        if (!c.far.empty()) {
+            dir_.write("models/far/" + name + ".glb", c.far);
+        }
+        model->model = "models/" + name + ".glb";
+        const int errors = log_.errors();
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(build().models.size(), 1u);
+            const Model* far = frame_.models[0].far;
+            if (c.line || c.far.empty()) {
+                EXPECT_EQ(far, nullptr);
+            } else {
+                ASSERT_NE(far, nullptr);
+                EXPECT_EQ(far->file, "models/far/" + name + ".glb");
+            }
+        }
+        ASSERT_EQ(log_.errors(), errors + (c.line ? 1 : 0)) << "one line, once";
+        if (c.line) {
+            EXPECT_THAT(log_.lines().back().text, HasSubstr("far model refused"));
+            EXPECT_THAT(log_.lines().back().text, HasSubstr(c.line));
+        }
+    }
 }
 
 TEST_F(ModelFrame, TheControllersClipPosesTheModel) {

@@ -228,6 +228,29 @@ TEST_F(SceneFiles, BadFilesFailCleanlyAndKeepTheCurrentScene) {
         {"far_prefab",
          R"({"prefabs": {"Far": {"position": [1e6, 0, 0]}}})",
          {"\"Far\"", "beyond", "prefabs section"}},
+        // The navigation settings are bounded before the mesh build derives cell counts from
+        // them.
+        {"navigation_not_an_object",
+         R"({"navigation": [0.4]})",
+         {"field \"navigation\"", "object"}},
+        {"agent_radius_huge",
+         R"({"navigation": {"agent_radius": 1e30}})",
+         {"navigation.agent_radius", "1e+30 is outside", "at most 5 world units"}},
+        {"agent_height_huge",
+         R"({"navigation": {"agent_radius": 0.4, "agent_height": 2e9}})",
+         {"navigation.agent_height", "at most 10 world units"}},
+        {"step_height_zero",
+         R"({"navigation": {"step_height": 0}})",
+         {"navigation.step_height", "0 is outside", "above 0"}},
+        {"max_slope_steep",
+         R"({"navigation": {"max_slope": 91}})",
+         {"navigation.max_slope", "90 degrees"}},
+        {"max_slope_negative",
+         R"({"navigation": {"max_slope": -45}})",
+         {"navigation.max_slope", "-45"}},
+        {"agent_radius_text",
+         R"({"navigation": {"agent_radius": "wide"}})",
+         {"navigation.agent_radius", "expected a number", "\"wide\""}},
         // Names and strings have a length limit, and the error line shows only a long name's
         // start.
         {"long_name",
@@ -269,15 +292,18 @@ TEST_F(SceneFiles, BadFilesFailCleanlyAndKeepTheCurrentScene) {
 }
 
 // Right up to the bound is fine: a floor 1e5 wide at the origin, a child 5e4 out under a parent
-// 5e4 out the other way, a name of 256 bytes.
+// 5e4 out the other way, a name of 256 bytes, every navigation setting at its largest.
 TEST_F(SceneFiles, GeometryAndNamesUpToTheirLimitsLoad) {
     TempFolder dir;
     const auto file = dir.path() / "edge.json";
-    write_text(file, R"({"objects": [
+    write_text(
+        file,
+        R"({"navigation": {"agent_radius": 5, "agent_height": 10, "step_height": 5, "max_slope": 90},
+        "objects": [
         {"name": "Floor", "components": [{"type": "BoxCollider", "size": [100000, 1, 100000]}]},
         {"name": "Root", "position": [-50000, 0, 0], "children": [
             {"name": ")" +
-                         std::string(256, 'n') + R"(", "position": [0, 0, 50000]}]}]})");
+            std::string(256, 'n') + R"(", "position": [0, 0, 50000]}]}]})");
     EXPECT_TRUE(SceneManager::of(t.engine).load_file_now(file)) << t.log.lines().back().text;
     EXPECT_NE(t.engine.find("Floor"), nullptr);
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -11,11 +14,16 @@
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
 #include "engine/core/transform.h"
+#include "engine/model/model.h"
 #include "engine/render/camera.h"
+#include "engine/render/frame.h"
+#include "engine/render/gles/skinned_meshes.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/model_renderer.h"
+#include "engine/render/render_system.h"
 #include "engine/time/clock.h"
+#include "tests/support/real_game.h"
 #include "tests/window/xvfb.h"
 
 namespace viza::test {
@@ -32,7 +40,7 @@ protected:
             return;
         }
         EngineConfig config;
-        config.assets_dir = VIZA_SOURCE_DIR "/assets";
+        config.assets_dir = game_assets();
         config.clock = std::make_unique<SimulatedClock>();
         engine = make_game_engine(std::move(config), Options{});
         WindowSettings s;
@@ -183,6 +191,54 @@ TEST_P(CastPicture, ACharacterInAPropsShadowDarkens) {
     EXPECT_GT(shaded, 0) << "ambient keeps her visible";
 }
 
+// A character just outside the picture still casts her shadow into it: the low sun throws her
+// shadow across the ground in view, which darkens there (and is lit again once she walks off).
+TEST_P(CastPicture, ACharacterJustOutOfViewCastsHerShadowIntoIt) {
+    GameObject& viza = person("models/viza_default.glb", nullptr);
+    GameObject& sun = engine->create_object("Sun");
+    sun.transform().set_euler_angles({30, 90, 0});
+    Light& light = sun.add_component<Light>();
+    light.ambient = 0.3f;
+    light.shadows = true;
+    GameObject& ground_go = engine->create_object("Ground");
+    ground_go.transform().set_position({0, -0.05f, 2});
+    auto& ground = ground_go.add_component<MeshRenderer>();
+    ground.size = {20, 0.1f, 20};
+    ground.color = {0.8f, 0.8f, 0.8f, 1};
+    ground.cast_shadows = false;
+    const Vec3 way = sun.transform().forward();
+    ASSERT_GT(way.x, 0.5f);  // the light travels towards +x, her shadow too
+    viza.transform().set_position({-2.8f, 0, 0});
+    // Where the shadow of her chest (1.15 m up) lands, and a patch of ground there.
+    const Vec3 shade = Vec3(-2.8f, 1.15f, 0) + way * (1.15f / -way.y);
+    const ScreenPoint at = camera->world_to_screen(shade);
+    ASSERT_TRUE(at.ok());
+    ASSERT_GT(at.pixels.x, 5);
+    auto ground_brightness = [&] {
+        const auto& p = window->pixels();
+        float sum = 0;
+        for (int dy = -2; dy <= 2; ++dy) {
+            for (int dx = -2; dx <= 2; ++dx) {
+                const std::size_t i =
+                    (static_cast<std::size_t>(at.pixels.y + dy) * window->pixel_width() +
+                     static_cast<std::size_t>(at.pixels.x + dx)) *
+                    4;
+                sum += p[i + 1];
+            }
+        }
+        return sum / 25;
+    };
+    frames(2, "shadow_from_outside");
+    const Frame& f = RenderSystem::of(*engine).last_frame();
+    ASSERT_EQ(f.models.size(), 1u);
+    EXPECT_FALSE(f.models[0].in_view) << "she is outside the picture";
+    const float shaded = ground_brightness();
+    viza.transform().set_position({-30, 0, 0});
+    frames(2, "shadow_from_outside_gone");
+    const float open = ground_brightness();
+    EXPECT_LT(shaded, open * 0.8f) << "her shadow in view";
+}
+
 // A hit: the model is drawn white at once and fades back to its own colours when the flash is
 // over (frames of 1/60 s).
 TEST_P(CastPicture, AHitModelFlashesWhite) {
@@ -200,6 +256,34 @@ TEST_P(CastPicture, AHitModelFlashesWhite) {
     EXPECT_GT(fading, own + 10);
     frames(20, "flash_after");
     EXPECT_NEAR(brightness(body_lo, body_hi), own, 1);
+}
+
+// A character with a far level of detail is drawn with it once her bounding ball is less than
+// SkinnedMeshes::far_pixels tall on screen, and with her full model nearer (or with the eye
+// inside the ball, or without a far level).
+TEST(FarLevelOfDetail, TakesOverWhereTheCharacterIsSmallOnScreen) {
+    Model full, far;
+    Frame frame;
+    frame.height = 720;
+    frame.camera.projection = glm::perspective(glm::radians(60.0f), 16.0f / 9.0f, 0.1f, 200.0f);
+    frame.camera.view = glm::lookAt(Vec3(0, 1, 0), Vec3(0, 1, 1), Vec3(0, 1, 0));
+    FrameModel fm;
+    fm.model = &full;
+    fm.far = &far;
+    fm.bounds_radius = 1.0f;
+    // The ball's height on screen: 2 r / d of the half-height's tan(30 degrees), in pixels.
+    auto at = [&](float metres) {
+        fm.bounds_center = Vec3(0, 1, metres);
+        return gles::SkinnedMeshes::draws_far(frame, fm);
+    };
+    const float threshold = 720 / std::tan(glm::radians(30.0f)) / gles::SkinnedMeshes::far_pixels;
+    EXPECT_FALSE(at(threshold * 0.9f));
+    EXPECT_TRUE(at(threshold * 1.1f));
+    EXPECT_TRUE(at(60));
+    EXPECT_FALSE(at(0.5f)) << "the eye inside her ball";
+    EXPECT_FALSE(at(-20)) << "behind the eye";
+    fm.far = nullptr;
+    EXPECT_FALSE(at(60));
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, CastPicture,

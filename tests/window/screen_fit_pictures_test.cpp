@@ -14,6 +14,7 @@
 #include "engine/time/clock.h"
 #include "engine/ui/widgets.h"
 #include "game/menus/menu_controller.h"
+#include "tests/support/real_game.h"
 #include "tests/window/xvfb.h"
 
 namespace viza::test {
@@ -31,7 +32,7 @@ protected:
             return;
         }
         EngineConfig config;
-        config.assets_dir = VIZA_SOURCE_DIR "/assets";
+        config.assets_dir = game_assets();
         config.clock = std::make_unique<SimulatedClock>();
         engine = make_game_engine(std::move(config), Options{});
         WindowSettings s;
@@ -132,7 +133,7 @@ protected:
         }
     }
 
-    MenuController& menu() { return *engine->find("UI Root")->get_component<MenuController>(); }
+    MenuController& menu() { return *engine->find(hud::root)->get_component<MenuController>(); }
 
     std::unique_ptr<Engine> engine;
     std::unique_ptr<GameWindow> window;
@@ -150,7 +151,7 @@ TEST_F(ScreenFitPictures, MenuWardrobeAndSchoolAt4By3And21By9) {
     ASSERT_TRUE(SceneManager::of(*engine).load_now("MainScene"));
     engine->find_path("AdEmpty/CustomCanvas/RewardButton")->set_active(false);
     at_each_size("school");
-    engine->find_path("UI Root/GameOverPanel")->set_active(true);
+    engine->find_path(hud::game_over_panel)->set_active(true);
     at_each_size("game-over");
 }
 

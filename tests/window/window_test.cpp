@@ -19,6 +19,7 @@
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widget.h"
 #include "engine/ui/widgets.h"
+#include "tests/support/real_game.h"
 #include "tests/window/xvfb.h"
 
 namespace viza::test {
@@ -31,7 +32,7 @@ struct Rgb {
 // The game's engine on the source tree's assets, a simulated clock and a throwaway profile.
 std::unique_ptr<Engine> game_engine() {
     EngineConfig config;
-    config.assets_dir = VIZA_SOURCE_DIR "/assets";
+    config.assets_dir = game_assets();
     config.clock = std::make_unique<SimulatedClock>();
     return make_game_engine(std::move(config), Options{});
 }
@@ -116,11 +117,11 @@ protected:
         }
         return nullptr;
     }
-    Vec2 centre_of(const char* path) {
-        GameObject* go = engine->find(path);
-        Widget* w = go ? go->get_component<Widget>() : nullptr;
-        EXPECT_NE(w, nullptr) << path;
-        return w ? w->screen_rect().center() : Vec2(0, 0);
+    // Where a finger (or here the mouse) aims at `path`: the touch gestures' one rule.
+    Vec2 centre_of(std::string_view path) {
+        const TouchTarget target = touch_target(*engine, path);
+        EXPECT_TRUE(target) << target.error;
+        return target.point;
     }
     static void expect_near(Rgb got, Color want, float steps, const std::string& what) {
         EXPECT_NEAR(got.r, want.r * 255, steps) << what;
@@ -178,7 +179,7 @@ protected:
     template <class W>
     W& widget(const char* name, Vec2 hud_position, Vec2 size) {
         if (!root_) {
-            root_ = &engine->create_object("UI Root");
+            root_ = &engine->create_object(hud::root);
             root_->add_component<UIRoot>();
         }
         GameObject& go = engine->create_object(name, &root_->transform());
@@ -649,7 +650,7 @@ TEST_F(WindowTest, KeysMouseAndTouchReachTheGameAsTouches) {
     key(SDLK_w, true);
     frames(40);
     EXPECT_EQ(UiSystem::of(*engine).pressed_by(InputMapper::stick_finger),
-              engine->find("UI Root/UI/Joystick")->get_component<Widget>());
+              engine->find(hud::stick)->get_component<Widget>());
     key(SDLK_w, false);
     frames(2);
     EXPECT_GT(glm::distance(player->transform().position(), start), 0.5f);
@@ -659,14 +660,14 @@ TEST_F(WindowTest, KeysMouseAndTouchReachTheGameAsTouches) {
     key(SDLK_ESCAPE, false);
     frames(2);
     EXPECT_FLOAT_EQ(engine->time().time_scale(), 0.0f);
-    ASSERT_NE(engine->find("UI Root/MainMenu"), nullptr);
+    ASSERT_NE(engine->find(hud::main_menu), nullptr);
 
-    click(centre_of("UI Root/MainMenu/ResumeButton"));
+    click(centre_of(hud::resume_button));
     frames(2);
     EXPECT_FLOAT_EQ(engine->time().time_scale(), 1.0f);
-    EXPECT_EQ(engine->find("UI Root/MainMenu"), nullptr);
+    EXPECT_EQ(engine->find(hud::main_menu), nullptr);
 
-    const Vec2 pause = centre_of("UI Root/PauseMenu");
+    const Vec2 pause = centre_of(hud::pause_button);
     SDL_Event f{};
     f.type = SDL_FINGERDOWN;
     f.tfinger.fingerId = 777;
@@ -675,7 +676,7 @@ TEST_F(WindowTest, KeysMouseAndTouchReachTheGameAsTouches) {
     push(f);
     frames(1);
     EXPECT_EQ(UiSystem::of(*engine).pressed_by(1),
-              engine->find("UI Root/PauseMenu")->get_component<Widget>());  // finger 777 is 1
+              engine->find(hud::pause_button)->get_component<Widget>());  // finger 777 is 1
     f.type = SDL_FINGERUP;
     push(f);
     frames(2);
@@ -706,7 +707,7 @@ TEST_F(WindowTest, VirtualGameControllerDrivesTheStickAndTheAttackButton) {
     SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, 1);
     frames(2);
     EXPECT_EQ(UiSystem::of(*engine).pressed_by(InputMapper::attack_finger),
-              engine->find("UI Root/UI/AttackButton")->get_component<Widget>());
+              engine->find(hud::attack_button)->get_component<Widget>());
     SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, 0);
     frames(2);
     EXPECT_EQ(UiSystem::of(*engine).touch_count(), 0);
@@ -728,7 +729,7 @@ TEST_F(WindowTest, ResizeMinimiseAndClose) {
     EXPECT_EQ(window->pixel_width(), 800);
     EXPECT_EQ(static_cast<int>(window->pixels().size()), 800 * 600 * 4);
     // The HUD keeps 1500 units to the screen height.
-    const Widget* pause = engine->find("UI Root/PauseMenu")->get_component<Widget>();
+    const Widget* pause = engine->find(hud::pause_button)->get_component<Widget>();
     EXPECT_NEAR(pause->screen_rect().size().y, pause->size().y * 600 / 1500, 1e-3f);
 
     SDL_Event e{};

@@ -50,11 +50,11 @@ def by_height(controls):
 
 # -- the body ------------------------------------------------------------------------------
 class Body:
-    def __init__(self, sk, figure):
+    def __init__(self, sk, figure, builder=None):
         self.sk = sk
         self.s = sk.s
         self.figure = figure
-        self.b = ShapeBuilder()
+        self.b = builder or ShapeBuilder()
         self.hr = figure.get("head_r", 0.145)
         s = self.s
         # torso sections at 1.6 m: y, half width, half depth, depth offset

@@ -6,6 +6,8 @@
 - every state of each controller the character plays has a clip of that name, as long as the
   state (within a millisecond), and a looping state's clip ends on its first pose;
 - every joint weight set sums to 1 and names joints of the skin;
+- every character has a far level of detail (far/NAME.glb) with the same skeleton and skin, the
+  same height, no clips and fewer triangles;
 - props (wardrobe items, weapons) have no skin and no clips.
 
     python3 tools/cast/check_cast.py [MODELS_DIR]
@@ -105,6 +107,25 @@ def check_character(path, figure):
     return problems, high, sorted(clips)
 
 
+def triangles(doc):
+    return sum(doc["accessors"][p["indices"]]["count"] // 3
+               for m in doc["meshes"] for p in m["primitives"])
+
+
+def check_far(path, full_path, figure):
+    """The far level of detail is posed with the full model's skeleton and clips."""
+    problems, _, clips = check_character(path, dict(figure, controllers=[]))
+    doc, _ = read_glb(path)
+    full, _ = read_glb(full_path)
+    if clips:
+        problems.append("the far level of detail has clips")
+    if [n.get("name") for n in doc["nodes"]] != [n.get("name") for n in full["nodes"]]:
+        problems.append("the far level of detail's nodes are not the full model's")
+    if triangles(doc) >= triangles(full):
+        problems.append("the far level of detail is not coarser than the full model")
+    return problems
+
+
 def check_prop(path):
     doc, _ = read_glb(path)
     problems = []
@@ -126,6 +147,10 @@ def main(argv):
         for p in problems:
             print("    " + p)
         failed += bool(problems)
+        far = check_far(os.path.join(folder, "far", figure["name"] + ".glb"), path, figure)
+        for p in far:
+            print("    far/%s: %s" % (figure["name"], p))
+        failed += bool(far)
     props = [n for _, n, _ in cast.ACCESSORIES] + [n for n, _, _ in cast.GLASSES] + \
             [n for n, _, _ in cast.WEAPONS]
     for name in props:

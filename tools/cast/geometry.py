@@ -113,9 +113,21 @@ class Part:
 
 
 class ShapeBuilder:
-    def __init__(self):
+    """detail < 1 builds a coarser copy for far away (the renderer's far level of detail): every
+    ring count, segment and side count scaled by it (never below what keeps a shape closed and
+    round enough), and ellipsoids smaller than `smallest` metres across their largest radius
+    left out (a few pixels at that distance: the eyes' highlights, a thumb)."""
+
+    def __init__(self, detail=1.0, smallest=0.0):
         self.parts = {}  # material -> Part, in insertion order
         self.triangles = 0
+        self.detail = detail
+        self.smallest = smallest
+
+    def _n(self, count, least):
+        if self.detail >= 1.0:
+            return count
+        return max(least, min(count, int(round(count * self.detail))))
 
     def _part(self, material):
         if material not in self.parts:
@@ -177,6 +189,13 @@ class ShapeBuilder:
                   keep=None, lat_range=(-90.0, 90.0), bend=None):
         """An ellipsoid (a sphere when the radii agree) about centre. keep(point in the shape's
         own unrotated frame, relative to centre) drops triangles, e.g. the face under the hair."""
+        if max(abs(r) for r in radii) < self.smallest:
+            return
+        # A shape cut by keep() (a hair cap's face opening) keeps enough triangles for its edge
+        # to follow the cut; a head or a hair cap is not to turn into a few flat facets.
+        cut, big = keep is not None, max(abs(r) for r in radii) > 0.09
+        segments = self._n(segments, 12 if cut else 9 if big else 5)
+        stacks = self._n(stacks, 7 if cut else 6 if big else 3)
         lo, hi = lat_range
         rings_local = []
         for s in range(1, stacks):
@@ -207,6 +226,9 @@ class ShapeBuilder:
              rings_between=1, bulge=0.0):
         """A tapered tube from p0 to p1, with hemispherical ends where rounded says so.
         radii_z: the radius across the second axis at each end (flattened limbs)."""
+        sides = self._n(sides, 5)
+        rings_between = self._n(rings_between, 0)
+        cap_rings = (2, 1) if self.detail >= 1.0 else (1,)
         axis = normalize(sub(p1, p0))
         side = normalize(cross(axis, (0.0, 0.0, 1.0)) if abs(axis[2]) < 0.9
                          else cross(axis, (1.0, 0.0, 0.0)))
@@ -214,7 +236,7 @@ class ShapeBuilder:
         rz0, rz1 = radii_z if radii_z else (r0, r1)
         profile = []  # (point on axis, radius a, radius b)
         if rounded[0]:
-            for k in (2, 1):
+            for k in cap_rings:
                 ang = math.radians(30 * k)
                 profile.append((sub(p0, scale(axis, r0 * math.sin(ang) * 0.8)),
                                 r0 * math.cos(ang), rz0 * math.cos(ang)))
@@ -225,7 +247,7 @@ class ShapeBuilder:
             profile.append((lerp(p0, p1, t), (r0 + (r1 - r0) * t) * b,
                             (rz0 + (rz1 - rz0) * t) * b))
         if rounded[1]:
-            for k in (1, 2):
+            for k in reversed(cap_rings):
                 ang = math.radians(30 * k)
                 profile.append((add(p1, scale(axis, r1 * math.sin(ang) * 0.8)),
                                 r1 * math.cos(ang), rz1 * math.cos(ang)))
@@ -242,6 +264,7 @@ class ShapeBuilder:
                keep=None):
         """A body of horizontal elliptical sections, bottom to top: (y, rx, rz, cx, cz).
         Optional sixth value: front flattening (0..1) that squares the front half."""
+        segments = self._n(segments, 6)
         rings = []
         for sec in sections:
             y, rx, rz, cx, cz = sec[:5]
@@ -277,6 +300,7 @@ class ShapeBuilder:
     def torus(self, material, centre, radius, thickness, bind, rotation=None, segments=12,
               sides=4, arc=360.0):
         """A ring in the local x-y plane (axis along z) before rotation."""
+        segments = self._n(segments, 6)
         rings = []
         closed = arc >= 360.0
         count = segments if closed else segments + 1

@@ -18,6 +18,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cast  # noqa: E402
 import check_cast  # noqa: E402
 from body import Body  # noqa: E402
+from geometry import ShapeBuilder  # noqa: E402
 from gltf_writer import GlbWriter  # noqa: E402
 from skeleton import JOINT_NAMES, JOINTS, Skeleton, sample  # noqa: E402
 
@@ -63,9 +64,16 @@ def top_four(weights):
     return joints, ws + [0.0] * (4 - len(items))
 
 
-def write_character(figure, path):
+# The far level of detail: the same skeleton and skin, a third to a quarter of the triangles,
+# no clips (the game poses it with the full model's). What a character 20 m away shows.
+FAR_DETAIL = 0.4
+FAR_SMALLEST = 0.02
+
+
+def write_character(figure, path, far=False):
     sk = Skeleton(figure["height"])
-    builder = Body(sk, figure).build()
+    shapes = ShapeBuilder(FAR_DETAIL, FAR_SMALLEST) if far else ShapeBuilder()
+    builder = Body(sk, figure, shapes).build()
     w = GlbWriter()
     prims = primitives(builder, figure["mats"], w, skinned=True)
     # joints first (node i is joint i), then the mesh node
@@ -89,7 +97,7 @@ def write_character(figure, path):
     mesh_node = w.node({"name": figure["name"], "mesh": mesh, "skin": skin})
     w.doc["scenes"][0]["nodes"] = [0, mesh_node]
     clip_names = []
-    for clip in figure["clips"]():
+    for clip in [] if far else figure["clips"]():
         times, rot, trans = sample(clip, sk)
         channels = [(JOINT_NAMES.index(n), "rotation", v) for n, v in rot.items()]
         if trans:
@@ -113,6 +121,7 @@ def write_prop(name, builder, mats, path):
 def jobs():
     for figure in cast.characters():
         yield figure["name"], lambda p, s=figure: write_character(s, p)
+        yield "far/" + figure["name"], lambda p, s=figure: write_character(s, p, far=True)
     for index, name, _ in cast.ACCESSORIES:
         yield name, lambda p, i=index, n=name: write_prop(n, *cast.accessory(i), p)
     for name, _, colour in cast.GLASSES:
@@ -161,7 +170,7 @@ def main(argv):
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     outdir = argv[0] if argv else os.path.join(root, "assets", "models")
     only = set(argv[1:])
-    os.makedirs(outdir, exist_ok=True)
+    os.makedirs(os.path.join(outdir, "far"), exist_ok=True)
     total = 0
     for name, make in jobs():
         if only and name not in only:

@@ -217,6 +217,7 @@ void SkinnedMeshes::release() {
         }
     }
     gpu_.clear();
+    uploaded_bytes_ = 0;
     if (white_) {
         gl_.DeleteTextures(1, &white_);
         white_ = 0;
@@ -301,6 +302,7 @@ SkinnedMeshes::Gpu& SkinnedMeshes::upload(const Model& model) {
     gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER,
                    static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
                    GL_STATIC_DRAW);
+    uploaded_bytes_ += vertices.size() * sizeof(GpuVertex) + indices.size() * sizeof(std::uint32_t);
     const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
     auto offset = [](std::size_t bytes) { return reinterpret_cast<const void*>(bytes); };
     for (GLuint location = 0; location <= 5; ++location) {
@@ -326,6 +328,7 @@ SkinnedMeshes::Gpu& SkinnedMeshes::upload(const Model& model) {
         std::string why;
         if (decode_model_image(model.images[i], w, h, rgba, why)) {
             g.textures[i] = upload_rgba8_texture(gl_, w, h, rgba);
+            uploaded_bytes_ += rgba.size() * 4 / 3;
             if (!g.textures[i]) {
                 why = "the GL context refused it";
             }
@@ -374,10 +377,10 @@ void SkinnedMeshes::draw(const Frame& frame, const Shadow* shadow) {
     }
     gl_.ActiveTexture(GL_TEXTURE0);
     for (const FrameModel& fm : frame.models) {
-        if (!fm.model) {
+        if (!fm.model || !fm.in_view) {
             continue;
         }
-        const Model& model = *fm.model;
+        const Model& model = draws_far(frame, fm) ? *fm.far : *fm.model;
         auto it = gpu_.find(model.serial);
         Gpu& g = it != gpu_.end() ? it->second : upload(model);
         const glm::mat4* matrices = matrices_of(frame, fm);
@@ -394,6 +397,20 @@ void SkinnedMeshes::draw(const Frame& frame, const Shadow* shadow) {
         gl_.BindTexture(GL_TEXTURE_2D, 0);
         gl_.ActiveTexture(GL_TEXTURE0);
     }
+}
+
+bool SkinnedMeshes::draws_far(const Frame& frame, const FrameModel& fm) {
+    if (!fm.far) {
+        return false;
+    }
+    // How far in front of the eye the ball's centre is; a ball around the eye is near.
+    const float depth = -(frame.camera.view * Vec4(fm.bounds_center, 1)).z;
+    if (!(depth > fm.bounds_radius)) {
+        return false;
+    }
+    const float pixels = fm.bounds_radius / depth * std::abs(frame.camera.projection[1][1]) *
+                         static_cast<float>(frame.height);
+    return pixels < far_pixels;
 }
 
 const glm::mat4* SkinnedMeshes::matrices_of(const Frame& frame, const FrameModel& fm) {
@@ -461,9 +478,10 @@ void SkinnedMeshes::draw_depth(const Frame& frame, const glm::mat4& light_view_p
             gl_.UseProgram(depth_.id);
             gl_.UniformMatrix4fv(depth_.view_projection, 1, GL_FALSE, glm::value_ptr(m));
         }
-        auto it = gpu_.find(fm.model->serial);
-        Gpu& g = it != gpu_.end() ? it->second : upload(*fm.model);
-        draw_parts(*fm.model, g, matrices, depth_.joints, depth_.skinned, false);
+        const Model& model = fm.far ? *fm.far : *fm.model;
+        auto it = gpu_.find(model.serial);
+        Gpu& g = it != gpu_.end() ? it->second : upload(model);
+        draw_parts(model, g, matrices, depth_.joints, depth_.skinned, false);
     }
     gl_.BindVertexArray(0);
 }

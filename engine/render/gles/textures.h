@@ -10,7 +10,7 @@ namespace viza::gles {
 // How a texture is sampled.
 struct TextureOptions {
     bool repeat = true;   // false: clamp to the edge
-    bool mipmaps = true;  // trilinear filtering over a mip chain; false: plain linear
+    bool mipmaps = true;  // a mip chain, bilinear within the nearer level; false: plain linear
 };
 
 // Uploads `width` x `height` RGBA8 pixels (top row first, 4 bytes a pixel, rows packed) to a new

@@ -18,6 +18,7 @@
 #include "game/effects/self_removing_effect.h"
 #include "game/effects/tween_duration_setter.h"
 #include "game/game_types.h"
+#include "tests/support/real_game.h"
 #include "tests/support/temp_folder.h"
 
 namespace viza {
@@ -130,10 +131,7 @@ TEST(SelfRemovingEffect, AThousandCopiesOfAPrefabAllGoAgain) {
 }
 
 TEST(SelfRemovingEffect, EveryEffectTheShippedScenesSpawnRemovesItself) {
-    register_game_types(TypeRegistry::global());
-    EngineConfig config;
-    config.assets_dir = std::filesystem::path(VIZA_SOURCE_DIR) / "assets";
-    StandardEngine engine(std::move(config));
+    StandardEngine engine(test::real_game_config());
     for (const char* scene : {"MainScene"}) {
         SCOPED_TRACE(scene);
         ASSERT_TRUE(SceneManager::of(engine).load_now(scene));

@@ -10,6 +10,7 @@
 #include "game/menus/menu_controller.h"
 #include "game/progress/customization_script.h"
 #include "tests/core/recorder.h"
+#include "tests/support/real_game.h"
 
 namespace viza::test {
 namespace {
@@ -18,12 +19,7 @@ namespace {
 // every button on screen has a size and no two of them share a point.
 class SceneLayoutTest : public ::testing::Test {
 protected:
-    static EngineConfig config() {
-        register_game_types(TypeRegistry::global());
-        EngineConfig c;
-        c.assets_dir = std::filesystem::path(VIZA_SOURCE_DIR) / "assets";
-        return c;
-    }
+    static EngineConfig config() { return real_game_config(); }
     void expect_buttons_apart(const char* state) {
         SCOPED_TRACE(state);
         std::vector<ButtonBase*> shown;
@@ -65,7 +61,7 @@ protected:
         return n;
     }
     MenuController& menu() {
-        GameObject* root = t.engine.find("UI Root");
+        GameObject* root = t.engine.find(hud::root);
         EXPECT_NE(root, nullptr);
         return *root->get_component<MenuController>();
     }
@@ -96,14 +92,12 @@ TEST_F(SceneLayoutTest, MainMenuButtonsAreApartInTheMenuAndInTheWardrobe) {
 TEST_F(SceneLayoutTest, CoversLieInFrontOfWhatTheyCover) {
     ASSERT_TRUE(SceneManager::of(t.engine).load_now("MainMenuScene"));
     t.engine.frame();
-    auto button = [&](const char* path) {
-        GameObject* go = t.engine.find_path(path);
-        EXPECT_NE(go, nullptr) << path;
-        return go->get_component<UIButton>();
+    auto button = [&](std::string_view path) {
+        return object_at(t.engine, path).get_component<UIButton>();
     };
     menu().PressCostumazeMenu();
     menu().SetActiveStoreBlockButton();
-    UIButton* blocker = button("UI Root/BlockStoreButton");
+    UIButton* blocker = button(hud::store_blocker);
     t.engine.for_each_object([&](GameObject& go) {
         for (ButtonBase* b : go.get_components<ButtonBase>()) {
             if (b != blocker && go.active_in_hierarchy()) {
@@ -114,8 +108,8 @@ TEST_F(SceneLayoutTest, CoversLieInFrontOfWhatTheyCover) {
     menu().PressCloseStoreBlockButton();
     menu().PressBackToMainMenu();
     menu().PressMuteSound();
-    UIButton* mute = button("UI Root/MainMenu/MuteButton");
-    UIButton* unmute = button("UI Root/MainMenu/unMuteSprite");
+    UIButton* mute = button(hud::mute_button);
+    UIButton* unmute = button(hud::unmute_sprite);
     EXPECT_EQ(unmute->hud_rect().min, mute->hud_rect().min);
     EXPECT_EQ(unmute->hud_rect().max, mute->hud_rect().max);
     EXPECT_GT(unmute->depth(), mute->depth());

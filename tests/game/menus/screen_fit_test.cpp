@@ -22,6 +22,7 @@
 #include "game/menus/menu_controller.h"
 #include "game/progress/customization_script.h"
 #include "tests/core/recorder.h"
+#include "tests/support/real_game.h"
 
 namespace viza::test {
 namespace {
@@ -34,8 +35,8 @@ const std::pair<int, int> screens[] = {{1024, 768},  {1280, 720},  {1920, 1080},
 // Covers by design: the knob sits on its ring, and the unmute button takes the mute button's
 // place while the sound is off.
 const std::set<std::pair<std::string, std::string>> deliberate_covers = {
-    {"UI Root/UI/Joystick/joystickBG", "UI Root/UI/Joystick/joystickImage"},
-    {"UI Root/MainMenu/MuteButton", "UI Root/MainMenu/unMuteSprite"},
+    {hud::stick_ring, hud::stick_knob},
+    {hud::mute_button, hud::unmute_sprite},
     {"UI Root/ProgressBar/Foreground", "UI Root/ProgressBar/Thumb"},
 };
 
@@ -67,12 +68,7 @@ bool drawn(const Widget& w) {
 // scenes a player can reach, on every screen of the list.
 class ScreenFitTest : public ::testing::Test {
 protected:
-    static EngineConfig config() {
-        register_game_types(TypeRegistry::global());
-        EngineConfig c;
-        c.assets_dir = std::filesystem::path(VIZA_SOURCE_DIR) / "assets";
-        return c;
-    }
+    static EngineConfig config() { return real_game_config(); }
 
     std::vector<Widget*> shown_widgets() {
         std::vector<Widget*> shown;
@@ -216,18 +212,14 @@ protected:
         }
     }
 
-    GameObject& at(const char* path) {
-        GameObject* go = t.engine.find_path(path);
-        EXPECT_NE(go, nullptr) << path;
-        return *go;
-    }
-    MenuController& menu() { return *at("UI Root").get_component<MenuController>(); }
+    GameObject& at(std::string_view path) { return object_at(t.engine, path); }
+    MenuController& menu() { return *at(hud::root).get_component<MenuController>(); }
     void load(const char* scene) {
         ASSERT_TRUE(SceneManager::of(t.engine).load_now(scene));
         t.engine.frame();
     }
     // Shows `path` for one check and hides it again.
-    void check_shown(const char* path, const std::string& state) {
+    void check_shown(std::string_view path, const std::string& state) {
         at(path).set_active(true);
         check(state);
         at(path).set_active(false);
@@ -238,7 +230,7 @@ protected:
 
 TEST_F(ScreenFitTest, MainMenuWardrobeDialogsAndPrivacyPanels) {
     load("MainMenuScene");
-    GameObject& names = at("UI Root/Names/NamePanel");
+    GameObject& names = at(hud::names_panel);
     names.set_active(true);
     names.transform().find("Label")->game_object().get_component<UILabel>()->set_text("樱井");
     check("main menu");
@@ -265,12 +257,12 @@ TEST_F(ScreenFitTest, SchoolHudPauseMenuWindowAndGameOver) {
     load("MainMenuScene");
     load("MainScene");
     at("AdEmpty/CustomCanvas/RewardButton").set_active(false);  // as a new game hides it
-    at("UI Root/unMuteSprite").set_active(true);
+    at(hud::school_unmute_sprite).set_active(true);
     check("playing, muted");
     for (auto [sw, sh] : screens) {
         Application::of(t.engine).set_screen_size(sw, sh);
-        const UiRect stick = at("UI Root/UI/Joystick").get_component<Widget>()->screen_rect();
-        const UiRect view = at("UI Root/UI/TouchCamera").get_component<Widget>()->screen_rect();
+        const UiRect stick = at(hud::stick).get_component<Widget>()->screen_rect();
+        const UiRect view = at(hud::view_area).get_component<Widget>()->screen_rect();
         EXPECT_NEAR(stick.min.x, 0, rounding) << sw << "x" << sh;
         EXPECT_NEAR(stick.max.x, sw / 2.0f, rounding) << sw << "x" << sh;
         EXPECT_NEAR(view.min.x, sw / 2.0f, rounding) << sw << "x" << sh;
@@ -278,15 +270,15 @@ TEST_F(ScreenFitTest, SchoolHudPauseMenuWindowAndGameOver) {
         EXPECT_TRUE(covers_screen({{0, stick.min.y}, {sw * 1.0f, stick.max.y}}, sw, sh));
         EXPECT_TRUE(covers_screen({{0, view.min.y}, {sw * 1.0f, view.max.y}}, sw, sh));
     }
-    at("UI Root/UI/Missions/NerdGroup").set_active(false);
-    check_shown("UI Root/UI/Missions/SportGroup", "sport mission");
-    check_shown("UI Root/UI/Missions/BikiniGroup", "bikini mission");
-    at("UI Root/UI/Missions/NerdGroup").set_active(true);
-    at("UI Root/UI/DrawButton").set_active(false);
-    check_shown("UI Root/UI/PutAwayButton", "weapon drawn");
-    at("UI Root/UI/DrawButton").set_active(true);
-    check_shown("UI Root/window", "message window");
-    check_shown("UI Root/GameOverPanel", "game over");
+    at(hud::nerd_group).set_active(false);
+    check_shown(hud::sport_group, "sport mission");
+    check_shown(hud::bikini_group, "bikini mission");
+    at(hud::nerd_group).set_active(true);
+    at(hud::draw_button).set_active(false);
+    check_shown(hud::put_away_button, "weapon drawn");
+    at(hud::draw_button).set_active(true);
+    check_shown(hud::message_window, "message window");
+    check_shown(hud::game_over_panel, "game over");
     menu().PressPauseMenu();
     check("paused");
 }
@@ -329,7 +321,7 @@ class CoinDisplayTest : public ScreenFitTest {
 protected:
     // A drawn coin: a round gold sprite (not a white square) with a rim, shown beside `label`
     // inside `panel`.
-    void expect_coin_beside(const char* coin, const char* label, const char* panel) {
+    void expect_coin_beside(std::string_view coin, std::string_view label, std::string_view panel) {
         SCOPED_TRACE(coin);
         GameObject& icon = at(coin);
         ASSERT_TRUE(icon.active_in_hierarchy());
@@ -350,7 +342,7 @@ protected:
                     r.max.y <= p.max.y)
             << "inside its panel";
     }
-    void expect_legible(const char* label, const char* panel) {
+    void expect_legible(std::string_view label, std::string_view panel) {
         SCOPED_TRACE(label);
         const Color text = at(label).get_component<TextWidget>()->color();
         const Color back = at(panel).get_component<Widget>()->color();
@@ -361,9 +353,9 @@ protected:
 TEST_F(CoinDisplayTest, TheBalanceAndEveryPriceAreLegibleBesideADrawnCoin) {
     load("MainMenuScene");
     menu().PressCostumazeMenu();
-    EXPECT_EQ(at("UI Root/Gold/GoldLabel").get_component<UILabel>()->text(), "200");
-    expect_legible("UI Root/Gold/GoldLabel", "UI Root/Gold");
-    expect_coin_beside("UI Root/Gold/CoinIcon", "UI Root/Gold/GoldLabel", "UI Root/Gold");
+    EXPECT_EQ(at(hud::gold_label).get_component<UILabel>()->text(), "200");
+    expect_legible(hud::gold_label, hud::gold);
+    expect_coin_beside(hud::coin_icon, hud::gold_label, hud::gold);
     auto* shop = at("Customization Manager").get_component<CustomizationScript>();
     const std::pair<const char*, std::function<void()>> tabs[] = {
         {"AccTopic/Acc", [&] { shop->AccessoriesTopic(); }},
@@ -378,11 +370,11 @@ TEST_F(CoinDisplayTest, TheBalanceAndEveryPriceAreLegibleBesideADrawnCoin) {
         expect_legible((base + "Try/1/Caption").c_str(), (base + "Try/1").c_str());
     }
     load("MainScene");
-    EXPECT_EQ(at("UI Root/Gold/GoldLabel").get_component<UILabel>()->text(), "200");
-    expect_legible("UI Root/Gold/GoldLabel", "UI Root/Gold");
-    expect_coin_beside("UI Root/Gold/CoinIcon", "UI Root/Gold/GoldLabel", "UI Root/Gold");
+    EXPECT_EQ(at(hud::gold_label).get_component<UILabel>()->text(), "200");
+    expect_legible(hud::gold_label, hud::gold);
+    expect_coin_beside(hud::coin_icon, hud::gold_label, hud::gold);
     // The pause button's caption reads on its button.
-    expect_legible("UI Root/PauseMenu/Label", "UI Root/PauseMenu");
+    expect_legible("UI Root/PauseMenu/Label", hud::pause_button);
 }
 
 }  // namespace

@@ -26,9 +26,9 @@ protected:
     // A finger drags over the TouchCamera area by `delta` pixels.
     void drag(Vec2 delta) {
         const Vec2 from{1500, 500};
-        run.ui().touch_down(2, from);
-        run.ui().touch_move(2, from + delta);
-        run.ui().touch_up(2, from + delta);
+        run.touches().down(2, from);
+        run.touches().move(2, from + delta);
+        run.touches().up(2, from + delta);
     }
     PlayerRun run;
 };
@@ -62,9 +62,9 @@ TEST_F(CameraRigTest, ADragTurnsTheViewOnceAndIsReplacedNotAdded) {
     Application::of(run.engine).set_screen_size(1080, 720);
     const float yaw = run.rig().euler_angles().y;
     const Vec2 from{700, 500};  // over the right half
-    run.ui().touch_down(2, from);
-    run.ui().touch_move(2, from + Vec2{540, 0});
-    run.ui().touch_up(
+    run.touches().down(2, from);
+    run.touches().move(2, from + Vec2{540, 0});
+    run.touches().up(
         2, from + Vec2{540, 0});  // half of a 1080-pixel-wide screen: 100 degrees to the right
     run.frames(1);
     EXPECT_NEAR(math::delta_angle(yaw, run.rig().euler_angles().y), 100, 0.01);
@@ -72,21 +72,21 @@ TEST_F(CameraRigTest, ADragTurnsTheViewOnceAndIsReplacedNotAdded) {
     EXPECT_NEAR(math::delta_angle(yaw, run.rig().euler_angles().y), 100, 0.01);
 
     // Two moves within one frame: only the last one's turn counts.
-    run.ui().touch_down(2, from);
-    run.ui().touch_move(2, from + Vec2{54, 0});
-    run.ui().touch_move(2, from + Vec2{54 + 27, 0});
-    run.ui().touch_up(2, from + Vec2{81, 0});
+    run.touches().down(2, from);
+    run.touches().move(2, from + Vec2{54, 0});
+    run.touches().move(2, from + Vec2{54 + 27, 0});
+    run.touches().up(2, from + Vec2{81, 0});
     run.frames(1);
     EXPECT_NEAR(math::delta_angle(yaw, run.rig().euler_angles().y), 105, 0.01);
 }
 
 TEST_F(CameraRigTest, ADragOnAScreenWithoutWidthIsIgnored) {
     const Quat before = run.rig().rotation();
-    run.ui().touch_down(2, {1500, 500});
+    run.touches().down(2, {1500, 500});
     run.ui().deliver_queued();
     Application::of(run.engine).set_screen_size(0, 1080);  // minimised mid-drag
     run.log.clear();
-    run.ui().touch_move(2, {1600, 500});
+    run.touches().move(2, {1600, 500});
     run.frames(1);
     EXPECT_EQ(run.log.errors(), 1);
     EXPECT_NEAR(math::angle(run.rig().rotation(), before), 0, 1e-3);

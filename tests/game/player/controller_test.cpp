@@ -5,6 +5,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
+#include "game/common/hud_paths.h"
 #include "tests/game/player/player_fixture.h"
 
 namespace viza::test {
@@ -21,12 +22,12 @@ protected:
     // A thumb on the stick pushed `deflection` HUD units from where it went down (y up).
     void push(Vec2 deflection) {
         const Vec2 press{-700, -200};
-        run.ui().touch_down(1, run.pixels(press));
-        run.ui().touch_move(1, run.pixels(press + deflection));
+        run.touches().down(1, run.pixels(press));
+        run.touches().move(1, run.pixels(press + deflection));
         run.ui().deliver_queued();
     }
     void release() {
-        run.ui().touch_up(1, run.pixels({-700, -200}));
+        run.touches().up(1, run.pixels({-700, -200}));
         run.ui().deliver_queued();
     }
     Vec3 velocity() { return run.at("Player").get_component<Rigidbody>()->velocity(); }
@@ -51,8 +52,8 @@ TEST_F(ControllerTest, SetUpDressesTheEquippedSkinInHierarchyOrderAndLogsEachInd
     start(1, 0, 2);
     VizaController& v = run.viza();
     EXPECT_TRUE(v.Disable);
-    EXPECT_FALSE(run.shown("UI Root/UI/PutAwayButton"));
-    EXPECT_TRUE(run.shown("UI Root/UI/DrawButton"));
+    EXPECT_FALSE(run.shown(hud::put_away_button));
+    EXPECT_TRUE(run.shown(hud::draw_button));
     EXPECT_EQ(v.Player.get(), &run.at("Player/Skin1"));
     EXPECT_FALSE(run.shown("Player/Skin0"));
     EXPECT_EQ(v.PlayerAnim.get(), run.at("Player/Skin1").get_component<Animator>());
@@ -167,19 +168,19 @@ TEST_F(ControllerTest, InAnAttackSheTurnsButDoesNotRunFromTheNextTick) {
 TEST_F(ControllerTest, DrawAndPutAwayFollowTheStance) {
     start();
     VizaController& v = run.viza();
-    ASSERT_TRUE(run.tap("UI Root/UI/DrawButton"));
+    ASSERT_TRUE(run.tap(hud::draw_button));
     EXPECT_TRUE(v.withdrawSword);
-    EXPECT_TRUE(run.shown("UI Root/UI/PutAwayButton"));
-    EXPECT_FALSE(run.shown("UI Root/UI/DrawButton"));
+    EXPECT_TRUE(run.shown(hud::put_away_button));
+    EXPECT_FALSE(run.shown(hud::draw_button));
     EXPECT_THAT(weapons_shown(), ElementsAre(true, false, false, false));
     EXPECT_FALSE(hit_volume_on());
     EXPECT_EQ(run.anim().get_float("IdleStatus"), 1);
     EXPECT_TRUE(run.anim().is_trigger_set("Sheathing"));
 
     run.frames(1);
-    ASSERT_TRUE(run.tap("UI Root/UI/PutAwayButton"));
+    ASSERT_TRUE(run.tap(hud::put_away_button));
     EXPECT_FALSE(v.withdrawSword);
-    EXPECT_TRUE(run.shown("UI Root/UI/DrawButton"));
+    EXPECT_TRUE(run.shown(hud::draw_button));
     EXPECT_EQ(run.anim().get_float("IdleStatus"), 0);
     EXPECT_TRUE(run.anim().is_trigger_set("Withdrawing"));
     run.seconds(0.9);
@@ -256,12 +257,11 @@ TEST_F(ControllerTest, AWeaponIndexOutOfRangeSkipsTheStepWithOneLine) {
 TEST_F(ControllerTest, ActionButtonAndConversationStart) {
     start();
     VizaController& v = run.viza();
-    const Vec2 p =
-        run.at("UI Root/UI/ActionButton").get_component<Widget>()->screen_rect().center();
-    run.ui().touch_down(3, p);
+    const Vec2 p = touch_target(run.engine, hud::action_button).point;
+    run.touches().down(3, p);
     run.ui().deliver_queued();
     EXPECT_TRUE(v.isPressedActionButton);
-    run.ui().touch_up(3, p);
+    run.touches().up(3, p);
     run.ui().deliver_queued();
     EXPECT_FALSE(v.isPressedActionButton);
 
@@ -270,18 +270,18 @@ TEST_F(ControllerTest, ActionButtonAndConversationStart) {
     ASSERT_EQ(run.engine.send_message(run.at("Player"), "OnConversationStart"), 1);
     EXPECT_FALSE(v.isPressedActionButton);
     EXPECT_FALSE(v.withdrawSword);
-    EXPECT_TRUE(run.shown("UI Root/UI/DrawButton"));
+    EXPECT_TRUE(run.shown(hud::draw_button));
 }
 
 TEST_F(ControllerTest, WindowAndControls) {
     start();
     VizaController& v = run.viza();
     v.ShowWindow("被老师抓住了,下次小心!");
-    EXPECT_TRUE(run.shown("UI Root/window"));
-    EXPECT_EQ(run.text("UI Root/window/windowInfo"), "被老师抓住了,下次小心!");
-    run.at("UI Root/UI").set_active(false);
+    EXPECT_TRUE(run.shown(hud::message_window));
+    EXPECT_EQ(run.text(hud::message_text), "被老师抓住了,下次小心!");
+    run.at(hud::controls).set_active(false);
     v.OnAnimEnd();
-    EXPECT_TRUE(run.shown("UI Root/UI"));
+    EXPECT_TRUE(run.shown(hud::controls));
 }
 
 TEST_F(ControllerTest, AttackClipsSpawnSlashesAndPlayTheirSounds) {

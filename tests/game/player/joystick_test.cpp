@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/platform/application.h"
+#include "game/common/hud_paths.h"
 #include "tests/game/player/player_fixture.h"
 
 namespace viza::test {
@@ -16,11 +17,11 @@ protected:
         run.equip(0, 0, 0);
         run.load();
     }
-    Vec3 knob() { return run.at("UI Root/UI/Joystick/joystickImage").transform().local_position(); }
-    Vec3 ring() { return run.at("UI Root/UI/Joystick/joystickBG").transform().local_position(); }
-    void down(int finger, Vec2 hud) { run.ui().touch_down(finger, run.pixels(hud)); }
-    void move(int finger, Vec2 hud) { run.ui().touch_move(finger, run.pixels(hud)); }
-    void up(int finger, Vec2 hud) { run.ui().touch_up(finger, run.pixels(hud)); }
+    Vec3 knob() { return run.at(hud::stick_knob).transform().local_position(); }
+    Vec3 ring() { return run.at(hud::stick_ring).transform().local_position(); }
+    void down(int finger, Vec2 hud) { run.touches().down(finger, run.pixels(hud)); }
+    void move(int finger, Vec2 hud) { run.touches().move(finger, run.pixels(hud)); }
+    void up(int finger, Vec2 hud) { run.touches().up(finger, run.pixels(hud)); }
     Vec2 direction() {
         run.ui().deliver_queued();
         return run.stick().GetDirection();
@@ -84,7 +85,7 @@ TEST_F(JoystickTest, OtherFingersChangeNothingWhileOneHoldsTheStick) {
 
 TEST_F(JoystickTest, TouchesMapToHudUnitsOfTheScreenHeight) {
     Application::of(run.engine).set_screen_size(1920, 1080);
-    run.ui().touch_down(1, {960 - 400, 540 + 100});  // 100 px above the centre
+    run.touches().down(1, {960 - 400, 540 + 100});  // 100 px above the centre
     run.ui().deliver_queued();
     EXPECT_NEAR(knob().y, 138.89f, 0.01);
     EXPECT_NEAR(knob().x, -400 * 1500 / 1080.0f, 0.01);
@@ -95,7 +96,7 @@ TEST_F(JoystickTest, AHiddenHudKeepsTheHeldDirectionUntilTheFingerLifts) {
     move(1, press + Vec2{0, 500});
     const Vec2 held = direction();
     ASSERT_NEAR(held.y, -1, 1e-4);
-    run.at("UI Root/UI").set_active(false);  // a student's scene hides the controls
+    run.at(hud::controls).set_active(false);  // a student's scene hides the controls
     run.frames(3);
     EXPECT_EQ(run.stick().GetDirection(), held);
     up(1, press + Vec2{0, 500});
@@ -108,11 +109,11 @@ TEST_F(JoystickTest, AScreenWithoutSizeIgnoresMovesButNotTheRelease) {
     const Vec2 held = direction();
     Application::of(run.engine).set_screen_size(1920, 0);  // minimised while the thumb is down
     run.log.clear();
-    run.ui().touch_move(1, {100, 100});
+    run.touches().move(1, {100, 100});
     EXPECT_EQ(direction(), held);
     EXPECT_FALSE(std::isnan(knob().x) || std::isnan(knob().y));
     EXPECT_EQ(run.log.errors(), 1);
-    run.ui().touch_up(1, {100, 100});
+    run.touches().up(1, {100, 100});
     EXPECT_EQ(direction(), Vec2(0, 0));
 }
 

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "game/common/hud_paths.h"
 #include "tests/game/player/player_fixture.h"
 
 namespace viza::test {
@@ -60,15 +61,15 @@ TEST_F(MissionsTest, TheFifthNerdCompletesTheFirstMissionInTheSameCall) {
     VizaController& v = run.viza();
     EXPECT_EQ(run.text("UI Root/UI/NerdGroup/NerdLabel"), "5/5");
     EXPECT_EQ(interstitials(), 1);
-    EXPECT_TRUE(run.shown("UI Root/window"));
-    EXPECT_EQ(run.text("UI Root/window/windowInfo"), "完成任务,已获得新武器");
+    EXPECT_TRUE(run.shown(hud::message_window));
+    EXPECT_EQ(run.text(hud::message_text), "完成任务,已获得新武器");
     EXPECT_FALSE(run.shown("UI Root/UI/NerdGroup"));
     EXPECT_TRUE(run.shown("UI Root/UI/SportGroup"));
-    EXPECT_EQ(run.text("UI Root/UI/HintsLabel"), hint_sport);
+    EXPECT_EQ(run.text(hud::hints_label), hint_sport);
     EXPECT_EQ(v.currenhtWeapon, 1);
     EXPECT_EQ(drawn(), "B_Kendo");
     EXPECT_TRUE(v.withdrawSword);
-    EXPECT_TRUE(run.shown("UI Root/UI/PutAwayButton"));
+    EXPECT_TRUE(run.shown(hud::put_away_button));
     std::vector<std::string> order;
     for (const LogLine& l : run.log.lines()) {
         if (l.level == LogLevel::info) {
@@ -99,14 +100,14 @@ TEST_F(MissionsTest, AllThreeMissionsInOrder) {
     EXPECT_EQ(run.viza().currenhtWeapon, 1);
     run.viza().callSportRespect();
     EXPECT_EQ(run.viza().currenhtWeapon, 2);
-    EXPECT_EQ(run.text("UI Root/UI/HintsLabel"), hint_bikini);
+    EXPECT_EQ(run.text(hud::hints_label), hint_bikini);
     EXPECT_FALSE(run.shown("UI Root/UI/SportGroup"));
     EXPECT_TRUE(run.shown("UI Root/UI/BikiniGroup"));
     EXPECT_EQ(drawn(), "C_Katana");
     repeat(&VizaController::callBikiniRespect, 15);
     EXPECT_EQ(run.text("UI Root/UI/BikiniGroup/BikiniLabel"), "15/15");
     EXPECT_EQ(run.viza().currenhtWeapon, 3);
-    EXPECT_EQ(run.text("UI Root/UI/HintsLabel"), hint_final);
+    EXPECT_EQ(run.text(hud::hints_label), hint_final);
     EXPECT_FALSE(run.shown("UI Root/UI/BikiniGroup"));
     EXPECT_FALSE(run.shown("UI Root/UI/NerdGroup"));
     EXPECT_FALSE(run.shown("UI Root/UI/SportGroup"));
@@ -122,19 +123,19 @@ TEST_F(MissionsTest, AllThreeMissionsInOrder) {
 
 TEST_F(MissionsTest, ConversationEndShowsTheMissionAtHand) {
     VizaController& v = run.viza();
-    run.at("UI Root/UI").set_active(false);
+    run.at(hud::controls).set_active(false);
     v.Disable = false;
     v.OnConversationEnd();
-    EXPECT_TRUE(run.shown("UI Root/UI"));
+    EXPECT_TRUE(run.shown(hud::controls));
     EXPECT_TRUE(v.Disable);
-    EXPECT_EQ(run.text("UI Root/UI/HintsLabel"), "start");  // mission 0 keeps the hint line
+    EXPECT_EQ(run.text(hud::hints_label), "start");  // mission 0 keeps the hint line
 
     repeat(&VizaController::callNerdRespect, 5);
     run.at("UI Root/UI/SportGroup").set_active(false);
-    run.at("UI Root/UI/HintsLabel").get_component<UILabel>()->set_text("x");
+    run.at(hud::hints_label).get_component<UILabel>()->set_text("x");
     v.OnConversationEnd();
     EXPECT_TRUE(run.shown("UI Root/UI/SportGroup"));
-    EXPECT_EQ(run.text("UI Root/UI/HintsLabel"), hint_sport);
+    EXPECT_EQ(run.text(hud::hints_label), hint_sport);
 }
 
 TEST_F(MissionsTest, MissingHudGroupsSkipTheirStepButTheWeaponStillAdvances) {

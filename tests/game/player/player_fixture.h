@@ -24,6 +24,7 @@
 #include "game/player/viza_controller.h"
 #include "game/progress/points_script.h"
 #include "tests/game/ads/ads_fixture.h"
+#include "tests/support/real_game.h"
 
 namespace viza::test {
 
@@ -41,11 +42,7 @@ struct PlayerRun {
         bridge.install(std::move(recording));
     }
 
-    static EngineConfig config() {
-        EngineConfig c;
-        c.assets_dir = std::filesystem::path(VIZA_SOURCE_DIR) / "assets";
-        return c;
-    }
+    static EngineConfig config() { return real_game_config(); }
 
     // The store with the equipped indices, parked so that it takes no part in the frame.
     void equip(int uniform, int glasses, int accessory) {
@@ -74,17 +71,11 @@ struct PlayerRun {
     void frames(int n) { engine.run_frames(n); }
     void seconds(double s) { frames(static_cast<int>(s * 60 + 0.5)); }
 
-    GameObject& at(std::string_view path) {
-        GameObject* go = engine.find_path(path);
-        if (!go) {
-            throw std::runtime_error("no object at " + std::string(path));
-        }
-        return *go;
-    }
-    bool shown(std::string_view path) { return at(path).active_in_hierarchy(); }
-    std::string text(std::string_view path) { return at(path).get_component<TextWidget>()->text(); }
+    GameObject& at(std::string_view path) { return object_at(engine, path); }
+    bool shown(std::string_view path) { return test::shown(engine, path); }
+    std::string text(std::string_view path) { return text_at(engine, path); }
     VizaController& viza() { return *at("Player").get_component<VizaController>(); }
-    Joystick& stick() { return *at("UI Root/UI/Joystick").get_component<Joystick>(); }
+    Joystick& stick() { return *at(hud::stick).get_component<Joystick>(); }
     Animator& anim() { return *viza().PlayerAnim; }
     Transform& player() { return at("Player").transform(); }
     Transform& rig() { return at("Rig").transform(); }
@@ -95,18 +86,11 @@ struct PlayerRun {
                              Application::of(engine).screen_height());
     }
     UiSystem& ui() { return UiSystem::of(engine); }
-    // A finger taps the widget at `path` through the touch input; false when it would land
-    // elsewhere.
-    bool tap(std::string_view path, int finger = 5) {
-        Widget* w = at(path).get_component<Widget>();
-        const Vec2 p = w->screen_rect().center();
-        if (ui().widget_at(p) != w) {
-            return false;
-        }
-        ui().touch_down(finger, p);
-        ui().touch_up(finger, p);
-        ui().deliver_queued();
-        return true;
+    // Fingers whose events wait for the next delivery (a frame, or ui().deliver_queued()).
+    TouchGestures& touches() { return touches_; }
+    // A finger taps the object at `path` (see test::tap); fails when it would land elsewhere.
+    ::testing::AssertionResult tap(std::string_view path, int finger = 5) {
+        return test::tap(engine, path, finger);
     }
 
     StandardEngine engine;
@@ -115,6 +99,7 @@ struct PlayerRun {
 
 private:
     PointsScript* store_ = nullptr;
+    TouchGestures touches_{engine};
 };
 
 }  // namespace viza::test

@@ -6,6 +6,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
+#include "game/common/hud_paths.h"
 #include "game/common/tags.h"
 #include "game/player/touch_camera.h"
 #include "tests/game/player/player_fixture.h"
@@ -73,23 +74,23 @@ TEST_F(PlayerSceneTest, ThePlayerStandsOnTheFloorWithEverythingHerControllerNeed
                     ::testing::ElementsAre("A_CosplaySword", "B_Kendo", "C_Katana", "D_Scythe"));
     }
     EXPECT_EQ(v.LabelGroups.size(), 3u);
-    EXPECT_TRUE(run.shown("UI Root/UI/Missions/NerdGroup"));
-    EXPECT_TRUE(run.shown("UI Root/PauseMenu"));
+    EXPECT_TRUE(run.shown(hud::nerd_group));
+    EXPECT_TRUE(run.shown(hud::pause_button));
     EXPECT_FALSE(
-        run.at("UI Root/PauseMenu").transform().is_child_of(run.at("UI Root/UI").transform()));
+        run.at(hud::pause_button).transform().is_child_of(run.at(hud::controls).transform()));
     EXPECT_FALSE(
-        run.at("UI Root/window").transform().is_child_of(run.at("UI Root/UI").transform()));
+        run.at(hud::message_window).transform().is_child_of(run.at(hud::controls).transform()));
     EXPECT_NE(TouchCamera::Instance(run.engine), nullptr);
     EXPECT_NE(run.at("CameraRig/Main Camera").get_component<Camera>(), nullptr);
 }
 
 TEST_F(PlayerSceneTest, OneWeaponTaggedWeaponIsActiveWhileDrawn) {
     EXPECT_EQ(active_weapons(), 0);
-    ASSERT_TRUE(run.tap("UI Root/UI/DrawButton"));
+    ASSERT_TRUE(run.tap(hud::draw_button));
     EXPECT_EQ(active_weapons(), 1);
     run.viza().WeaponCheck(2);
     EXPECT_EQ(active_weapons(), 1);
-    ASSERT_TRUE(run.tap("UI Root/UI/PutAwayButton"));
+    ASSERT_TRUE(run.tap(hud::put_away_button));
     run.seconds(1.1);
     EXPECT_EQ(active_weapons(), 0);
 }
@@ -98,14 +99,11 @@ TEST_F(PlayerSceneTest, TheStickAndTheDragAreaShareTheScreenUnderTheButtons) {
     UiSystem& ui = run.ui();
     const int w = Application::of(run.engine).screen_width(),
               h = Application::of(run.engine).screen_height();
-    EXPECT_EQ(ui.widget_at({w * 0.25f, h * 0.5f}),
-              run.at("UI Root/UI/Joystick").get_component<Widget>());
-    EXPECT_EQ(ui.widget_at({w * 0.6f, h * 0.5f}),
-              run.at("UI Root/UI/TouchCamera").get_component<Widget>());
-    for (const char* button : {"UI Root/UI/AttackButton", "UI Root/UI/DrawButton",
-                               "UI Root/UI/ActionButton", "UI Root/PauseMenu"}) {
-        Widget* wgt = run.at(button).get_component<Widget>();
-        EXPECT_EQ(ui.widget_at(wgt->screen_rect().center()), wgt) << button;
+    EXPECT_EQ(ui.widget_at({w * 0.25f, h * 0.5f}), run.at(hud::stick).get_component<Widget>());
+    EXPECT_EQ(ui.widget_at({w * 0.6f, h * 0.5f}), run.at(hud::view_area).get_component<Widget>());
+    for (const HudPath& button :
+         {hud::attack_button, hud::draw_button, hud::action_button, hud::pause_button}) {
+        EXPECT_TRUE(touch_target(run.engine, button).lands()) << button.path;
     }
 }
 

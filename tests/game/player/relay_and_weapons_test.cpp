@@ -5,6 +5,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
 #include "engine/physics/collider.h"
+#include "game/common/hud_paths.h"
 #include "game/player/player_animation_trigger.h"
 #include "game/player/weapon_manager.h"
 #include "tests/game/player/player_fixture.h"
@@ -66,9 +67,9 @@ TEST_F(RelayTest, AttackEventsReachThePlayer) {
     v.PressAttack();
     ASSERT_EQ(run.engine.send_message(run.at("Player/Skin0"), "StopAttack"), 1);
     EXPECT_FALSE(v.Weapon[0]->get_component<SphereCollider>()->enabled());
-    run.at("UI Root/UI").set_active(false);
+    run.at(hud::controls).set_active(false);
     ASSERT_EQ(run.engine.send_message(run.at("Player/Skin0"), "OnAnimEnd"), 1);
-    EXPECT_TRUE(run.shown("UI Root/UI"));
+    EXPECT_TRUE(run.shown(hud::controls));
 }
 
 // The weapon manager gates three weapons of its own by the nerd respect.

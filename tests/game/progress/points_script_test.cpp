@@ -7,6 +7,7 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/tween.h"
 #include "game/ads/ad_empty.h"
+#include "game/common/hud_paths.h"
 #include "game/progress/name_order.h"
 #include "game/progress/saved_bools.h"
 #include "tests/game/progress/progress_fixture.h"
@@ -39,8 +40,8 @@ TEST(PointsScript, FirstStartGivesTwoHundredCoinsAndOnlyTheFreeItems) {
     Preferences& prefs = run.prefs();
     EXPECT_EQ(prefs.get_int("SavedCoins"), 200);
     EXPECT_EQ(run.store().coinsCount, 200);
-    EXPECT_EQ(run.text("UI Root/Gold/GoldLabel"), "200");
-    EXPECT_FALSE(run.shown("UI Root/Gold"));  // the shop hides the coin panel
+    EXPECT_EQ(run.text(hud::gold_label), "200");
+    EXPECT_FALSE(run.shown(hud::gold));  // the shop hides the coin panel
     EXPECT_EQ(prefs.get_string("accessoryBools"), "AgwAAAABAA==");
     EXPECT_EQ(prefs.get_string("glassesBools"), "AgkAAAABAA==");
     EXPECT_EQ(prefs.get_string("uniforBools"), "AgQAAAAB");
@@ -80,7 +81,7 @@ TEST(PointsScript, EveryStartAddsTwoHundredAndCountsSaturate) {
         ProgressRun run;
         run.start_menu(saved);
         EXPECT_EQ(run.prefs().get_int("SavedCoins"), shown);
-        EXPECT_EQ(run.text("UI Root/Gold/GoldLabel"), std::to_string(shown));
+        EXPECT_EQ(run.text(hud::gold_label), std::to_string(shown));
         run.store().AddCoins();
         EXPECT_EQ(run.prefs().get_int("SavedCoins"), shown == INT_MAX ? INT_MAX : shown + 10);
     }
@@ -128,7 +129,7 @@ TEST(PointsScript, ADuplicateInAReloadedMenuDestroysItselfAndAddsNothing) {
     // The store dressed the new menu and refreshed its shop.
     EXPECT_EQ(shown_of(run, "Models/Skin0/", {"Gla0", "Gla2"}), "01");
     EXPECT_FALSE(run.at("UI Root/Shop/GlaTopic/GlaBuy/2").get_component<UIButton>()->is_enabled());
-    EXPECT_FALSE(run.shown("UI Root/Gold"));
+    EXPECT_FALSE(run.shown(hud::gold));
 }
 
 TEST(PointsScript, AddCoinsPopsShowsAndSavesEachTime) {
@@ -136,13 +137,13 @@ TEST(PointsScript, AddCoinsPopsShowsAndSavesEachTime) {
     run.start_menu(40);
     run.load("LoadingScene");
     run.load("MainScene");
-    auto* tween = run.at("UI Root/Gold/GoldLabel").get_component<UIScaleTween>();
-    EXPECT_EQ(run.text("UI Root/Gold/GoldLabel"), "240");
+    auto* tween = run.at(hud::gold_label).get_component<UIScaleTween>();
+    EXPECT_EQ(run.text(hud::gold_label), "240");
     for (int expected : {250, 260, 270}) {
         run.store().AddCoins();
         EXPECT_EQ(run.store().coinsCount, expected);
         EXPECT_EQ(run.prefs().get_int("SavedCoins"), expected);
-        EXPECT_EQ(run.text("UI Root/Gold/GoldLabel"), std::to_string(expected));
+        EXPECT_EQ(run.text(hud::gold_label), std::to_string(expected));
         EXPECT_TRUE(tween->is_playing());
         EXPECT_EQ(tween->factor(), 0.0f);
         run.engine.frame();
@@ -225,7 +226,7 @@ TEST(PointsScript, TheCoinRewardAddsFiftyOnlyWhenAccepted) {
         const int coins = accept ? 290 : 240;
         EXPECT_EQ(run.store().coinsCount, coins);
         EXPECT_EQ(run.prefs().get_int("SavedCoins"), coins);
-        EXPECT_EQ(run.text("UI Root/Gold/GoldLabel"), std::to_string(coins));
+        EXPECT_EQ(run.text(hud::gold_label), std::to_string(coins));
         EXPECT_FALSE(run.shown("AdEmpty/CustomCanvas/Panel/RewardDialog"));
         EXPECT_EQ(run.engine.time().time_scale(), 1.0f);
     }

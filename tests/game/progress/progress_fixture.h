@@ -17,6 +17,7 @@
 #include "game/game_types.h"
 #include "game/progress/customization_script.h"
 #include "game/progress/points_script.h"
+#include "tests/support/real_game.h"
 
 namespace viza::test {
 
@@ -60,30 +61,14 @@ struct ProgressRun {
     CustomizationScript& shop() {
         return *engine.find("Customization Manager")->get_component<CustomizationScript>();
     }
-    GameObject& at(std::string_view path) {
-        GameObject* go = engine.find_path(path);
-        if (!go) {
-            throw std::runtime_error("no object at " + std::string(path));
-        }
-        return *go;
-    }
-    bool shown(std::string_view path) { return at(path).active_in_hierarchy(); }
-    std::string text(std::string_view path) { return at(path).get_component<UILabel>()->text(); }
+    GameObject& at(std::string_view path) { return object_at(engine, path); }
+    bool shown(std::string_view path) { return test::shown(engine, path); }
+    std::string text(std::string_view path) { return text_at(engine, path); }
 
-    // A finger taps the button at `path`; false when the tap would not land on it.
-    bool tap(std::string_view path) { return tap(at(path)); }
-    bool tap(GameObject& go) {
-        UiSystem& ui = UiSystem::of(engine);
-        auto* button = go.get_component<UIButton>();
-        const Vec2 p = button->screen_rect().center();
-        if (ui.widget_at(p) != button) {
-            return false;
-        }
-        ui.touch_down(1, p);
-        ui.touch_up(1, p);
-        ui.deliver_queued();
-        return true;
-    }
+    // A finger taps the button at `path` (see test::tap); fails when the tap would not land on
+    // it.
+    ::testing::AssertionResult tap(std::string_view path) { return test::tap(engine, path, 1); }
+    ::testing::AssertionResult tap(GameObject& go) { return tap(object_path(go)); }
 
     StandardEngine engine;
     LogCapture log;

@@ -3,6 +3,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/prefs/preferences.h"
+#include "game/common/hud_paths.h"
 #include "game/progress/buy_button_script.h"
 #include "game/progress/saved_bools.h"
 #include "tests/game/progress/progress_fixture.h"
@@ -256,12 +257,12 @@ TEST(CustomizationScript, PressesThatNameNoItemAreRefusedBeforeAnythingChanges) 
             button.set_name(c.name);
         }
         const std::string saved = run.prefs().get_string("accessoryBools");
-        run.at("UI Root/Gold/GoldLabel").get_component<UILabel>()->set_text("?");
+        run.at(hud::gold_label).get_component<UILabel>()->set_text("?");
         ASSERT_TRUE(run.tap(button));
         EXPECT_TRUE(run.log.contains_part(c.logged));
         EXPECT_EQ(run.prefs().get_int("SavedCoins"), 300);
         EXPECT_EQ(run.prefs().get_string("accessoryBools"), saved);
-        EXPECT_EQ(run.text("UI Root/Gold/GoldLabel"), "?");
+        EXPECT_EQ(run.text(hud::gold_label), "?");
         EXPECT_EQ(cute(run, 0), 0);
     }
     // Called by name, with no button being clicked.

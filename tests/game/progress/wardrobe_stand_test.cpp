@@ -16,6 +16,7 @@
 #include "game/game_types.h"
 #include "game/progress/wardrobe_stand.h"
 #include "tests/core/recorder.h"
+#include "tests/support/real_game.h"
 
 namespace viza::test {
 namespace {
@@ -24,32 +25,15 @@ namespace {
 // every screen, turns, wears what is tried at once and goes home when the wardrobe closes.
 class WardrobeStandTest : public ::testing::Test {
 protected:
-    static EngineConfig config() {
-        register_game_types(TypeRegistry::global());
-        EngineConfig c;
-        c.assets_dir = std::filesystem::path(VIZA_SOURCE_DIR) / "assets";
-        return c;
-    }
+    static EngineConfig config() { return real_game_config(); }
     void SetUp() override {
         Application::of(t.engine).set_screen_size(1280, 720);
         ASSERT_TRUE(SceneManager::of(t.engine).load_now("MainMenuScene"));
         t.engine.frame();
     }
-    GameObject& at(const char* path) {
-        GameObject* go = t.engine.find_path(path);
-        if (!go) {
-            throw std::runtime_error(std::string("no object at ") + path);
-        }
-        return *go;
-    }
-    void tap(const char* path) {
-        UiSystem& ui = UiSystem::of(t.engine);
-        auto* button = at(path).get_component<UIButton>();
-        ASSERT_NE(button, nullptr) << path;
-        const Vec2 p = button->screen_rect().center();
-        ASSERT_EQ(ui.widget_at(p), button) << path << " cannot be tapped";
-        ui.touch_down(1, p);
-        ui.touch_up(1, p);
+    GameObject& at(std::string_view path) { return object_at(t.engine, path); }
+    void tap(std::string_view path) {
+        ASSERT_TRUE(test::tap(t.engine, path, 1));
         t.engine.frame();
     }
     void frames(int n) {
@@ -86,7 +70,7 @@ protected:
 TEST_F(WardrobeStandTest, StandsBetweenTheShopsPanelsOnEveryScreenAndGoesHomeAfter) {
     const Vec3 home = stand().transform().position();
     const Quat home_turn = stand().transform().rotation();
-    tap("UI Root/MainMenu/CostumazeButton");
+    tap(hud::wardrobe_button);
     Camera* lens = at("Camera_2").get_component<Camera>();
     ASSERT_NE(lens, nullptr);
     const std::pair<int, int> screens[] = {{1024, 768},  {1280, 720},  {1920, 1080},
@@ -113,14 +97,14 @@ TEST_F(WardrobeStandTest, StandsBetweenTheShopsPanelsOnEveryScreenAndGoesHomeAft
     const float turned = std::remainder(heading() - before, 360.0f);
     EXPECT_NEAR(std::abs(turned), 30.0f, 1.0f);
 
-    tap("UI Root/BackButton");
+    tap(hud::back_button);
     frames(1);
     EXPECT_EQ(stand().transform().position(), home);
     EXPECT_NEAR(std::abs(glm::dot(stand().transform().rotation(), home_turn)), 1.0f, 1e-5f);
 }
 
 TEST_F(WardrobeStandTest, ATriedAccessoryShowsOnHerHeadAtOnce) {
-    tap("UI Root/MainMenu/CostumazeButton");
+    tap(hud::wardrobe_button);
     frames(2);
     GameObject& crown = at("Wardrobe/Uniform0_Default/Acc05_Crown");
     ASSERT_FALSE(crown.active_in_hierarchy());

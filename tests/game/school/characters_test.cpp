@@ -2,6 +2,7 @@
 
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/tween.h"
+#include "game/common/hud_paths.h"
 #include "game/school/call_animation.h"
 #include "game/school/conversation_script.h"
 #include "game/school/sensei_script.h"
@@ -69,22 +70,21 @@ TEST(Conversation, ActionButtonInAZoneTalksClosingTheWindowEnds) {
     EXPECT_FALSE(run.anim("Riruvo").get_bool("Hello"));
     EXPECT_FALSE(viza.isPressedActionButton);
     EXPECT_FALSE(viza.withdrawSword);
-    EXPECT_TRUE(run.shown("UI Root/window"));
-    EXPECT_EQ(run.text("UI Root/window/windowInfo"), "Riruvo: 你好!");
+    EXPECT_TRUE(run.shown(hud::message_window));
+    EXPECT_EQ(run.text(hud::message_text), "Riruvo: 你好!");
     EXPECT_GT(facing(run.player(), run.at("Riruvo").transform().position()), 0.99f);
     run.frames(30);
     EXPECT_FALSE(run.anim("Riruvo").get_bool("Hello"));  // still inside, greeting stays off
 
     viza.currenhtWeapon = 1;  // as after the first mission
-    run.at("UI Root/UI").set_active(false);
-    run.at("UI Root/window").set_active(false);
+    run.at(hud::controls).set_active(false);
+    run.at(hud::message_window).set_active(false);
     run.frames(1);
     EXPECT_FALSE(talk.talking());
     EXPECT_TRUE(run.log.contains("对话结束"));
-    EXPECT_TRUE(run.shown("UI Root/UI"));
+    EXPECT_TRUE(run.shown(hud::controls));
     EXPECT_TRUE(run.shown("UI Root/UI/SportGroup"));
-    EXPECT_EQ(run.text("UI Root/UI/HintsLabel"),
-              "提示：用剑道剑击败穿运动鞋的女孩,不要误伤其他学生。");
+    EXPECT_EQ(run.text(hud::hints_label), "提示：用剑道剑击败穿运动鞋的女孩,不要误伤其他学生。");
     EXPECT_FLOAT_EQ(run.agent("Sensei").speed, 3);
     EXPECT_EQ(run.errors(), 0);
 
@@ -111,11 +111,11 @@ TEST(Conversation, NoTalkOutsideAZoneOrWhileTheWindowIsOpen) {
     viza.PressActionButton();
     run.frames(2);
     EXPECT_FALSE(run.get<ConversationScript>("Anko").talking());
-    run.at("UI Root/window").set_active(false);
+    run.at(hud::message_window).set_active(false);
     viza.PressActionButton();
     run.frames(2);
     EXPECT_TRUE(run.get<ConversationScript>("Anko").talking());
-    EXPECT_EQ(run.text("UI Root/window/windowInfo"), "Anko: 你好!");
+    EXPECT_EQ(run.text(hud::message_text), "Anko: 你好!");
     EXPECT_EQ(run.errors(), 0);
 }
 
@@ -127,7 +127,7 @@ struct RollCallRun : SchoolRun {
     CallAnimation& roll() { return get<CallAnimation>("RollCall"); }
     void call(int n) { engine.send_message(at("RollCall"), "Call_" + std::to_string(n)); }
     std::string name() { return text("UI Root/Names/NamePanel/Label"); }
-    bool panel() { return shown("UI Root/Names/NamePanel"); }
+    bool panel() { return shown(hud::names_panel); }
 };
 
 TEST(RollCall, NamesInOrderThePanelShownAtOneAndSixHiddenAfterFiveAndSix) {
@@ -138,7 +138,7 @@ TEST(RollCall, NamesInOrderThePanelShownAtOneAndSixHiddenAfterFiveAndSix) {
         run.call(n);
         EXPECT_EQ(run.name(), expected[n - 1]);
         EXPECT_TRUE(run.panel());
-        auto& tween = run.get<UIAlphaTween>("UI Root/Names/NamePanel");
+        auto& tween = run.get<UIAlphaTween>(hud::names_panel);
         EXPECT_TRUE(tween.is_playing());
         EXPECT_FLOAT_EQ(tween.factor(), 0);  // the fade starts over at every name
         run.seconds(1);
@@ -161,7 +161,7 @@ TEST(RollCall, NamesInOrderThePanelShownAtOneAndSixHiddenAfterFiveAndSix) {
     EXPECT_EQ(run.name(), "rezir");
     EXPECT_FALSE(run.panel());
     // The wait of Call_6 hides it again when it was shown meanwhile.
-    run.at("UI Root/Names/NamePanel").set_active(true);
+    run.at(hud::names_panel).set_active(true);
     run.seconds(1);
     EXPECT_FALSE(run.panel());
 }
@@ -180,7 +180,7 @@ TEST(RollCall, TheMainMenuScenePlaysTheRollCall) {
         }
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"", "vuz", "ziv", "rezir", "davi", "dora", "老师"}));
-    EXPECT_FALSE(run.shown("UI Root/Names/NamePanel"));
+    EXPECT_FALSE(run.shown(hud::names_panel));
 }
 
 }  // namespace

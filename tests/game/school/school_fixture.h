@@ -25,6 +25,7 @@
 #include "game/player/viza_controller.h"
 #include "game/progress/points_script.h"
 #include "tests/game/ads/ads_fixture.h"
+#include "tests/support/real_game.h"
 
 namespace viza::test {
 
@@ -53,7 +54,7 @@ struct SchoolRun {
     ~SchoolRun() {
         if (::testing::Test::HasFailure()) {
             for (const LogLine& line : log.lines()) {
-                if (line.level == LogLevel::error && !dressing_line(line.text)) {
+                if (line.level == LogLevel::error && !is_dressing_line(line.text)) {
                     std::cerr << "  log error: " << line.text << "\n";
                 }
             }
@@ -61,8 +62,7 @@ struct SchoolRun {
     }
 
     static EngineConfig config() {
-        EngineConfig c;
-        c.assets_dir = std::filesystem::path(VIZA_SOURCE_DIR) / "assets";
+        EngineConfig c = real_game_config();
         c.clock = std::make_unique<SimulatedClock>(0.02);
         return c;
     }
@@ -82,28 +82,18 @@ struct SchoolRun {
         load([] {});
     }
 
-    static bool dressing_line(const std::string& text) {
-        return text.rfind("PointsScript.instance.", 0) == 0 ||
-               text.rfind("hearUniformIndex = ", 0) == 0;
-    }
     // Error lines of the log, less the ones the player's and the store's dressing always write.
     int errors() const {
         int n = 0;
         for (const LogLine& line : log.lines()) {
-            n += line.level == LogLevel::error && !dressing_line(line.text);
+            n += line.level == LogLevel::error && !is_dressing_line(line.text);
         }
         return n;
     }
     void frames(int n) { engine.run_frames(n); }
     void seconds(double s) { frames(static_cast<int>(s * 50 + 0.5)); }
 
-    GameObject& at(std::string_view path) {
-        GameObject* go = engine.find_path(path);
-        if (!go) {
-            throw std::runtime_error("no object at " + std::string(path));
-        }
-        return *go;
-    }
+    GameObject& at(std::string_view path) { return object_at(engine, path); }
     template <class T>
     T& get(std::string_view path) {
         T* c = at(path).get_component<T>();
@@ -112,8 +102,8 @@ struct SchoolRun {
         }
         return *c;
     }
-    bool shown(std::string_view path) { return at(path).active_in_hierarchy(); }
-    std::string text(std::string_view path) { return get<TextWidget>(path).text(); }
+    bool shown(std::string_view path) { return test::shown(engine, path); }
+    std::string text(std::string_view path) { return text_at(engine, path); }
     VizaController& viza() { return get<VizaController>("Player"); }
     Transform& player() { return at("Player").transform(); }
     Animator& anim(std::string_view path) { return get<Animator>(path); }
@@ -145,20 +135,9 @@ struct SchoolRun {
         frames(2);
         return *go;
     }
-    // A finger taps the widget at `path` through the touch input; false when the tap would land
-    // on another widget.
-    bool tap(std::string_view path) {
-        UiSystem& ui = UiSystem::of(engine);
-        Widget* w = at(path).get_component<Widget>();
-        const Vec2 p = w->screen_rect().center();
-        if (ui.widget_at(p) != w) {
-            return false;
-        }
-        ui.touch_down(7, p);
-        ui.touch_up(7, p);
-        ui.deliver_queued();
-        return true;
-    }
+    // A finger taps the object at `path` (see test::tap); fails when the tap would land on
+    // another widget.
+    ::testing::AssertionResult tap(std::string_view path) { return test::tap(engine, path, 7); }
     void sheathe_swords() {
         for (auto& [key, go] : swords_) {
             go->set_active(false);

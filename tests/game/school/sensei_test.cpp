@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/common/hud_paths.h"
 #include "game/school/sensei_script.h"
 #include "tests/game/school/school_fixture.h"
 
@@ -50,24 +51,24 @@ TEST(Sensei, SightingHurriesToTheSpotAndCatches) {
     EXPECT_FLOAT_EQ(agent.speed, 2.5f);
     run.frames(5);
     EXPECT_EQ(run.anim("Sensei").current_state_name(), "Special");
-    EXPECT_FALSE(run.shown("UI Root/UI"));
+    EXPECT_FALSE(run.shown(hud::controls));
     EXPECT_FALSE(run.viza().withdrawSword);
     // The teacher's clip calls StartAction after the player's own clip has brought her controls
     // back (the catch puts her weapon away, which would cut that clip short).
     bool controls_back = false;
     for (frame = 0; sensei.Warnings == 0 && frame < 300; ++frame) {
         run.frames(1);
-        controls_back = run.shown("UI Root/UI");
+        controls_back = run.shown(hud::controls);
     }
     EXPECT_TRUE(controls_back);
     EXPECT_EQ(sensei.Warnings, 1);
-    EXPECT_EQ(run.text("UI Root/UI/WarningLabel"), "1/3");
+    EXPECT_EQ(run.text(hud::warning_label), "1/3");
     EXPECT_TRUE(near_xz(run.player().position(), SenseiScript::player_spot));
     EXPECT_TRUE(near_xz(run.at("Sensei").transform().position(), SenseiScript::teacher_spot, 0.1f));
-    EXPECT_TRUE(run.shown("UI Root/window"));
-    EXPECT_EQ(run.text("UI Root/window/windowInfo"), caught);
+    EXPECT_TRUE(run.shown(hud::message_window));
+    EXPECT_EQ(run.text(hud::message_text), caught);
     run.seconds(2);
-    EXPECT_TRUE(run.shown("UI Root/UI"));
+    EXPECT_TRUE(run.shown(hud::controls));
     EXPECT_EQ(sensei.Warnings, 1);
     EXPECT_EQ(run.log.count("Action"), 1);
 }
@@ -91,39 +92,39 @@ TEST(Sensei, FourCatchesEndTheGameAndRemoveWarningsCountsAfresh) {
     auto& sensei = run.get<SenseiScript>("Sensei");
     for (int i = 1; i <= 3; ++i) {
         run.place("Player", {0, 0, 0});
-        run.at("UI Root/window").set_active(false);
+        run.at(hud::message_window).set_active(false);
         run.frames(1);
         run.engine.send_message(run.at("Sensei"), "StartAction");
-        EXPECT_EQ(run.text("UI Root/UI/WarningLabel"), std::to_string(i) + "/3");
+        EXPECT_EQ(run.text(hud::warning_label), std::to_string(i) + "/3");
         EXPECT_TRUE(near_xz(run.player().position(), SenseiScript::player_spot));
-        EXPECT_EQ(run.text("UI Root/window/windowInfo"), caught);
+        EXPECT_EQ(run.text(hud::message_text), caught);
         EXPECT_FALSE(run.viza().withdrawSword);
     }
     run.place("Player", {0, 0, 0});
-    run.at("UI Root/window").set_active(false);
+    run.at(hud::message_window).set_active(false);
     run.frames(1);
     const int ads = interstitials(*run.activity);
     run.engine.send_message(run.at("Sensei"), "StartAction");
-    EXPECT_EQ(run.text("UI Root/UI/WarningLabel"), "4/3");
-    EXPECT_TRUE(run.shown("UI Root/GameOverPanel"));
+    EXPECT_EQ(run.text(hud::warning_label), "4/3");
+    EXPECT_TRUE(run.shown(hud::game_over_panel));
     EXPECT_TRUE(run.log.contains("游戏失败"));
     EXPECT_EQ(interstitials(*run.activity), ads + 1);
     EXPECT_EQ(run.engine.time().time_scale(), 0);
     EXPECT_TRUE(near_xz(run.player().position(), {0, 0, 0}));
-    EXPECT_FALSE(run.shown("UI Root/window"));
+    EXPECT_FALSE(run.shown(hud::message_window));
 
     sensei.ShowRewardedAdsRemoveWarnings();
     EXPECT_EQ(sensei.Warnings, 4);
     sensei.RemoveWarnings();
     EXPECT_EQ(sensei.Warnings, 1);
-    EXPECT_EQ(run.text("UI Root/UI/WarningLabel"), "1/3");
+    EXPECT_EQ(run.text(hud::warning_label), "1/3");
     EXPECT_EQ(run.engine.time().time_scale(), 1);
-    EXPECT_FALSE(run.shown("UI Root/GameOverPanel"));
+    EXPECT_FALSE(run.shown(hud::game_over_panel));
     EXPECT_TRUE(near_xz(run.player().position(), SenseiScript::player_spot));
     // Also while the game is not over.
     sensei.Warnings = 2;
     sensei.RemoveWarnings();
-    EXPECT_EQ(run.text("UI Root/UI/WarningLabel"), "1/3");
+    EXPECT_EQ(run.text(hud::warning_label), "1/3");
 }
 
 // The game-over panel's continue button offers a rewarded ad; the reward clears the warnings and
@@ -134,23 +135,23 @@ TEST(Sensei, ContinueAfterGameOverThroughARewardedAd) {
     auto& sensei = run.get<SenseiScript>("Sensei");
     sensei.Warnings = 3;
     sensei.StartAction();
-    ASSERT_TRUE(run.shown("UI Root/GameOverPanel"));
+    ASSERT_TRUE(run.shown(hud::game_over_panel));
     const char* dialog = "AdEmpty/CustomCanvas/Panel/RewardDialog";
 
-    ASSERT_TRUE(run.tap("UI Root/GameOverPanel/ContinueButton"));
+    ASSERT_TRUE(run.tap(hud::continue_button));
     EXPECT_TRUE(run.shown(dialog));
     EXPECT_EQ(run.text(std::string(dialog) + "/Text_Dialog"), "观看广告免费复活");
     run.get<Button>(std::string(dialog) + "/Button_No").click();
-    EXPECT_TRUE(run.shown("UI Root/GameOverPanel"));
+    EXPECT_TRUE(run.shown(hud::game_over_panel));
     EXPECT_EQ(sensei.Warnings, 4);
     EXPECT_EQ(run.engine.time().time_scale(), 0);
 
-    ASSERT_TRUE(run.tap("UI Root/GameOverPanel/ContinueButton"));
+    ASSERT_TRUE(run.tap(hud::continue_button));
     run.get<Button>(std::string(dialog) + "/Button_Yes")
         .click();  // no ad host tag: granted at once
     EXPECT_EQ(sensei.Warnings, 1);
-    EXPECT_EQ(run.text("UI Root/UI/WarningLabel"), "1/3");
-    EXPECT_FALSE(run.shown("UI Root/GameOverPanel"));
+    EXPECT_EQ(run.text(hud::warning_label), "1/3");
+    EXPECT_FALSE(run.shown(hud::game_over_panel));
     EXPECT_EQ(run.engine.time().time_scale(), 1);
     EXPECT_TRUE(near_xz(run.player().position(), SenseiScript::player_spot));
 }
@@ -161,9 +162,9 @@ TEST(Sensei, ContinueWithoutAnAdBridgeSaysSo) {
     run.get<SenseiScript>("Sensei").Warnings = 3;
     run.get<SenseiScript>("Sensei").StartAction();
     run.log.clear();
-    ASSERT_TRUE(run.tap("UI Root/GameOverPanel/ContinueButton"));
+    ASSERT_TRUE(run.tap(hud::continue_button));
     EXPECT_TRUE(run.log.contains_part("no ad bridge"));
-    EXPECT_TRUE(run.shown("UI Root/GameOverPanel"));
+    EXPECT_TRUE(run.shown(hud::game_over_panel));
 }
 
 TEST(Sensei, RouteIndexOutOfRangeWrapsAndAnEmptyRouteIsQuiet) {

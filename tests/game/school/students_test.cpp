@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/random.h"
+#include "game/common/hud_paths.h"
 #include "game/school/bikini_club_npc_script.h"
 #include "game/school/nerd_npc_script.h"
 #include "game/school/sport_club_npc_script.h"
@@ -213,7 +214,7 @@ TEST(ClubStudents, WrongWeaponActionHidesTheControlsUntilThePlayersAnimationEnds
         if (anim.current_state_name() == "Action") {
             ++action_frames;
             EXPECT_FALSE(anim.get_bool("Action"));
-            EXPECT_FALSE(run.shown("UI Root/UI"));
+            EXPECT_FALSE(run.shown(hud::controls));
             EXPECT_FLOAT_EQ(run.agent("Sport").speed, 0);
             const Vec3 to_student =
                 run.at("Sport").transform().position() - run.player().position();
@@ -223,7 +224,7 @@ TEST(ClubStudents, WrongWeaponActionHidesTheControlsUntilThePlayersAnimationEnds
         } else if (action_frames > 0 && action_over_at < 0) {
             action_over_at = frame;
         }
-        if (action_over_at >= 0 && run.shown("UI Root/UI")) {
+        if (action_over_at >= 0 && run.shown(hud::controls)) {
             controls_back_at = frame;
         }
     }

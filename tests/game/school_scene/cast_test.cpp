@@ -14,15 +14,13 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/standard/standard_engine.h"
 #include "game/game_types.h"
+#include "tests/support/real_game.h"
 
 namespace viza::test {
 namespace {
 
 EngineConfig config() {
-    register_game_types(TypeRegistry::global());
-    EngineConfig c;
-    c.assets_dir = std::filesystem::path(VIZA_SOURCE_DIR) / "assets";
-    return c;
+    return real_game_config();
 }
 
 // Every model the scenes name loads, has a clip for every state its controller draws with, and

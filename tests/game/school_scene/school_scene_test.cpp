@@ -16,6 +16,7 @@
 #include "game/player/viza_controller.h"
 #include "game/progress/points_script.h"
 #include "tests/core/recorder.h"
+#include "tests/support/real_game.h"
 
 namespace viza::test {
 namespace {
@@ -24,12 +25,7 @@ namespace {
 // at lies on walkable ground, and every route can be walked.
 class SchoolSceneTest : public ::testing::Test {
 protected:
-    static EngineConfig config() {
-        register_game_types(TypeRegistry::global());
-        EngineConfig c;
-        c.assets_dir = std::filesystem::path(VIZA_SOURCE_DIR) / "assets";
-        return c;
-    }
+    static EngineConfig config() { return real_game_config(); }
     void SetUp() override {
         ASSERT_TRUE(SceneManager::of(t.engine).load_now("MainScene"));
         t.engine.frame();
@@ -141,18 +137,13 @@ TEST_F(SchoolSceneTest, DoorwaysZonesAndPickupsStandOnWalkableGround) {
 // loads without an error line other than the dressing lines the game writes at error level on
 // purpose for the default items.
 TEST(SchoolSceneLoadTest, FromTheMainMenuWithoutErrorLines) {
-    register_game_types(TypeRegistry::global());
-    EngineConfig c;
-    c.assets_dir = std::filesystem::path(VIZA_SOURCE_DIR) / "assets";
-    TestEngine t{std::move(c)};
+    TestEngine t{real_game_config()};
     ASSERT_TRUE(SceneManager::of(t.engine).load_now("MainMenuScene"));
     t.engine.frame();
     ASSERT_TRUE(SceneManager::of(t.engine).load_now("MainScene"));
     t.engine.run_frames(30);
     for (const LogLine& line : t.log.lines()) {
-        const bool dressing = line.text.rfind("PointsScript.instance.hear", 0) == 0 ||
-                              line.text.rfind("hearUniformIndex", 0) == 0;
-        EXPECT_TRUE(line.level != LogLevel::error || dressing) << line.text;
+        EXPECT_TRUE(line.level != LogLevel::error || is_dressing_line(line.text)) << line.text;
     }
 }
 
@@ -160,12 +151,7 @@ TEST(SchoolSceneLoadTest, FromTheMainMenuWithoutErrorLines) {
 // the player moved by hand and the missions' operations called as the HUD would.
 class SchoolPlayTest : public ::testing::Test {
 protected:
-    static EngineConfig config() {
-        register_game_types(TypeRegistry::global());
-        EngineConfig c;
-        c.assets_dir = std::filesystem::path(VIZA_SOURCE_DIR) / "assets";
-        return c;
-    }
+    static EngineConfig config() { return real_game_config(); }
     void SetUp() override {
         ASSERT_TRUE(SceneManager::of(t.engine).load_now("MainMenuScene"));
         t.engine.frame();
@@ -180,11 +166,7 @@ protected:
         t.engine.find("Player")->transform().set_position(at);
         t.engine.run_frames(frames);
     }
-    GameObject& at(const std::string& path) {
-        GameObject* go = t.engine.find_path(path);
-        EXPECT_NE(go, nullptr) << path;
-        return *go;
-    }
+    GameObject& at(std::string_view path) { return object_at(t.engine, path); }
 
     TestEngine t{config()};
     VizaController* player = nullptr;
