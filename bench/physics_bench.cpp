@@ -127,9 +127,12 @@ struct GridWorld {
 };
 
 // One timed frame; a function of its own so that a profiler can be told to look at these
-// frames only (valgrind --tool=callgrind --toggle-collect='*timed_frame*'), not the set-up.
+// frames only (valgrind --tool=callgrind --toggle-collect='*timed_frame*'), not the set-up. Not a
+// tail call (the empty asm after the frame): a jump into Engine::frame has no return of its own
+// for callgrind to switch collection off at, and it then counts the warm-up frames too.
 [[gnu::noinline]] void timed_frame(Engine& engine) {
     engine.frame();
+    asm volatile("" ::: "memory");
 }
 
 void BM_AgentsFrame(benchmark::State& state) {

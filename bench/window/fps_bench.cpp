@@ -5,7 +5,14 @@
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/release/bench/window_fps_bench
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
 
 #include "app/run/game_setup.h"
 #include "app/window/game_window.h"
@@ -17,12 +24,25 @@
 #include "engine/render/camera.h"
 #include "engine/render/frame.h"
 #include "engine/render/gles/skinned_meshes.h"
+#include "engine/render/model_library.h"
 #include "engine/render/render_system.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/time/clock.h"
 
 namespace viza {
 namespace {
+
+// A line of /proc/self/status in kB ("VmRSS:"), in megabytes; 0 where there is none.
+double status_megabytes(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0) {
+            return std::strtod(line.c_str() + std::strlen(key), nullptr) / 1024.0;
+        }
+    }
+    return 0;
+}
 
 void BM_SchoolWindowFrame(benchmark::State& state) {
     if (!std::getenv("DISPLAY")) {
@@ -46,10 +66,21 @@ void BM_SchoolWindowFrame(benchmark::State& state) {
     for (int i = 0; i < 60; ++i) {
         window->step();
     }
+    // CPU time of every thread (the driver's rasterisers too), which a loaded machine stretches
+    // less than the wall clock.
+    auto process_cpu_seconds = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+    };
+    const double cpu_before = process_cpu_seconds();
     for (auto _ : state) {
         window->step();
         window->renderer().finish();
     }
+    const double cpu_per_frame = (process_cpu_seconds() - cpu_before) /
+                                 static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
     // VIZA_BENCH_PICTURE=FILE keeps a picture of what was measured.
     if (const char* picture = std::getenv("VIZA_BENCH_PICTURE")) {
         window->step(true);
@@ -59,14 +90,29 @@ void BM_SchoolWindowFrame(benchmark::State& state) {
     // and their triangles at the level drawn (the shadow map's not counted).
     const Frame& drawn = RenderSystem::of(*engine).last_frame();
     std::size_t triangles = 0, far = 0;
+    std::size_t seen = 0;
     for (const FrameModel& m : drawn.models) {
+        if (!m.in_view) {
+            continue;  // in the shadow map only
+        }
+        ++seen;
         const bool coarse = gles::SkinnedMeshes::draws_far(drawn, m);
         far += coarse ? 1 : 0;
         triangles += (coarse ? m.far : m.model)->triangle_count;
     }
-    state.counters["models"] = static_cast<double>(drawn.models.size());
+    state.counters["models"] = static_cast<double>(seen);
     state.counters["far_models"] = static_cast<double>(far);
     state.counters["model_triangles"] = static_cast<double>(triangles);
+    // Memory: the process's resident set now and at its peak (the GL driver's code and heap
+    // included), the models as loaded (vertices, indices, encoded images) and what the renderer
+    // gave the GL for them.
+    state.counters["all_threads_cpu_ms"] = cpu_per_frame * 1e3;
+    state.counters["rss_MB"] = status_megabytes("VmRSS:");
+    state.counters["peak_rss_MB"] = status_megabytes("VmHWM:");
+    state.counters["model_MB"] =
+        static_cast<double>(RenderSystem::of(*engine).models().loaded_bytes()) / (1 << 20);
+    state.counters["model_gl_MB"] =
+        static_cast<double>(window->renderer().skinned_meshes().uploaded_bytes()) / (1 << 20);
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.SetLabel(window->gl_version());

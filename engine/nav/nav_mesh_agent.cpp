@@ -43,13 +43,9 @@ bool NavMeshAgent::set_destination(Vec3 goal) {
 }
 
 void NavMeshAgent::reset_path() {
-    corners_.clear();
-    rest_.clear();
-    next_ = 0;
-    has_path_ = false;
-    speed_now_ = 0;
-    velocity_ = Vec3(0, 0, 0);
-    clear_ = 0;
+    if (world_) {
+        world_->reset_path(*this);
+    }
 }
 
 bool NavMeshAgent::warp(Vec3 position) {

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "engine/core/behaviour.h"
 #include "engine/core/type_registry.h"
 #include "engine/math/math.h"
+#include "engine/nav/nav_agents.h"
 
 namespace viza {
 
@@ -46,22 +44,32 @@ public:
     bool set_destination(Vec3 goal);
     // The end of the current path (the reachable point chosen for the goal).
     Vec3 destination() const { return destination_; }
-    bool has_path() const { return has_path_; }
     // Metres left along the path: 0 with no path, and 0 once the agent stands at its end.
     float remaining_distance() const {
-        if (!has_path_ || next_ >= corners_.size()) {
+        const NavAgentState* s = state();
+        if (!s || !s->has_path() || s->at_end()) {
             return 0.0f;
         }
-        return glm::distance(pos_, corner_) + rest_here_;
+        return glm::distance(s->pos, s->corner) + s->rest;
     }
     void reset_path();
     // m/s over the last update.
-    Vec3 velocity() const { return velocity_; }
+    Vec3 velocity() const {
+        const NavAgentState* s = state();
+        return s ? s->velocity : Vec3(0, 0, 0);
+    }
+    bool has_path() const {
+        const NavAgentState* s = state();
+        return s && s->has_path();
+    }
     // Teleports onto the mesh at the nearest point to `position` (within 1 m across, and the
     // scene's agent height up or down); the path is dropped. False, and no move, when no mesh
     // point is that near (a point inside a thick wall, off the level, no mesh).
     bool warp(Vec3 position);
-    bool is_on_nav_mesh() const { return poly_ != 0; }
+    bool is_on_nav_mesh() const {
+        const NavAgentState* s = state();
+        return s && s->poly != 0;
+    }
 
 protected:
     void on_enable() override;
@@ -69,38 +77,16 @@ protected:
 
 private:
     friend class NavWorld;
-    std::vector<Vec3> corners_;  // path corners after the start, the last being the end
-    std::vector<float> rest_;    // length of the path from corner i to the end
-    std::size_t next_ = 0;       // the corner being walked to
-    // corners_[next_] and rest_[next_], kept beside the agent's other state: a step along a
-    // straight stretch reads nothing else of the path.
-    Vec3 corner_{0, 0, 0};
-    float rest_here_ = 0;
-    void aim() {
-        if (next_ < corners_.size()) {
-            corner_ = corners_[next_];
-            rest_here_ = rest_[next_];
-        }
+    // Where the navigation service keeps this agent's walk while it is registered, else null.
+    const NavAgentState* state() const {
+        const int slot = agents_ ? agents_->slot(handle_) : -1;
+        return slot < 0 ? nullptr : &agents_->state(static_cast<std::size_t>(slot));
     }
-    Vec3 pos_{0, 0, 0};  // where the agent stands on the mesh
-    // Its transform's change stamp after the agent last put it at pos_: while it holds, nobody
-    // has moved the object from outside.
-    std::uint64_t stamp_ = 0;
-    std::uint64_t poly_ = 0;  // the mesh polygon under it; 0 when off the mesh
-    Vec3 velocity_{0, 0, 0};
-    float speed_now_ = 0;
-    bool has_path_ = false;
-    bool warned_ = false;
-    Vec3 destination_{0, 0, 0};
-    // A clear stretch: toward corner `clear_next_`, the agent can walk `clear_` metres more and
-    // still be well inside polygon `clear_poly_` (see NavWorld::step_to).
-    std::uint64_t clear_poly_ = 0;
-    std::size_t clear_next_ = 0;
-    float clear_ = 0;
-    float clear_level_ = 0;  // the height of that polygon when it is level, NaN otherwise
-    int index_ = -1;
+    NavAgentHandle handle_;
     NavWorld* world_ = nullptr;
-    Transform* transform_ = nullptr;  // its object's, set while the agent is registered
+    const NavAgents* agents_ = nullptr;  // world_'s
+    Vec3 destination_{0, 0, 0};
+    bool warned_ = false;
 };
 
 }  // namespace viza

@@ -17,6 +17,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/type_registry.h"
+#include "engine/math/trig.h"
 #include "engine/nav/nav_build.h"
 #include "engine/nav/nav_cache.h"
 #include "engine/nav/nav_mesh_agent.h"
@@ -31,6 +32,9 @@ namespace {
 constexpr int max_path_polys = 4096;
 constexpr int max_corners = 512;
 constexpr int max_nodes = 65535;
+static_assert(max_corners < (1 << 15), "NavAgentState counts corners in 15 bits");
+static_assert(sizeof(dtPolyRef) == sizeof(std::uint32_t),
+              "NavAgentState keeps 32-bit polygon refs");
 
 bool finite(Vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -158,10 +162,11 @@ NavWorld::NavWorld(Engine& engine)
 }
 
 NavWorld::~NavWorld() {
-    for (NavMeshAgent* a : agents_) {
-        a->index_ = -1;
-        a->world_ = nullptr;
-        a->poly_ = 0;
+    for (std::size_t i = 0; i < agents_.size(); ++i) {
+        NavMeshAgent& a = agents_.owner(i);
+        a.handle_ = {};
+        a.world_ = nullptr;
+        a.agents_ = nullptr;
     }
 }
 
@@ -176,9 +181,9 @@ bool NavWorld::has_mesh() const {
 void NavWorld::clear() {
     dt_->reset();
     from_cache_ = false;
-    for (NavMeshAgent* a : agents_) {
-        a->poly_ = 0;
-        a->reset_path();
+    for (std::size_t i = 0; i < agents_.size(); ++i) {
+        agents_.state(i).poly = 0;
+        reset_path(i);
     }
 }
 
@@ -239,8 +244,8 @@ bool NavWorld::build(const NavSettings& settings) {
             return false;
         }
     }
-    for (NavMeshAgent* a : agents_) {
-        snap(*a, a->transform().position());
+    for (std::size_t i = 0; i < agents_.size(); ++i) {
+        snap(i, agents_.transform(i).position());
     }
     return true;
 }
@@ -318,37 +323,37 @@ std::optional<Vec3> NavWorld::nearest_point(Vec3 p, Vec3 half_extents) const {
 // --- agents ---------------------------------------------------------------------------------
 
 void NavWorld::add(NavMeshAgent& a) {
-    if (a.index_ >= 0) {
+    if (a.world_) {
         return;
     }
-    a.index_ = static_cast<int>(agents_.size());
-    a.transform_ = &a.transform();
+    a.handle_ = agents_.add(a, a.transform());
     a.world_ = this;
-    agents_.push_back(&a);
-    snap(a, a.transform().position());
+    a.agents_ = &agents_;
+    snap(agents_.size() - 1, a.transform().position());
 }
 
 void NavWorld::remove(NavMeshAgent& a) {
-    if (a.index_ < 0 || a.world_ != this) {
+    if (a.world_ != this) {
         return;
     }
-    const auto i = static_cast<std::size_t>(a.index_);
-    agents_[i] = agents_.back();
-    agents_[i]->index_ = static_cast<int>(i);
-    agents_.pop_back();
-    a.index_ = -1;
+    agents_.remove(a.handle_);
+    a.handle_ = {};
     a.world_ = nullptr;
-    a.poly_ = 0;
-    a.reset_path();
+    a.agents_ = nullptr;
 }
 
-bool NavWorld::snap(NavMeshAgent& a, Vec3 position) {
+bool NavWorld::snap(std::size_t i, Vec3 position) {
     // Unlike a warp, a failed snap leaves the agent off the mesh.
-    a.poly_ = 0;
-    return warp(a, position);
+    agents_.state(i).poly = 0;
+    return warp(i, position);
 }
 
 bool NavWorld::warp(NavMeshAgent& a, Vec3 position) {
+    const int i = agents_.slot(a.handle_);
+    return i >= 0 && warp(static_cast<std::size_t>(i), position);
+}
+
+bool NavWorld::warp(std::size_t i, Vec3 position) {
     if (!has_mesh() || !finite(position)) {
         return false;
     }
@@ -357,12 +362,44 @@ bool NavWorld::warp(NavMeshAgent& a, Vec3 position) {
     if (!ref) {
         return false;
     }
-    a.poly_ = ref;
-    a.pos_ = at;
-    a.transform().set_position(at);
-    a.stamp_ = a.transform().change_stamp();
-    a.reset_path();
+    NavAgentState& a = agents_.state(i);
+    Transform& t = agents_.transform(i);
+    a.poly = ref;
+    a.pos = at;
+    t.set_position(at);
+    a.stamp = t.change_stamp();
+    reset_path(i);
     return true;
+}
+
+void NavWorld::reset_path(NavMeshAgent& a) {
+    if (const int i = agents_.slot(a.handle_); i >= 0) {
+        reset_path(static_cast<std::size_t>(i));
+    }
+}
+
+void NavWorld::reset_path(std::size_t i) {
+    NavAgentPath& p = agents_.path(i);
+    p.corners.clear();
+    p.rest.clear();
+    NavAgentState& a = agents_.state(i);
+    a.next = 0;
+    a.corners = 0;
+    a.facing = 0;
+    a.speed_now = 0;
+    a.velocity = Vec3(0, 0, 0);
+    a.clear = -1;
+}
+
+void NavWorld::aim(std::size_t i) {
+    NavAgentState& a = agents_.state(i);
+    a.clear = -1;  // a new corner: a new stretch to measure, and a new way to face
+    a.facing = 0;
+    if (!a.at_end()) {
+        const NavAgentPath& p = agents_.path(i);
+        a.corner = p.corners[a.next];
+        a.rest = p.rest[a.next];
+    }
 }
 
 std::vector<Vec3> NavWorld::find_path(Vec3 from, Vec3 to) const {
@@ -407,14 +444,21 @@ std::vector<Vec3> NavWorld::find_path(Vec3 from, Vec3 to) const {
     return out;
 }
 
-bool NavWorld::plan(NavMeshAgent& a, Vec3 goal) {
-    a.reset_path();
+bool NavWorld::plan(NavMeshAgent& agent, Vec3 goal) {
+    const int i = agents_.slot(agent.handle_);
+    return i >= 0 && plan(static_cast<std::size_t>(i), goal);
+}
+
+bool NavWorld::plan(std::size_t i, Vec3 goal) {
+    reset_path(i);
     if (!has_mesh() || !finite(goal)) {
         return false;
     }
-    if (!a.poly_ && !snap(a, a.transform().position())) {
+    if (!agents_.state(i).poly && !snap(i, agents_.transform(i).position())) {
         return false;
     }
+    NavAgentState& a = agents_.state(i);
+    NavAgentPath& path = agents_.path(i);
     Detour& d = *dt_;
     Vec3 goal_pt;
     dtPolyRef goal_ref = d.nearest(goal, {2.0f, settings_.agent_height * 2, 2.0f}, goal_pt);
@@ -427,8 +471,8 @@ bool NavWorld::plan(NavMeshAgent& a, Vec3 goal) {
         return false;
     }
     int npolys = 0;
-    const dtPolyRef start = static_cast<dtPolyRef>(a.poly_);
-    if (dtStatusFailed(d.query->findPath(start, goal_ref, &a.pos_.x, &goal_pt.x, &d.filter,
+    const dtPolyRef start = a.poly;
+    if (dtStatusFailed(d.query->findPath(start, goal_ref, &a.pos.x, &goal_pt.x, &d.filter,
                                          d.polys.data(), &npolys, max_path_polys)) ||
         npolys == 0) {
         return false;
@@ -440,26 +484,27 @@ bool NavWorld::plan(NavMeshAgent& a, Vec3 goal) {
                                     &end.x, nullptr);
     }
     int ncorners = 0;
-    if (dtStatusFailed(d.query->findStraightPath(&a.pos_.x, &end.x, d.polys.data(), npolys,
+    if (dtStatusFailed(d.query->findStraightPath(&a.pos.x, &end.x, d.polys.data(), npolys,
                                                  d.straight.data(), nullptr, nullptr, &ncorners,
                                                  max_corners))) {
         return false;
     }
-    for (int i = 1; i < ncorners; ++i) {
-        const float* p = &d.straight[static_cast<std::size_t>(3 * i)];
-        a.corners_.emplace_back(p[0], p[1], p[2]);
+    std::vector<Vec3>& corners = path.corners;
+    for (int c = 1; c < ncorners; ++c) {
+        const float* p = &d.straight[static_cast<std::size_t>(3 * c)];
+        corners.emplace_back(p[0], p[1], p[2]);
     }
-    if (a.corners_.empty()) {
-        a.corners_.push_back(end);
+    if (corners.empty()) {
+        corners.push_back(end);
     }
-    a.rest_.assign(a.corners_.size(), 0.0f);
-    for (std::size_t i = a.corners_.size() - 1; i-- > 0;) {
-        a.rest_[i] = a.rest_[i + 1] + glm::distance(a.corners_[i], a.corners_[i + 1]);
+    path.rest.assign(corners.size(), 0.0f);
+    for (std::size_t c = corners.size() - 1; c-- > 0;) {
+        path.rest[c] = path.rest[c + 1] + glm::distance(corners[c], corners[c + 1]);
     }
-    a.next_ = 0;
-    a.aim();
-    a.has_path_ = true;
-    a.destination_ = a.corners_.back();
+    a.corners = static_cast<std::uint32_t>(corners.size()) & 0x7fff;
+    a.next = 0;
+    aim(i);
+    agents_.owner(i).destination_ = corners.back();
     return true;
 }
 
@@ -468,23 +513,23 @@ bool NavWorld::plan(NavMeshAgent& a, Vec3 goal) {
 // coordinates of a level, far less than any polygon.
 constexpr float clear_margin = 0.01f;
 
-void NavWorld::step_to(NavMeshAgent& a, Vec3 target, float distance) {
+void NavWorld::step_to(NavAgentState& a, Vec3 target, float distance) {
     Detour& d = *dt_;
     if (!finite(target)) {
         return;  // as the surface move refuses it
     }
-    dtPolyRef ref = static_cast<dtPolyRef>(a.poly_);
+    dtPolyRef ref = a.poly;
     float result[3] = {target.x, target.y, target.z};
-    if (a.clear_poly_ == a.poly_ && a.clear_next_ == a.next_ && distance <= a.clear_) {
+    if (distance <= a.clear) {
         // Within the clear stretch measured when the agent set out along this segment of its
         // path: the target is well inside the polygon, where the test below would find it.
-        a.clear_ -= distance;
-        if (!std::isnan(a.clear_level_)) {
-            result[1] = a.clear_level_;
+        a.clear -= distance;
+        if (a.clear_level) {
+            result[1] = a.pos.y;  // the level polygon's height, set when the stretch was measured
         } else {
             height_at(ref, result, true);
         }
-        a.pos_ = {result[0], result[1], result[2]};
+        a.pos = {result[0], result[1], result[2]};
         return;
     }
     const dtMeshTile* tile = nullptr;
@@ -499,7 +544,7 @@ void NavWorld::step_to(NavMeshAgent& a, Vec3 target, float distance) {
         ++stats_.surface_searches;
         dtPolyRef visited[16];
         int nvisited = 0;
-        if (dtStatusFailed(d.query->moveAlongSurface(ref, &a.pos_.x, &target.x, &d.filter, result,
+        if (dtStatusFailed(d.query->moveAlongSurface(ref, &a.pos.x, &target.x, &d.filter, result,
                                                      visited, &nvisited, 16)) ||
             nvisited == 0) {
             return;
@@ -511,13 +556,13 @@ void NavWorld::step_to(NavMeshAgent& a, Vec3 target, float distance) {
         }
         inside = dtPointInPolygon(result, verts, nverts);
     }
-    a.poly_ = ref;
+    a.poly = ref;
     height_at(ref, result, inside);
-    a.pos_ = {result[0], result[1], result[2]};
+    a.pos = {result[0], result[1], result[2]};
     if (inside) {
         measure_clear_stretch(a, verts, nverts);
     } else {
-        a.clear_ = 0;
+        a.clear = -1;
     }
 }
 
@@ -540,16 +585,16 @@ void NavWorld::height_at(std::uint64_t ref, float* pos, bool inside) {
 
 // From where the agent stands (inside the polygon), how far it can walk toward its next corner
 // while staying at least clear_margin inside every edge of the polygon (on the ground plane).
-void NavWorld::measure_clear_stretch(NavMeshAgent& a, const float* verts, int nverts) {
-    a.clear_ = 0;
-    a.clear_poly_ = a.poly_;
-    a.clear_next_ = a.next_;
-    a.clear_level_ = dt_->level_height(static_cast<dtPolyRef>(a.poly_));
-    if (a.next_ >= a.corners_.size() || nverts < 3) {
+void NavWorld::measure_clear_stretch(NavAgentState& a, const float* verts, int nverts) {
+    a.clear = 0;
+    // The agent stands inside the polygon at the height height_at gave it: on a level polygon
+    // that is the polygon's own height, which every step of the stretch keeps.
+    a.clear_level = !std::isnan(dt_->level_height(a.poly));
+    if (a.at_end() || nverts < 3) {
         return;
     }
-    const Vec2 from{a.pos_.x, a.pos_.z};
-    const Vec2 to{a.corner_.x, a.corner_.z};
+    const Vec2 from{a.pos.x, a.pos.z};
+    const Vec2 to{a.corner.x, a.corner.z};
     const float len = glm::length(to - from);
     if (!(len > 0)) {
         return;
@@ -582,88 +627,173 @@ void NavWorld::measure_clear_stretch(NavMeshAgent& a, const float* verts, int nv
             clear = std::min(clear, depth / closing);
         }
     }
-    a.clear_ = clear;
+    a.clear = clear;
+}
+
+namespace {
+
+// The rotation about the vertical axis that faces horizontal unit direction `dir`: the half angle
+// from whichever of (1 + cos, sin) and (sin, 1 - cos) keeps its precision.
+Quat yaw_facing(Vec3 dir) {
+    return glm::normalize(dir.z >= 0 ? Quat(1 + dir.z, 0, dir.x, 0) : Quat(dir.x, 0, 1 - dir.z, 0));
+}
+
+}  // namespace
+
+// Turns `t` toward horizontal unit direction `dir` by at most `max_degrees`, the shortest way;
+// no turn once it faces `dir` within about a quarter of a degree. Returns whether it faces `dir`
+// now. An agent's world rotation is
+// nearly always a yaw alone (x and z exactly 0: it starts so, and its own turns keep it so), and
+// then the turn is worked out on the yaw: no angle to measure (the cosine of the step tells
+// whether the goal is in reach) and no slerp (a turn by the step is one product with the step's
+// own rotation, which is the same for every agent of one angular speed, so it is kept).
+// Any other rotation turns through the general rotate_towards.
+bool NavWorld::face(Transform& t, Vec3 dir, float max_degrees) {
+    const Quat q = t.rotation();
+    if (q.x != 0 || q.z != 0) {
+        if (glm::dot(q * vec3::forward, dir) < 0.99999f) {
+            t.set_rotation(math::rotate_towards(q, math::look_rotation(dir), max_degrees));
+            return false;  // looked at again next time
+        }
+        return true;
+    }
+    // Where q = (w, 0, y, 0) turns the forward axis.
+    const float fx = 2 * q.w * q.y;
+    const float fz = q.w * q.w - q.y * q.y;
+    const float cos_turn = fx * dir.x + fz * dir.z;
+    if (cos_turn >= 0.99999f) {
+        return true;
+    }
+    if (max_degrees != yaw_step_.degrees) {
+        const float half = glm::radians(std::min(max_degrees, 180.0f)) / 2;
+        yaw_step_ = {max_degrees, max_degrees >= 180 ? -1.0f : math::cos(2 * half), math::cos(half),
+                     math::sin(half)};
+    }
+    if (cos_turn >= yaw_step_.cos_step) {
+        t.set_rotation(yaw_facing(dir));
+        return true;
+    }
+    // Positive: the goal lies to the right, where a positive yaw turns.
+    const float sin_turn = dir.x * fz - dir.z * fx;
+    const float w = yaw_step_.w;
+    const float y = sin_turn < 0 ? -yaw_step_.y : yaw_step_.y;
+    t.set_rotation(Quat(w * q.w - y * q.y, 0, w * q.y + y * q.w, 0));
+    return false;
 }
 
 void NavWorld::update_phase(float dt) {
     if (!has_mesh()) {
         return;
     }
-    for (std::size_t i = 0; i < agents_.size(); ++i) {
-        move(*agents_[i], dt);
+    // The states stream in order; the components and transforms they point at are fetched a few
+    // agents ahead, so that their lines are on their way while the agents before them move.
+    constexpr std::size_t ahead = 8;
+    const std::size_t n = agents_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + ahead < n) {
+            agents_.prefetch(i + ahead);
+        }
+        move(i, dt);
     }
 }
 
-void NavWorld::move(NavMeshAgent& a, float dt) {
-    a.velocity_ = Vec3(0, 0, 0);
-    if (!a.poly_) {
+void NavWorld::move(std::size_t i, float dt) {
+    NavAgentState& a = agents_.state(i);
+    a.velocity = Vec3(0, 0, 0);
+    if (!a.poly) {
         return;
     }
-    Transform& t = *a.transform_;
-    if (const std::uint64_t stamp = t.change_stamp(); stamp != a.stamp_) {
+    Transform& t = agents_.transform(i);
+    if (const std::uint64_t stamp = t.change_stamp(); stamp != a.stamp) {
         // Written since the agent put it where it stands: by a warp or a place from outside, or
-        // a parent's move. Only a real move counts.
-        a.stamp_ = stamp;
+        // a parent's move (or a turn: the agent looks at its facing again). Only a real move
+        // counts.
+        a.stamp = stamp;
+        a.facing = 0;
         const Vec3 now = t.position();
-        if (now != a.pos_ && glm::distance(now, a.pos_) > 1e-3f) {
+        if (now != a.pos && glm::distance(now, a.pos) > 1e-3f) {
             // Moved from outside: stand where it was put and plan again from there.
-            const bool had_path = a.has_path_;
-            const Vec3 goal = a.destination_;
-            if (snap(a, now) && had_path) {
-                plan(a, goal);
+            const bool had_path = a.has_path();
+            const Vec3 goal = agents_.owner(i).destination_;
+            if (snap(i, now) && had_path) {
+                plan(i, goal);
             }
             return;
         }
     }
-    if (!a.has_path_ || !(dt > 0)) {
+    if (!a.has_path() || !(dt > 0)) {
         return;
     }
-    const float speed = std::isfinite(a.speed) && a.speed > 0 ? a.speed : 0.0f;
-    const float accel = std::isfinite(a.acceleration) ? a.acceleration : 0.0f;
-    const float stop = std::isfinite(a.stopping_distance) ? std::max(a.stopping_distance, 0.0f) : 0;
-    if (a.next_ >= a.corners_.size()) {
-        a.speed_now_ = 0;  // at the end: nothing remains
+    const NavMeshAgent& settings = agents_.owner(i);
+    const float speed = std::isfinite(settings.speed) && settings.speed > 0 ? settings.speed : 0.0f;
+    const float accel = std::isfinite(settings.acceleration) ? settings.acceleration : 0.0f;
+    const float stop =
+        std::isfinite(settings.stopping_distance) ? std::max(settings.stopping_distance, 0.0f) : 0;
+    if (a.at_end()) {
+        a.speed_now = 0;  // at the end: nothing remains
         return;
     }
     // As remaining_distance(); its first leg is the loop's first distance below.
-    float leg = glm::distance(a.pos_, a.corner_);
-    const float remaining = leg + a.rest_here_;
+    const float leg = glm::distance(a.pos, a.corner);
+    const float remaining = leg + a.rest;
     if (remaining <= stop || speed == 0) {
-        a.speed_now_ = 0;
+        a.speed_now = 0;
         return;
     }
     float wanted = speed;
-    if (a.auto_braking && accel > 0) {
+    if (settings.auto_braking && accel > 0) {
         wanted = std::min(wanted, std::sqrt(2 * accel * (remaining - stop)));
     }
-    a.speed_now_ = accel > 0 ? math::move_towards(a.speed_now_, wanted, accel * dt) : wanted;
+    if (accel > 0) {
+        // math::move_towards, spelt out here where every agent pays for the call.
+        const float step = accel * dt;
+        a.speed_now = std::abs(wanted - a.speed_now) <= step
+                          ? wanted
+                          : a.speed_now + (wanted < a.speed_now ? -step : step);
+    } else {
+        a.speed_now = wanted;
+    }
     // A braking agent may crawl; it still reaches the end in finite time.
-    float travel = std::min(std::max(a.speed_now_, 1e-3f) * dt, remaining - stop);
-    const Vec3 start = a.pos_;
-    for (bool first = true; travel > 0 && a.next_ < a.corners_.size(); first = false) {
-        const Vec3 corner = a.corner_;
-        const float d = first ? leg : glm::distance(a.pos_, corner);
-        if (d <= travel) {
-            step_to(a, corner, d);
-            a.pos_ = corner;  // corners lie on the mesh; keep the exact path
-            travel -= d;
-            ++a.next_;
-            a.aim();
-        } else {
-            step_to(a, a.pos_ + (corner - a.pos_) * (travel / d), travel);
-            travel = 0;
+    float travel = std::min(std::max(a.speed_now, 1e-3f) * dt, remaining - stop);
+    const Vec3 start = a.pos;
+    // Most steps stay short of the corner and inside the clear stretch of a level polygon: the
+    // agent goes straight on at the height it stands (what step_to would give, spelt out).
+    const bool straight = travel < leg && travel <= a.clear && a.clear_level;
+    if (straight) {
+        a.clear -= travel;
+        const float y = a.pos.y;
+        a.pos = a.pos + (a.corner - a.pos) * (travel / leg);
+        a.pos.y = y;
+    } else {
+        a.facing = 0;
+        for (bool first = true; travel > 0 && !a.at_end(); first = false) {
+            const Vec3 corner = a.corner;
+            const float d = first ? leg : glm::distance(a.pos, corner);
+            if (d <= travel) {
+                step_to(a, corner, d);
+                a.pos = corner;  // corners lie on the mesh; keep the exact path
+                travel -= d;
+                ++a.next;
+                aim(i);
+            } else {
+                step_to(a, a.pos + (corner - a.pos) * (travel / d), travel);
+                travel = 0;
+            }
         }
     }
-    a.velocity_ = (a.pos_ - start) / dt;
-    t.set_position(a.pos_);
-    const Vec3 flat{a.velocity_.x, 0, a.velocity_.z};
-    const float flat_len = glm::length(flat);
-    if (a.angular_speed > 0 && std::isfinite(a.angular_speed) && flat_len > 1e-3f &&
-        glm::dot(t.forward(), flat / flat_len) < 0.99999f) {
-        t.set_rotation(
-            math::rotate_towards(t.rotation(), math::look_rotation(flat), a.angular_speed * dt));
+    a.velocity = (a.pos - start) / dt;
+    t.set_position(a.pos);
+    // Facing its way after a straight step, it still does after the next straight one: no turn
+    // to look for.
+    if (!(straight && a.facing)) {
+        const Vec3 flat{a.velocity.x, 0, a.velocity.z};
+        const float flat_len = glm::length(flat);
+        const float turn = settings.angular_speed;
+        const bool faces = turn > 0 && std::isfinite(turn) && flat_len > 1e-3f &&
+                           face(t, flat / flat_len, turn * dt);
+        a.facing = straight && faces;
     }
-    a.stamp_ = t.change_stamp();
+    a.stamp = t.change_stamp();
 }
 
 void register_nav_types(TypeRegistry& registry) {

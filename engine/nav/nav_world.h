@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "engine/core/service.h"
 #include "engine/math/math.h"
+#include "engine/nav/nav_agents.h"
 
 namespace viza {
 
@@ -43,6 +45,11 @@ struct NavSettings {
 // avoidance the game does not need). Moving an agent within the polygon it stands on costs a
 // point-in-polygon test; a surface search only runs when a step leaves the polygon, and a height
 // query only on polygons that are not level.
+//
+// The service keeps each agent's walk itself (NavAgents: a dense array of one-line states, moved
+// in memory order), and the agent component only a handle to it; a frame of a walking agent
+// reads its state, its component's settings and its transform's change stamp, and writes its
+// transform's pose.
 class NavWorld : public Service {
 public:
     explicit NavWorld(Engine& engine);
@@ -72,6 +79,8 @@ public:
     void set_cache_dir(std::filesystem::path dir) { cache_dir_ = std::move(dir); }
     const std::filesystem::path& cache_dir() const { return cache_dir_; }
     int agent_count() const { return static_cast<int>(agents_.size()); }
+    // The agents' walks, one slot each in the order they are moved.
+    const NavAgents& agents() const { return agents_; }
 
     // What moving the agents has cost since the mesh was built: searches over the surface (a
     // step that leaves the polygon the agent stands on) and height queries (a step that ends on
@@ -92,25 +101,42 @@ public:
     void remove(NavMeshAgent& agent);
     bool plan(NavMeshAgent& agent, Vec3 goal);
     bool warp(NavMeshAgent& agent, Vec3 position);
+    void reset_path(NavMeshAgent& agent);
 
     struct Detour;
 
 private:
-    bool snap(NavMeshAgent& agent, Vec3 position);
-    void move(NavMeshAgent& agent, float dt);
-    void step_to(NavMeshAgent& agent, Vec3 target, float distance);
-    void measure_clear_stretch(NavMeshAgent& agent, const float* verts, int nverts);
+    // The same for the agent in `slot`.
+    bool snap(std::size_t slot, Vec3 position);
+    bool warp(std::size_t slot, Vec3 position);
+    bool plan(std::size_t slot, Vec3 goal);
+    void reset_path(std::size_t slot);
+    // Points the agent at its path's corner `next` (its state keeps that corner beside the rest).
+    void aim(std::size_t slot);
+    void move(std::size_t slot, float dt);
+    void step_to(NavAgentState& agent, Vec3 target, float distance);
+    void measure_clear_stretch(NavAgentState& agent, const float* verts, int nverts);
+    bool face(Transform& transform, Vec3 dir, float max_degrees);
     void height_at(std::uint64_t ref, float* pos, bool inside);
     bool read_cache(std::uint64_t key);
     void write_cache(std::uint64_t key, const unsigned char* data, int size);
 
     Engine& engine_;
     std::unique_ptr<Detour> dt_;
-    std::vector<NavMeshAgent*> agents_;
+    NavAgents agents_;
     NavSettings settings_;
     std::filesystem::path cache_dir_;
     bool from_cache_ = false;
     Stats stats_;
+    // A yaw by the last turning step asked for (degrees): the cosine of the step, and the
+    // rotation's w and y.
+    struct YawStep {
+        float degrees = NAN;
+        float cos_step = 1;
+        float w = 1;
+        float y = 0;
+    };
+    YawStep yaw_step_;
 };
 
 // Registers the nav components (NavMeshAgent) so scene files can name them; registering twice is

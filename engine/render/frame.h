@@ -95,6 +95,9 @@ struct FrameModel {
     // A ball around the posed model in world space (Model::bounds_* placed by the object).
     Vec3 bounds_center{0, 0, 0};
     float bounds_radius = 0;
+    // False for a model just outside the camera's view, whose shadow may still fall into it:
+    // drawn into the sun's shadow map only.
+    bool in_view = true;
 };
 
 // One particle of an effect's burst: a square facing the camera, `size` metres across, its alpha

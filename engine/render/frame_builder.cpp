@@ -207,14 +207,17 @@ private:
         }
     }
 
-    // False when the model is refused: the object's shapes stand in for it. A model wholly
-    // outside the camera's view is left out of the frame (and not posed).
+    // False when the model is refused: the object's shapes stand in for it. A model outside the
+    // camera's view is left out of the frame (and not posed) unless it stands within twice its
+    // size of the view, where its shadow may fall into it (a sun higher than about 25 degrees):
+    // that one comes for the shadow map only (FrameModel::in_view false).
     bool add_model(ModelRenderer& r, const glm::mat4& world) {
         const Model* m = r.loaded();
         if (!m || !finite(world)) {
             return false;
         }
-        if (!in_view(world, m->bounds_center, m->bounds_radius)) {
+        const bool seen = in_view(world, m->bounds_center, m->bounds_radius);
+        if (!seen && !in_view(world, m->bounds_center, 3 * m->bounds_radius)) {
             return true;
         }
         const auto nodes = r.node_matrices();
@@ -232,8 +235,8 @@ private:
         const float scale = std::max({glm::length(Vec3(world[0])), glm::length(Vec3(world[1])),
                                       glm::length(Vec3(world[2]))});
         frame_.models.push_back({m, r.loaded_far(), first, r.color, r.flash_amount(),
-                                 Vec3(world * Vec4(m->bounds_center, 1)),
-                                 m->bounds_radius * scale});
+                                 Vec3(world * Vec4(m->bounds_center, 1)), m->bounds_radius * scale,
+                                 seen});
         return true;
     }
 

@@ -19,8 +19,9 @@ inline constexpr int max_particles_per_effect = 4096;
 //   finite are left out;
 // - every enabled ModelRenderer whose model loaded, posed for this frame, in place of the shapes
 //   it hides (ModelRenderer::hide_shapes), unless its model's bounding ball lies wholly outside
-//   the camera's view; objects with a BoneAttachment drawn at their bone (or not at all while
-//   their twin rule hides them);
+//   the camera's view (one within twice its size of the view comes for the sun's shadow map only,
+//   FrameModel::in_view false); objects with a BoneAttachment drawn at their bone (or not at all
+//   while their twin rule hides them);
 // - every enabled WorldText with text and a usable size, and every enabled TrailRenderer with two
 //   remembered edges or more (what the render phase recorded, see TrailRenderer);
 // - the particles alive now of every enabled ParticleEffect (see ParticleEffect);

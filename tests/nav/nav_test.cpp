@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "engine/core/engine.h"
 #include "engine/nav/nav_mesh_agent.h"
@@ -97,6 +100,54 @@ TEST(NavAgentTest, TurnsTowardItsMotionAndStopsAtTheStoppingDistance) {
     EXPECT_NEAR(a.remaining_distance(), 2.0f, 0.1f);
     EXPECT_TRUE(a.has_path());
     EXPECT_NEAR(a.transform().position().x, 6.0f, 0.1f);
+}
+
+// Walking along +x at 360 degrees a second (6 a frame), the agent turns to face +x the shortest
+// way from wherever it faced: a yaw alone (the usual case), straight away from its way, or tilted;
+// and when something turns it away while it walks straight on, it turns back.
+TEST(NavAgentTest, TurnsTowardItsMotionFromAnyStartAtItsAngularSpeed) {
+    struct Case {
+        const char* what;
+        Vec3 start_euler;
+        float degrees_to_turn;  // from the start to facing +x (the tilt included)
+    };
+    const Case cases[] = {
+        {"facing forward", {0, 0, 0}, 90},
+        {"facing left", {0, -90, 0}, 180},
+        {"facing back right", {0, 135, 0}, 45},
+        {"tilted", {0, 0, 20}, 90},
+    };
+    const auto angle_to_x = [](const Transform& t) {
+        return glm::degrees(std::acos(std::clamp(glm::dot(t.forward(), vec3::right), -1.0f, 1.0f)));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Level level;
+        NavMeshAgent& a = level.agent({-8, 0, -8});
+        a.angular_speed = 360.0f;
+        a.transform().set_euler_angles(c.start_euler);
+        ASSERT_TRUE(a.set_destination({8, 0, -8}));
+        float before = angle_to_x(a.transform());
+        int frames = 0;
+        for (; frames < 60 && angle_to_x(a.transform()) > 0.5f; ++frames) {
+            level.engine.frame();
+            const float now = angle_to_x(a.transform());
+            EXPECT_LE(before - now, 6.0f + 0.05f) << "frame " << frames;  // no faster than that
+            EXPECT_LE(now, before + 0.05f) << "frame " << frames;         // and never away
+            before = now;
+        }
+        EXPECT_LT(angle_to_x(a.transform()), 0.5f);
+        EXPECT_NEAR(static_cast<float>(frames), std::ceil(c.degrees_to_turn / 6.0f), 2.0f);
+        if (std::string_view(c.what) == "facing forward") {
+            // Settled and walking straight on; turned away by someone else, it turns back.
+            level.engine.run_frames(5);
+            a.transform().set_euler_angles({0, 30, 0});
+            level.engine.run_frames(3);
+            EXPECT_NEAR(angle_to_x(a.transform()), 60.0f - 18.0f, 1.0f);
+            level.engine.run_frames(15);
+            EXPECT_LT(angle_to_x(a.transform()), 0.5f);
+        }
+    }
 }
 
 TEST(NavAgentTest, LevelFloorsNeedNoHeightQueryAndSlopesStillGetOne) {
@@ -198,34 +249,99 @@ TEST(NavAgentTest, ASceneWithoutWalkableGeometryHasNoMesh) {
     EXPECT_TRUE(capture.contains_part("the scene has no navigation mesh"));
 }
 
-// Whatever puts the agent on the other side of the wall (its own transform or a parent's), the
-// agent notices in the frame it happens and plans again from there.
+// Moves the object it sits on in its update, before the navigation service moves its agents.
+class Mover : public Behaviour {
+public:
+    std::function<void()> once;
+
+protected:
+    void update() override {
+        if (once) {
+            std::exchange(once, nullptr)();
+        }
+    }
+};
+
+// Whatever puts the agent on the other side of the wall (a warp, its own transform, a parent's
+// or a grandparent's, between frames or by a behaviour earlier in the frame), the agent notices
+// in the frame it happens and plans again from there.
 TEST(NavAgentTest, AnExternalMoveReplansFromTheNewPlace) {
-    const std::vector<std::pair<const char*, std::function<void(NavMeshAgent&, GameObject&)>>>
-        moves = {
-            {"placed",
-             [](NavMeshAgent& a, GameObject&) {
-                 a.transform().set_position({-8, 0, 8});
-             }},
-            {"parent moved",
-             [](NavMeshAgent&, GameObject& parent) {
-                 parent.transform().set_position({0, 0, 16});
-             }},
-        };
-    for (const auto& [what, move] : moves) {
-        SCOPED_TRACE(what);
+    struct Case {
+        const char* what;
+        std::function<void(NavMeshAgent&, GameObject& parent, GameObject& grandparent)> move;
+        bool in_update = false;
+    };
+    const std::vector<Case> cases = {
+        {"placed",
+         [](NavMeshAgent& a, GameObject&, GameObject&) {
+             a.transform().set_position({-8, 0, 8});
+         }},
+        {"parent moved",
+         [](NavMeshAgent&, GameObject& parent, GameObject&) {
+             parent.transform().set_position({0, 0, 16});
+         }},
+        {"grandparent moved",
+         [](NavMeshAgent&, GameObject&, GameObject& grandparent) {
+             grandparent.transform().set_position({0, 0, 16});
+         }},
+        {"placed by a behaviour in the frame",
+         [](NavMeshAgent& a, GameObject&, GameObject&) {
+             a.transform().set_position({-8, 0, 8});
+         },
+         true},
+        {"parent moved by a behaviour in the frame",
+         [](NavMeshAgent&, GameObject& parent, GameObject&) {
+             parent.transform().set_position({0, 0, 16});
+         },
+         true},
+        // A warp drops the path: sent on from where it landed, it walks around the wall.
+        {"warped",
+         [](NavMeshAgent& a, GameObject&, GameObject&) {
+             ASSERT_TRUE(a.warp({-8, 0, 8}));
+             ASSERT_TRUE(a.set_destination({8, 0, -8}));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         Level level;
-        GameObject& parent = level.engine.create_object("Group");
+        GameObject& grandparent = level.engine.create_object("Block");
+        GameObject& parent = level.engine.create_object("Group", &grandparent.transform());
         NavMeshAgent& a = level.agent({-8, 0, -8});
         a.transform().set_parent(&parent.transform());
         ASSERT_TRUE(a.set_destination({8, 0, -8}));
         level.engine.frame();
-        move(a, parent);
+        const Vec3 before = a.transform().position();
+        if (c.in_update) {
+            a.game_object().add_component<Mover>().once = [&] { c.move(a, parent, grandparent); };
+        } else {
+            c.move(a, parent, grandparent);
+        }
         level.engine.frame();
         EXPECT_TRUE(a.has_path());
         EXPECT_GT(a.remaining_distance(), 20.0f);  // now around the wall
         EXPECT_GT(a.transform().position().z, 7.0f);
+        // And it walks on from there, not from where it was.
+        level.engine.frame();
+        EXPECT_GT(glm::distance(a.transform().position(), before), 10.0f);
+        EXPECT_TRUE(a.is_on_nav_mesh());
     }
+}
+
+// Written without a move (a pose set to what it was, a parent's scale): the path stays.
+TEST(NavAgentTest, AWriteThatMovesNothingKeepsThePath) {
+    Level level;
+    GameObject& parent = level.engine.create_object("Group");
+    NavMeshAgent& a = level.agent({-8, 0, -8});
+    a.transform().set_parent(&parent.transform());
+    ASSERT_TRUE(a.set_destination({8, 0, -8}));
+    level.engine.frame();
+    const float left = a.remaining_distance();
+    a.transform().set_position(a.transform().position());
+    parent.transform().set_local_scale({1, 1, 1});
+    level.engine.frame();
+    EXPECT_TRUE(a.has_path());
+    EXPECT_LT(a.remaining_distance(), left);
+    EXPECT_GT(a.remaining_distance(), left - 0.2f);
 }
 
 // The navigation service keeps its agents in one list and fills a removed agent's place with the
@@ -268,6 +384,58 @@ TEST(NavAgentTest, AgentsRemovedFromTheMiddleLeaveTheOthersAsTheyWere) {
     }
     EXPECT_EQ(busy.nav->agent_count(), 5);
     EXPECT_EQ(quiet.nav->agent_count(), 6);
+}
+
+// A handle names its agent whatever happens to the others: removing one (the first, one from the
+// middle, the last) moves the last agent into its slot, with its path and its owner; the handle of
+// a removed agent names nothing, even once its table entry is handed to a newcomer.
+TEST(NavAgentsTest, HandlesSurviveTheRemovalOfOtherAgents) {
+    StandardEngine engine;  // no mesh: the components only lend their addresses here
+    std::vector<NavMeshAgent*> owners;
+    for (int i = 0; i < 9; ++i) {
+        owners.push_back(&engine.create_object("Agent").add_component<NavMeshAgent>());
+    }
+    const std::vector<std::vector<int>> orders = {{0}, {3}, {7}, {7, 0, 3, 1, 6, 2, 4}};
+    for (const std::vector<int>& order : orders) {
+        NavAgents agents;
+        std::vector<NavAgentHandle> handles;
+        for (int i = 0; i < 8; ++i) {
+            handles.push_back(agents.add(*owners[i], owners[i]->transform()));
+            agents.state(agents.size() - 1).pos = Vec3(static_cast<float>(i), 0, 0);
+            agents.path(agents.size() - 1).corners.assign(static_cast<std::size_t>(i + 1), {});
+        }
+        std::set<int> gone;
+        const auto check = [&](std::size_t newcomers) {
+            for (int i = 0; i < 8; ++i) {
+                const int slot = agents.slot(handles[static_cast<std::size_t>(i)]);
+                if (gone.contains(i)) {
+                    EXPECT_EQ(slot, -1) << "agent " << i;
+                    continue;
+                }
+                ASSERT_GE(slot, 0) << "agent " << i;
+                const auto s = static_cast<std::size_t>(slot);
+                EXPECT_EQ(&agents.owner(s), owners[static_cast<std::size_t>(i)]) << "agent " << i;
+                EXPECT_EQ(&agents.transform(s), &owners[static_cast<std::size_t>(i)]->transform());
+                EXPECT_EQ(agents.state(s).pos.x, static_cast<float>(i)) << "agent " << i;
+                EXPECT_EQ(agents.path(s).corners.size(), static_cast<std::size_t>(i + 1));
+            }
+            EXPECT_EQ(agents.size(), 8 - gone.size() + newcomers);
+        };
+        for (int r : order) {
+            SCOPED_TRACE("removing " + std::to_string(r));
+            EXPECT_TRUE(agents.remove(handles[static_cast<std::size_t>(r)]));
+            EXPECT_FALSE(agents.remove(handles[static_cast<std::size_t>(r)]));  // once only
+            gone.insert(r);
+            check(0);
+        }
+        const NavAgentHandle old = handles[static_cast<std::size_t>(order.back())];
+        const NavAgentHandle fresh = agents.add(*owners[8], owners[8]->transform());
+        EXPECT_EQ(fresh.index, old.index);  // the entry freed last
+        EXPECT_EQ(agents.slot(old), -1);
+        EXPECT_EQ(&agents.owner(static_cast<std::size_t>(agents.slot(fresh))), owners[8]);
+        EXPECT_EQ(agents.slot(NavAgentHandle{}), -1);
+        check(1);
+    }
 }
 
 TEST(NavMeshTest, SceneFileBuildsOnceThenReadsTheCache) {

@@ -93,7 +93,14 @@ TEST_F(ModelFrame, AModelOutOfViewIsLeftOutAndKeepsItsShapesHidden) {
     EXPECT_TRUE(build().models.empty());
     EXPECT_TRUE(frame_.shapes.empty());
     person->transform().set_position({-9, 0, 10});  // off to the left, yet partly in view
-    EXPECT_EQ(build().models.size(), 1u);
+    ASSERT_EQ(build().models.size(), 1u);
+    EXPECT_TRUE(frame_.models[0].in_view);
+    // Just outside the view: its shadow may fall into it, so it comes for the shadow map only.
+    const float radius = model->loaded()->bounds_radius;
+    ASSERT_GT(radius, 0.5f);
+    person->transform().set_position({-9 - 2 * radius, 0, 10});
+    ASSERT_EQ(build().models.size(), 1u);
+    EXPECT_FALSE(frame_.models[0].in_view);
     person->transform().set_position({-30, 0, 10});
     EXPECT_TRUE(build().models.empty());
 }

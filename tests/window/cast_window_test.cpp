@@ -21,6 +21,7 @@
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/model_renderer.h"
+#include "engine/render/render_system.h"
 #include "engine/time/clock.h"
 #include "tests/support/real_game.h"
 #include "tests/window/xvfb.h"
@@ -188,6 +189,54 @@ TEST_P(CastPicture, ACharacterInAPropsShadowDarkens) {
     const float shaded = brightness(body_lo, body_hi);
     EXPECT_LT(shaded, open * 0.6f) << "in the slab's shadow";
     EXPECT_GT(shaded, 0) << "ambient keeps her visible";
+}
+
+// A character just outside the picture still casts her shadow into it: the low sun throws her
+// shadow across the ground in view, which darkens there (and is lit again once she walks off).
+TEST_P(CastPicture, ACharacterJustOutOfViewCastsHerShadowIntoIt) {
+    GameObject& viza = person("models/viza_default.glb", nullptr);
+    GameObject& sun = engine->create_object("Sun");
+    sun.transform().set_euler_angles({30, 90, 0});
+    Light& light = sun.add_component<Light>();
+    light.ambient = 0.3f;
+    light.shadows = true;
+    GameObject& ground_go = engine->create_object("Ground");
+    ground_go.transform().set_position({0, -0.05f, 2});
+    auto& ground = ground_go.add_component<MeshRenderer>();
+    ground.size = {20, 0.1f, 20};
+    ground.color = {0.8f, 0.8f, 0.8f, 1};
+    ground.cast_shadows = false;
+    const Vec3 way = sun.transform().forward();
+    ASSERT_GT(way.x, 0.5f);  // the light travels towards +x, her shadow too
+    viza.transform().set_position({-2.8f, 0, 0});
+    // Where the shadow of her chest (1.15 m up) lands, and a patch of ground there.
+    const Vec3 shade = Vec3(-2.8f, 1.15f, 0) + way * (1.15f / -way.y);
+    const ScreenPoint at = camera->world_to_screen(shade);
+    ASSERT_TRUE(at.ok());
+    ASSERT_GT(at.pixels.x, 5);
+    auto ground_brightness = [&] {
+        const auto& p = window->pixels();
+        float sum = 0;
+        for (int dy = -2; dy <= 2; ++dy) {
+            for (int dx = -2; dx <= 2; ++dx) {
+                const std::size_t i =
+                    (static_cast<std::size_t>(at.pixels.y + dy) * window->pixel_width() +
+                     static_cast<std::size_t>(at.pixels.x + dx)) *
+                    4;
+                sum += p[i + 1];
+            }
+        }
+        return sum / 25;
+    };
+    frames(2, "shadow_from_outside");
+    const Frame& f = RenderSystem::of(*engine).last_frame();
+    ASSERT_EQ(f.models.size(), 1u);
+    EXPECT_FALSE(f.models[0].in_view) << "she is outside the picture";
+    const float shaded = ground_brightness();
+    viza.transform().set_position({-30, 0, 0});
+    frames(2, "shadow_from_outside_gone");
+    const float open = ground_brightness();
+    EXPECT_LT(shaded, open * 0.8f) << "her shadow in view";
 }
 
 // A hit: the model is drawn white at once and fades back to its own colours when the flash is

@@ -217,6 +217,7 @@ void SkinnedMeshes::release() {
         }
     }
     gpu_.clear();
+    uploaded_bytes_ = 0;
     if (white_) {
         gl_.DeleteTextures(1, &white_);
         white_ = 0;
@@ -301,6 +302,7 @@ SkinnedMeshes::Gpu& SkinnedMeshes::upload(const Model& model) {
     gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER,
                    static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
                    GL_STATIC_DRAW);
+    uploaded_bytes_ += vertices.size() * sizeof(GpuVertex) + indices.size() * sizeof(std::uint32_t);
     const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
     auto offset = [](std::size_t bytes) { return reinterpret_cast<const void*>(bytes); };
     for (GLuint location = 0; location <= 5; ++location) {
@@ -326,6 +328,7 @@ SkinnedMeshes::Gpu& SkinnedMeshes::upload(const Model& model) {
         std::string why;
         if (decode_model_image(model.images[i], w, h, rgba, why)) {
             g.textures[i] = upload_rgba8_texture(gl_, w, h, rgba);
+            uploaded_bytes_ += rgba.size() * 4 / 3;
             if (!g.textures[i]) {
                 why = "the GL context refused it";
             }
@@ -374,7 +377,7 @@ void SkinnedMeshes::draw(const Frame& frame, const Shadow* shadow) {
     }
     gl_.ActiveTexture(GL_TEXTURE0);
     for (const FrameModel& fm : frame.models) {
-        if (!fm.model) {
+        if (!fm.model || !fm.in_view) {
             continue;
         }
         const Model& model = draws_far(frame, fm) ? *fm.far : *fm.model;

@@ -43,7 +43,8 @@ public:
     // Draws every model of `frame` with depth test and writes, into the current framebuffer; the
     // caller has set the viewport, depth state and face culling (outward faces clockwise). With
     // `shadow`, the models are shaded where the map hides the sun (texture unit 1 is used for it
-    // and left unbound); a model's FrameModel::flash draws it towards white.
+    // and left unbound); a model's FrameModel::flash draws it towards white. Models out of view
+    // (FrameModel::in_view false) are for the shadow map only.
     void draw(const Frame& frame, const Shadow* shadow = nullptr);
 
     // Draws the depth of every model whose bounds reach into the box `light_view_projection`
@@ -62,6 +63,9 @@ public:
 
     // Models with buffers on the GPU now.
     std::size_t resident_models() const { return gpu_.size(); }
+    // Bytes handed to the GL for them: vertex and index buffers, and textures (decoded RGBA, their
+    // mip chains counted at a third more).
+    std::size_t uploaded_bytes() const { return uploaded_bytes_; }
     // Textures that did not decode, one line each (file and reason), since init.
     const std::vector<std::string>& problems() const { return problems_; }
 
@@ -106,6 +110,7 @@ private:
     std::unordered_map<std::uint64_t, Gpu> gpu_;  // by Model::serial
     std::vector<float> rows_;                     // joint matrices as the shader takes them
     std::vector<std::string> problems_;
+    std::size_t uploaded_bytes_ = 0;
 };
 
 // Compiles and links a program from a vertex and a fragment shader body, each preceded by
