@@ -85,6 +85,11 @@ struct PhysicsWorld::State {
     // The first step whose trigger pairs see its present pose and shape: a pair of two colliders
     // that both changed before this step overlaps now exactly when it did at the last step.
     std::uint64_t changed = 0;
+    // The change stamp and PhysicsWorld::bodies_version_ when `owner` was last worked out: it
+    // can only change with a new parent somewhere above (which moves the stamp) or a body
+    // switched on or off.
+    std::uint64_t owner_stamp = 0;
+    std::uint32_t owner_version = 0;
     std::uint32_t handle = 0;
     std::uint32_t id = 0;  // registration order, never reused
     bool trigger = false;

@@ -100,11 +100,15 @@ void PhysicsWorld::sync(std::size_t s, bool teleport_bodies) {
     if (teleport_bodies) {
         // Bodies come and go and objects change parents; the pair filter must see the current
         // hierarchy before the step makes new pairs. Relinking drops the pairs made under the old.
-        if (GameObject* owner = body_owner(*st.go); owner != st.owner) {
-            unlink(s);
-            set_owner(s, owner);
-            link(s);
-            st.changed = pairs_step();
+        if (stamp != st.owner_stamp || st.owner_version != bodies_version_) {
+            if (GameObject* owner = body_owner(*st.go); owner != st.owner) {
+                unlink(s);
+                set_owner(s, owner);
+                link(s);
+                st.changed = pairs_step();
+            }
+            st.owner_stamp = stamp;
+            st.owner_version = bodies_version_;
         }
     }
     if (st.dynamic()) {

@@ -155,6 +155,7 @@ private:
     std::vector<std::uint32_t> slot_of_;       // by handle; no_slot for a free handle
     std::vector<std::uint32_t> free_handles_;  // handed out again, most recently freed first
     std::vector<GameObject*> body_objects_;    // objects with a live rigid body (compared only)
+    std::uint32_t bodies_version_ = 0;         // moves on whenever body_objects_ changes
     std::uint32_t next_id_ = 1;
     std::uint64_t step_ = 0;
     bool stepping_ = false;  // from the start of a step until its trigger pairs are found
