@@ -94,6 +94,7 @@ struct PhysicsWorld::State {
     std::uint32_t id = 0;  // registration order, never reused
     bool trigger = false;
     bool level = false;
+    bool mesh = false;  // a MeshCollider, always level geometry
     bool body = false;  // the shape of a rigid body
     bool kinematic = false;
     bool linked = false;  // in Bullet's world

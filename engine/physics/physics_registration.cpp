@@ -33,6 +33,7 @@ void PhysicsWorld::add(Collider& c) {
     st.transform = &st.go->transform();
     st.handle = p.handle = handle;
     st.id = next_id_++;
+    st.mesh = c.kind() == ShapeKind::mesh;
     if (!c.trigger && !c.is_level_geometry()) {
         auto* rb = c.game_object().get_component<Rigidbody>();
         if (rb && rb->live_ && !rb->shape_) {

@@ -75,11 +75,12 @@ void PhysicsWorld::set_gravity(Vec3 g) {
 
 // Whether the collider's fields or scale no longer match what its Bullet object was built from.
 bool PhysicsWorld::needs_rebuild(const State& st, std::size_t s, bool moved) const {
+    // Reads the collider and, for a rigid body's shape only, the body: nothing of the Proxy.
     const Collider& c = *st.collider;
-    const Rigidbody* body = proxies_[s]->body;
+    const Rigidbody* body = st.body ? proxies_[s]->body : nullptr;
     const Vec3 scale = moved ? st.transform->lossy_scale() : st.scale;
     return c.local_size() != st.size || scale != st.scale || c.trigger != st.trigger ||
-           c.is_level_geometry() != st.level || (body && body->is_kinematic) != st.kinematic ||
+           (c.is_static || st.mesh) != st.level || (body && body->is_kinematic) != st.kinematic ||
            (body ? body->mass : 0.0f) != st.mass || c.center * scale != st.offset;
 }
 
