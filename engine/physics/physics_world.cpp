@@ -190,6 +190,7 @@ void PhysicsWorld::sync_body(std::size_t s, bool moved, std::uint64_t stamp) {
 
 void PhysicsWorld::sync_all() {
     bt_->bodies.clear();
+    bt_->moved_solids.clear();
     moved_ = 0;
     // The collider, object and transform of each state are reached through pointers: they are
     // fetched a few slots ahead, so that a crowd's sync waits on memory once, not three times an
@@ -208,8 +209,14 @@ void PhysicsWorld::sync_all() {
             continue;
         }
         sync(s, true);
-        if (states_[s].body && states_[s].linked) {
+        const State& now = states_[s];
+        if (now.body && now.linked) {
             bt_->bodies.push_back(static_cast<std::uint32_t>(s));
+        }
+        // Past as many as there are triggers the list is of no use (see find_trigger_pairs).
+        if (now.filed && !now.trigger && now.changed >= step_ &&
+            bt_->moved_solids.size() < bt_->triggers.size()) {
+            bt_->moved_solids.push_back(now.handle);
         }
     }
 }
