@@ -55,6 +55,34 @@ void BM_UpdateDispatch(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateDispatch)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+// The frame that destroys N root objects (each with a Spinner) at once: their callbacks, their
+// removal from the scene's root list and their deletion. per_root is that frame's time / N.
+void BM_DestroyRoots(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    StandardEngine engine(quiet_config());
+    std::vector<GameObject*> roots;
+    for (auto _ : state) {
+        state.PauseTiming();
+        roots.clear();
+        for (int i = 0; i < n; ++i) {
+            std::string name = "R";
+            name += std::to_string(i);
+            roots.push_back(&engine.create_object(name));
+            roots.back()->add_component<Spinner>();
+        }
+        engine.frame();
+        for (GameObject* r : roots) {
+            engine.destroy(r);
+        }
+        state.ResumeTiming();
+        engine.frame();
+    }
+    state.counters["per_root"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DestroyRoots)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
 // A generated scene of `roots` objects with four children each; every object has a Spinner with
 // three fields, one of them a reference.
 std::string generated_scene(int roots) {

@@ -5,9 +5,9 @@
 
 #include "app/run/replay_file.h"
 #include "app/run/run_session.h"
+#include "app/touch/touch_gestures.h"
 #include "engine/platform/application.h"
 #include "engine/scene/scene_manager.h"
-#include "engine/ui/ui_system.h"
 
 namespace viza {
 
@@ -45,12 +45,12 @@ int run_replay(const Options& options) {
         return 1;
     }
     Engine& engine = session.engine();
-    UiSystem& ui = UiSystem::of(engine);
+    TouchGestures touches(engine);
     std::size_t next = 0;
     const Application& app = Application::of(engine);
     for (std::int64_t frame = 1; frame <= replay->frames && !app.quit_requested(); ++frame) {
         while (next < replay->touches.size() && replay->touches[next].frame == frame) {
-            ui.feed(replay->touches[next++].event);
+            touches.touch(replay->touches[next++].event);
         }
         engine.frame();
     }

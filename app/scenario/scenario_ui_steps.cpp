@@ -96,15 +96,7 @@ std::string touch_step(ScenarioRunner& runner, const Args& a) {
     if (!whole_number(a[1], id) || !number(a[2], x) || !number(a[3], y)) {
         return usage;
     }
-    TouchGestures touches = fingers(*runner.engine());
-    const Vec2 at(static_cast<float>(x), static_cast<float>(y));
-    if (phase == TouchPhase::down) {
-        touches.down(id, at);
-    } else if (phase == TouchPhase::move) {
-        touches.move(id, at);
-    } else {
-        touches.up(id, at);
-    }
+    fingers(*runner.engine()).touch({id, phase, {static_cast<float>(x), static_cast<float>(y)}});
     return "";
 }
 

@@ -66,6 +66,20 @@ void TouchGestures::up(int finger, Vec2 at) {
     UiSystem::of(engine_).touch_up(finger, at);
 }
 
+void TouchGestures::touch(const TouchEvent& event) {
+    switch (event.phase) {
+        case TouchPhase::down:
+            down(event.id, event.position);
+            break;
+        case TouchPhase::move:
+            move(event.id, event.position);
+            break;
+        case TouchPhase::up:
+            up(event.id, event.position);
+            break;
+    }
+}
+
 void TouchGestures::step() {
     if (step_) {
         step_();

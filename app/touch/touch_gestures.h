@@ -10,6 +10,7 @@ namespace viza {
 
 class Engine;
 class Widget;
+struct TouchEvent;
 
 // Where a finger aims when it taps the object at `path`. The one rule, for the bot, the scenario
 // steps, the window's keys and the tests alike:
@@ -33,8 +34,9 @@ struct TouchTarget {
 };
 TouchTarget touch_target(Engine& engine, std::string_view path);
 
-// Touch gestures as a finger makes them, fed to the engine's UiSystem: the only way the bot, the
-// scenario steps, the window's virtual fingers and the tests make touches.
+// Touch gestures as a finger makes them, fed to the engine's UiSystem: how the bot, the scenario
+// steps, replays, the window's input and the game's tests make touches (the UI system's own
+// tests feed it directly, to pin its routing).
 //
 // `step` runs between the events of a gesture, so each event is delivered before the next one is
 // fed: a frame of the game for the bot and the scenarios, or just the delivery of the queued
@@ -53,6 +55,8 @@ public:
     void down(int finger, Vec2 at);
     void move(int finger, Vec2 to);
     void up(int finger, Vec2 at);
+    // One event as a recording or a scenario's `touch` step holds it.
+    void touch(const TouchEvent& event);
     // Runs `step` once (nothing when there is none).
     void step();
 

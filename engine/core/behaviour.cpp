@@ -32,6 +32,15 @@ void Behaviour::on_trigger_exit(Collider&) {
     triggers_left_to_base_ |= 1u << static_cast<int>(Engine::TriggerPhase::exit);
 }
 
+const FrameHookRunners& Behaviour::virtual_runners() {
+    static const FrameHookRunners runners{
+        &dispatch_detail::run<&Behaviour::call_fixed_update>,
+        &dispatch_detail::run<&Behaviour::call_update>,
+        &dispatch_detail::run<&Behaviour::call_late_update>,
+    };
+    return runners;
+}
+
 bool Behaviour::is_active_and_enabled() const {
     return enabled_ && game_object().active_in_hierarchy() && !game_object().is_destroying();
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/core/component.h"
+#include "engine/core/dispatch_group.h"
 #include "engine/time/routine.h"
 
 namespace viza {
@@ -56,6 +57,17 @@ protected:
 
 private:
     friend class Engine;
+    template <class>
+    friend class Batched;
+    // How the engine runs this type's frame hooks: through the virtual table here; Batched<T>
+    // answers with direct calls.
+    virtual const FrameHookRunners& frame_hook_runners() const { return virtual_runners(); }
+    static const FrameHookRunners& virtual_runners();
+    static void call_fixed_update(Behaviour& b) { b.fixed_update(); }
+    static void call_update(Behaviour& b) { b.update(); }
+    static void call_late_update(Behaviour& b) { b.late_update(); }
+
+    static constexpr std::uint32_t no_group = static_cast<std::uint32_t>(-1);
     bool enabled_ = true;
     bool awoken_ = false;
     bool enable_called_ = false;  // on_enable ran and on_disable has not since
@@ -64,7 +76,10 @@ private:
     bool destroyed_ = false;
     // One bit a trigger phase (1 << Engine::TriggerPhase) whose hook this type leaves to the base.
     std::uint8_t triggers_left_to_base_ = 0;
-    std::size_t dispatch_index_ = static_cast<std::size_t>(-1);
+    // Its place in the frame: its type's dispatch group and its slot there (no_group until the
+    // engine placed it).
+    std::uint32_t dispatch_group_ = no_group;
+    std::uint32_t dispatch_slot_ = 0;
 };
 
 // `c` as a Behaviour, or nullptr: a flag test where the engine would otherwise dynamic_cast.

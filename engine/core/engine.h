@@ -11,7 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/batched.h"
 #include "engine/core/behaviour.h"
+#include "engine/core/dispatch_group.h"
 #include "engine/core/field_traits.h"
 #include "engine/core/frame_profile.h"
 #include "engine/core/game_object.h"
@@ -63,7 +65,10 @@ public:
 
     // One frame: services' frame start, fixed steps, start, update, routines, services' update,
     // late update, render, end-of-frame routines, deferred destroys, services' frame end (the
-    // scene change, the preference save, ...).
+    // scene change, the preference save, ...). Each frame hook (fixed update, update, late
+    // update) reaches the behaviours type by type, the types in the order the engine first met
+    // them, and a type's behaviours in the order they joined the frame; calls that go to every
+    // behaviour (on_scene_loaded) follow the order of joining alone.
     void frame();
     // Runs frames until `count` have run or the game asked to quit.
     void run_frames(int count);
@@ -203,6 +208,7 @@ private:
     friend class RoutineScheduler;
     friend class SceneLoading;
     friend class Transform;
+    friend void dispatch_detail::report_exception(const Behaviour&, const char*, const char*);
 
     // An object outside every scene, taking no part in the frame until placed. For building
     // hierarchies (scene files, copies) before any callback runs.
@@ -228,12 +234,12 @@ private:
 
     void component_attached(Component& component);
     void behaviour_enabled_changed(Behaviour& behaviour);
-    // A frame hook the behaviour's type leaves to the empty base: the engine stops calling it.
+    // A frame hook the behaviour's type leaves to the empty base: the engine stops calling it for
+    // every behaviour of that type.
     void hook_left_to_base(Behaviour& behaviour, std::uint8_t skip);
-    static constexpr std::uint8_t dispatch_runs = 1;  // started, enabled, active, not destroying
-    static constexpr std::uint8_t dispatch_skip_fixed = 2;
-    static constexpr std::uint8_t dispatch_skip_update = 4;
-    static constexpr std::uint8_t dispatch_skip_late = 8;
+    static constexpr std::uint8_t dispatch_skip_fixed = 1;
+    static constexpr std::uint8_t dispatch_skip_update = 2;
+    static constexpr std::uint8_t dispatch_skip_late = 4;
     void activity_changed(GameObject& go);
     void hierarchy_changed(GameObject& go, Transform* old_parent);
     void report_exception(const Component& c, const char* hook, const char* what);
@@ -285,14 +291,17 @@ private:
     void run_disable(Behaviour& b);
     void fixed_step();
     void run_starts();
-    template <void (Behaviour::*Hook)(), std::uint8_t Skip>
+    template <HookRunner FrameHookRunners::*Hook, std::uint8_t Skip>
     void dispatch(const char* hook_name);
     void refresh_dispatch(Behaviour& b);
     void refresh_dispatch(GameObject& go);
     void flush_destroys();
     void destroy_now(GameObject& go, bool run_on_destroy = true);
+    // The roots among `objects` leave their scenes' root lists, ahead of their destruction.
+    void leave_roots(const std::vector<Ref<GameObject>>& objects);
     void destroy_component_now(Component& c);
     void delete_object(GameObject& go);
+    void leave_dispatch(Behaviour& b);
     void compact_behaviours();
     // Destroys every root of `scenes` (with callbacks), and whatever those callbacks spawn there.
     void clear_scenes(std::initializer_list<Scene*> scenes);
@@ -315,22 +324,13 @@ private:
     std::unordered_map<GameObject*, std::unique_ptr<GameObject>> objects_;
     std::unique_ptr<Scene> active_scene_;
     std::unique_ptr<Scene> persistent_scene_;
-    std::vector<Behaviour*> behaviours_;  // frame dispatch order; nullptr where one was removed
-    std::vector<std::uint8_t>
-        dispatch_flags_;  // beside behaviours_: dispatch_runs, dispatch_skip_*
-    bool behaviours_dirty_ = false;
-    // For each frame hook (fixed, update, late), the behaviours not known to leave it to the base,
-    // in dispatch order, each with its place in dispatch_flags_: a pass walks only these. Rebuilt
-    // from behaviours_ at the start of a pass after a behaviour came, went or was found to leave a
-    // hook to the base; the flags still say which of them run.
-    struct DispatchEntry {
-        Behaviour* behaviour;
-        std::size_t index;
-    };
-    std::vector<DispatchEntry> hook_lists_[3];
-    bool hook_lists_stale_ = true;
-    bool in_dispatch_ = false;  // a pass is walking a hook list: compaction waits
-    void rebuild_hook_lists();
+    // Frame dispatch: one group a behaviour type, in the order the engine first met the types; a
+    // pass calls them group by group, and each group's behaviours in the order they joined.
+    std::vector<std::unique_ptr<DispatchGroup>> groups_;
+    std::unordered_map<std::type_index, std::uint32_t> group_of_type_;
+    std::uint64_t next_dispatch_serial_ = 0;
+    bool groups_have_gaps_ = false;
+    bool in_dispatch_ = false;  // a pass is walking the groups: compaction waits
     std::vector<Ref<Behaviour>> start_queue_;
     std::vector<Ref<GameObject>> destroy_queue_;
     std::vector<Ref<Component>> component_destroy_queue_;

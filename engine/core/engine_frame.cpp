@@ -39,11 +39,12 @@ void Engine::frame() {
     }
     timed_phase("behaviours.start", [this] { run_starts(); });
     timed_phase("behaviours.update",
-                [this] { dispatch<&Behaviour::update, dispatch_skip_update>("update"); });
+                [this] { dispatch<&FrameHookRunners::update, dispatch_skip_update>("update"); });
     timed_phase("routines.update", [this] { routines_.run_update(); });
     each_service("update_phase", &Service::update_phase, time_.delta_);
-    timed_phase("behaviours.late_update",
-                [this] { dispatch<&Behaviour::late_update, dispatch_skip_late>("late_update"); });
+    timed_phase("behaviours.late_update", [this] {
+        dispatch<&FrameHookRunners::late_update, dispatch_skip_late>("late_update");
+    });
     each_service("render", &Service::render);
     timed_phase("routines.end_of_frame", [this] { routines_.run_end_of_frame(); });
     timed_phase("destroys", [this] { flush_destroys(); });
@@ -65,7 +66,7 @@ void Engine::fixed_step() {
     ++time_.fixed_steps_;
     time_.in_fixed_step_ = true;
     timed_phase("behaviours.fixed_update", [this] {
-        dispatch<&Behaviour::fixed_update, dispatch_skip_fixed>("fixed_update");
+        dispatch<&FrameHookRunners::fixed_update, dispatch_skip_fixed>("fixed_update");
     });
     each_service("fixed_step", &Service::fixed_step, Time::fixed_delta);
     timed_phase("routines.fixed_step", [this] { routines_.run_fixed_step(); });
@@ -91,71 +92,33 @@ void Engine::run_starts() {
     start_queue_.clear();
 }
 
-namespace {
-constexpr std::size_t dispatch_prefetch = 8;  // behaviours fetched ahead of the one called
-}  // namespace
-
-template <void (Behaviour::*Hook)(), std::uint8_t Skip>
+template <HookRunner FrameHookRunners::*Hook, std::uint8_t Skip>
 void Engine::dispatch(const char* hook_name) {
-    static_assert(Skip == dispatch_skip_fixed || Skip == dispatch_skip_update ||
-                  Skip == dispatch_skip_late);
-    if (hook_lists_stale_) {
-        rebuild_hook_lists();
-    }
-    // Behaviours added during the pass wait for the next frame (they have not started anyway),
-    // and the list is not rebuilt before the next pass. The flags live apart from the behaviours
-    // so that a pass reads one byte for each behaviour it skips.
-    const std::vector<DispatchEntry>& list = hook_lists_[Skip / 4];
-    const std::size_t n = list.size();
-    // Entries point into behaviours_ and dispatch_flags_ by index: no compaction until the pass
-    // is over (a scene replaced from inside a callback leaves its gaps for the frame's end).
+    // Groups and behaviours added during the pass wait for the next frame (they have not started
+    // anyway). Slots stay where they are until the pass is over: compaction waits (a scene
+    // replaced from inside a callback leaves its gaps for the frame's end).
+    const bool outer = !in_dispatch_;
     in_dispatch_ = true;
-    for (std::size_t i = 0; i < n; ++i) {
-        // Behaviours lie wherever their objects were allocated: fetching a few ahead overlaps
-        // their cache misses instead of waiting for each in turn.
-        if (i + dispatch_prefetch < n) {
-            __builtin_prefetch(list[i + dispatch_prefetch].behaviour);
-        }
-        if ((dispatch_flags_[list[i].index] & (dispatch_runs | Skip)) != dispatch_runs) {
-            continue;
-        }
-        Behaviour* b = list[i].behaviour;
-        try {
-            (b->*Hook)();
-        } catch (const std::exception& e) {
-            report_exception(*b, hook_name, e.what());
-        } catch (...) {
-            report_exception(*b, hook_name, "unknown exception");
+    const std::size_t n = groups_.size();
+    for (std::size_t g = 0; g < n; ++g) {
+        DispatchGroup& group = *groups_[g];
+        const HookRunner run = group.runners->*Hook;
+        if (run && !(group.skips & Skip) && !group.members.empty()) {
+            run(group, group.members.size(), hook_name);
         }
     }
-    in_dispatch_ = false;
-}
-
-void Engine::rebuild_hook_lists() {
-    const std::uint8_t skips[3] = {dispatch_skip_fixed, dispatch_skip_update, dispatch_skip_late};
-    for (int h = 0; h < 3; ++h) {
-        std::vector<DispatchEntry>& list = hook_lists_[h];
-        list.clear();
-        for (std::size_t i = 0; i < behaviours_.size(); ++i) {
-            if (behaviours_[i] && !(dispatch_flags_[i] & skips[h])) {
-                list.push_back({behaviours_[i], i});
-            }
-        }
+    if (outer) {
+        in_dispatch_ = false;
     }
-    hook_lists_stale_ = false;
 }
 
 void Engine::refresh_dispatch(Behaviour& b) {
-    if (b.dispatch_index_ == SIZE_MAX) {
+    if (b.dispatch_group_ == Behaviour::no_group) {
         return;
     }
     const GameObject& go = *b.game_object_;
-    std::uint8_t& flags = dispatch_flags_[b.dispatch_index_];
-    if (b.started_ && b.enabled_ && !b.destroyed_ && go.active_in_hierarchy_ && !go.destroying_) {
-        flags |= dispatch_runs;
-    } else {
-        flags &= static_cast<std::uint8_t>(~dispatch_runs);
-    }
+    groups_[b.dispatch_group_]->runs[b.dispatch_slot_] =
+        b.started_ && b.enabled_ && !b.destroyed_ && go.active_in_hierarchy_ && !go.destroying_;
 }
 
 void Engine::refresh_dispatch(GameObject& go) {
@@ -167,28 +130,53 @@ void Engine::refresh_dispatch(GameObject& go) {
 }
 
 void Engine::hook_left_to_base(Behaviour& b, std::uint8_t skip) {
-    if (b.dispatch_index_ != SIZE_MAX) {
-        dispatch_flags_[b.dispatch_index_] |= skip;
-        hook_lists_stale_ = true;
+    if (b.dispatch_group_ != Behaviour::no_group) {
+        groups_[b.dispatch_group_]->skips |= skip;
     }
 }
 
-void Engine::compact_behaviours() {
-    if (!behaviours_dirty_ || in_dispatch_) {
+void Engine::leave_dispatch(Behaviour& b) {
+    if (b.dispatch_group_ == Behaviour::no_group) {
         return;
     }
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < behaviours_.size(); ++i) {
-        if (Behaviour* b = behaviours_[i]) {
-            b->dispatch_index_ = out;
-            dispatch_flags_[out] = dispatch_flags_[i];
-            behaviours_[out++] = b;
-        }
-    }
-    behaviours_.resize(out);
-    dispatch_flags_.resize(out);
-    behaviours_dirty_ = false;
-    hook_lists_stale_ = true;
+    DispatchGroup& group = *groups_[b.dispatch_group_];
+    group.members[b.dispatch_slot_] = nullptr;
+    group.runs[b.dispatch_slot_] = 0;
+    group.has_gaps = true;
+    groups_have_gaps_ = true;
+    b.dispatch_group_ = Behaviour::no_group;
 }
+
+void Engine::compact_behaviours() {
+    if (!groups_have_gaps_ || in_dispatch_) {
+        return;
+    }
+    for (auto& owned : groups_) {
+        DispatchGroup& group = *owned;
+        if (!group.has_gaps) {
+            continue;
+        }
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < group.members.size(); ++i) {
+            if (Behaviour* b = group.members[i]) {
+                b->dispatch_slot_ = static_cast<std::uint32_t>(out);
+                group.runs[out] = group.runs[i];
+                group.joined[out] = group.joined[i];
+                group.members[out++] = b;
+            }
+        }
+        group.members.resize(out);
+        group.runs.resize(out);
+        group.joined.resize(out);
+        group.has_gaps = false;
+    }
+    groups_have_gaps_ = false;
+}
+
+namespace dispatch_detail {
+void report_exception(const Behaviour& b, const char* hook, const char* what) {
+    b.engine().report_exception(b, hook, what);
+}
+}  // namespace dispatch_detail
 
 }  // namespace viza

@@ -56,13 +56,23 @@ void Engine::place_all(const std::vector<GameObject*>& roots, Scene& scene) {
 
 void Engine::register_behaviours(GameObject& go) {
     for (auto& c : go.components_) {
-        if (auto* b = as_behaviour(c.get()); b && b->dispatch_index_ == SIZE_MAX) {
-            b->dispatch_index_ = behaviours_.size();
-            behaviours_.push_back(b);
-            dispatch_flags_.push_back(0);
-            hook_lists_stale_ = true;
-            refresh_dispatch(*b);
+        auto* b = as_behaviour(c.get());
+        if (!b || b->dispatch_group_ != Behaviour::no_group) {
+            continue;
         }
+        const Behaviour& self = *b;
+        auto [it, fresh] = group_of_type_.try_emplace(typeid(self), groups_.size());
+        if (fresh) {
+            groups_.push_back(std::make_unique<DispatchGroup>(
+                DispatchGroup{typeid(self), &b->frame_hook_runners(), {}, {}, {}}));
+        }
+        DispatchGroup& group = *groups_[it->second];
+        b->dispatch_group_ = it->second;
+        b->dispatch_slot_ = static_cast<std::uint32_t>(group.members.size());
+        group.members.push_back(b);
+        group.runs.push_back(0);
+        group.joined.push_back(next_dispatch_serial_++);
+        refresh_dispatch(*b);
     }
 }
 
@@ -196,6 +206,7 @@ void Engine::hierarchy_changed(GameObject& go, Transform* old_parent) {
     Scene* to = parent ? parent->game_object().scene_ : from;
     if (!parent) {
         to->roots.push_back(&go);
+        go.left_roots_ = false;
     }
     if (to != from) {
         std::vector<GameObject*> stack{&go};
@@ -222,6 +233,7 @@ void Engine::dont_destroy_on_load(GameObject& go) {
     }
     std::erase(go.scene_->roots, &go);
     persistent_scene_->roots.push_back(&go);
+    go.left_roots_ = false;
     std::vector<GameObject*> stack{&go};
     while (!stack.empty()) {
         GameObject* g = stack.back();
@@ -284,6 +296,7 @@ void Engine::flush_destroys() {
         }
         auto objects = std::move(destroy_queue_);
         destroy_queue_.clear();
+        leave_roots(objects);
         for (auto& ref : objects) {
             if (GameObject* go = ref.get()) {
                 destroy_now(*go);
@@ -302,11 +315,7 @@ void Engine::destroy_component_now(Component& c) {
         if (b->awoken_) {
             guarded(*b, "on_destroy", [b] { b->on_destroy(); });
         }
-        if (b->dispatch_index_ != SIZE_MAX) {
-            behaviours_[b->dispatch_index_] = nullptr;
-            dispatch_flags_[b->dispatch_index_] = 0;
-            behaviours_dirty_ = true;
-        }
+        leave_dispatch(*b);
     }
     std::erase_if(go.components_,
                   [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
@@ -334,10 +343,29 @@ void Engine::destroy_now(GameObject& go, bool run_on_destroy) {
     if (Transform* p = go.transform_.parent_) {
         std::erase(p->children_, &go.transform_);
         go.transform_.parent_ = nullptr;
-    } else if (go.scene_) {
+    } else if (go.scene_ && !go.left_roots_) {
         std::erase(go.scene_->roots, &go);
     }
     delete_object(go);
+}
+
+void Engine::leave_roots(const std::vector<Ref<GameObject>>& objects) {
+    // One walk of each scene's root list for the whole round instead of a search and a shift for
+    // every root: closing a scene of N roots was N^2 / 2 moves. The roots are being destroyed, so
+    // no find sees them already; only the order of those that stay matters.
+    std::vector<Scene*> scenes;
+    for (const auto& ref : objects) {
+        GameObject* go = ref.get();
+        if (go && !go->transform_.parent_ && go->scene_ && !go->left_roots_) {
+            go->left_roots_ = true;
+            if (std::find(scenes.begin(), scenes.end(), go->scene_) == scenes.end()) {
+                scenes.push_back(go->scene_);
+            }
+        }
+    }
+    for (Scene* s : scenes) {
+        std::erase_if(s->roots, [](const GameObject* r) { return r->left_roots_; });
+    }
 }
 
 void Engine::delete_object(GameObject& go) {
@@ -347,10 +375,8 @@ void Engine::delete_object(GameObject& go) {
     }
     routines_.stop_on(go);
     for (auto& c : go.components_) {
-        if (auto* b = as_behaviour(c.get()); b && b->dispatch_index_ != SIZE_MAX) {
-            behaviours_[b->dispatch_index_] = nullptr;
-            dispatch_flags_[b->dispatch_index_] = 0;
-            behaviours_dirty_ = true;
+        if (auto* b = as_behaviour(c.get())) {
+            leave_dispatch(*b);
         }
     }
     objects_.erase(&go);
@@ -378,8 +404,12 @@ void Engine::clear_scenes(std::initializer_list<Scene*> scenes) {
                        "on_destroy?); it is destroyed with the scene");
         }
         if (pass >= passes_with_on_destroy) {
-            for (GameObject* r : left) {
-                destroy_now(*r, false);
+            std::vector<Ref<GameObject>> refs(left.begin(), left.end());
+            leave_roots(refs);
+            for (auto& ref : refs) {
+                if (GameObject* r = ref.get()) {
+                    destroy_now(*r, false);
+                }
             }
             continue;
         }
@@ -407,9 +437,20 @@ void Engine::close_all_scenes() {
 }
 
 void Engine::raise_scene_loaded(int build_index) {
-    const std::size_t n = behaviours_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
+    // Every behaviour in the order it joined the frame, whatever its type. Handles: a callback may
+    // load another scene at once, which deletes this one's behaviours.
+    std::vector<std::pair<std::uint64_t, Ref<Behaviour>>> all;
+    for (const auto& group : groups_) {
+        for (std::size_t i = 0; i < group->members.size(); ++i) {
+            if (Behaviour* b = group->members[i]) {
+                all.emplace_back(group->joined[i], b);
+            }
+        }
+    }
+    std::sort(all.begin(), all.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [serial, ref] : all) {
+        Behaviour* b = ref.get();
         if (b && b->awoken_ && !b->destroyed_ && b->game_object_->active_in_hierarchy_ &&
             !b->game_object_->destroying_) {
             guarded(*b, "on_scene_loaded", [b, build_index] { b->on_scene_loaded(build_index); });

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/batched.h"
 #include "engine/core/component.h"
 #include "engine/core/transform.h"
 
@@ -50,13 +51,16 @@ public:
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
     // Adds a component. On an object active in the hierarchy its awake and on_enable run at once.
+    // A behaviour is made as Batched<T> (batched.h), which is a T.
     template <class T, class... Args>
     T& add_component(Args&&... args) {
-        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        auto owned = std::make_unique<made_component_t<T>>(std::forward<Args>(args)...);
         T& ref = *owned;
         attach(std::move(owned));
         return ref;
     }
+    // Adds a component made elsewhere; a behaviour attached so has its frame hooks called through
+    // its virtual table.
     Component& attach(std::unique_ptr<Component> component);
 
     template <class T>
@@ -137,6 +141,9 @@ private:
     bool active_in_hierarchy_ = false;  // set when the engine places it in a scene
     bool destroying_ = false;
     bool placed_ = false;  // in a scene and taking part in the frame
+    // A root whose scene's root list it already left, its destruction under way
+    // (Engine::flush_destroys); cleared when it joins a root list again.
+    bool left_roots_ = false;
     // One bit a trigger phase nobody here listens to (Engine::notify_trigger), cleared whenever a
     // behaviour here awakes: until then a report of that phase costs no look at the components.
     std::uint8_t trigger_deaf_ = 0;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/batched.h"
 #include "engine/core/component.h"
 #include "engine/core/field_traits.h"
 #include "engine/core/message.h"
@@ -154,13 +155,16 @@ public:
         info->name = std::move(name);
         info->type = typeid(T);
         if constexpr (!std::is_abstract_v<T>) {
-            info->create = [] { return std::make_unique<T>(); };
+            info->create = [] { return std::make_unique<made_component_t<T>>(); };
         }
         if constexpr (requires(TypeInfo<T> & t) { T::describe(t); }) {
             T::describe(*info);
         }
         auto& ref = *info;
         insert(std::move(info));
+        if constexpr (!std::is_same_v<made_component_t<T>, T>) {
+            by_type_[typeid(made_component_t<T>)] = &ref;  // what add_component<T> makes
+        }
         return ref;
     }
 

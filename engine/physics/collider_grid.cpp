@@ -10,8 +10,8 @@ void ColliderGrid::insert(std::uint32_t handle, const GridBox& box) {
     }
     const std::int64_t cell = fits(box) ? reach(box) : -1;
     Place& p = places_[handle];  // after reach: a new window moves no Place
+    p.box = box;
     if (p.index >= 0 && p.cell == cell) {
-        list(p)[static_cast<std::size_t>(p.index)].box = box;
         return;
     }
     if (p.index >= 0) {
@@ -20,9 +20,9 @@ void ColliderGrid::insert(std::uint32_t handle, const GridBox& box) {
         ++count_;
     }
     p.cell = cell;
-    std::vector<Entry>& to = list(p);
+    List& to = list(p);
     p.index = static_cast<std::int32_t>(to.size());
-    to.push_back({box, handle});
+    to.push_back(handle);
 }
 
 void ColliderGrid::remove(std::uint32_t handle) {
@@ -34,11 +34,11 @@ void ColliderGrid::remove(std::uint32_t handle) {
 }
 
 void ColliderGrid::unfile(Place& p) {
-    std::vector<Entry>& from = list(p);
+    List& from = list(p);
     const auto i = static_cast<std::size_t>(p.index);
     if (i + 1 != from.size()) {
         from[i] = from.back();
-        places_[from[i].handle].index = p.index;
+        places_[from[i]].index = p.index;
     }
     from.pop_back();
     p.cell = -1;
@@ -71,14 +71,14 @@ std::int64_t ColliderGrid::reach(const GridBox& b) {
     if (nx > max_cells || nz > max_cells || nx * nz > max_cells) {
         return -1;  // too far from the rest: the large list takes it
     }
-    std::vector<std::vector<Entry>> cells(static_cast<std::size_t>(nx * nz));
+    std::vector<List> cells(static_cast<std::size_t>(nx * nz));
     for (std::int64_t z = 0; z < nz_; ++z) {
         for (std::int64_t x = 0; x < nx_; ++x) {
             const std::int64_t to = (z + oz_ - z0) * nx + (x + ox_ - x0);
             auto& list = cells[static_cast<std::size_t>(to)];
             list = std::move(cells_[static_cast<std::size_t>(z * nx_ + x)]);
-            for (const Entry& e : list) {
-                places_[e.handle].cell = to;
+            for (const std::uint32_t h : list) {
+                places_[h].cell = to;
             }
         }
     }

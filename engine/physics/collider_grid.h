@@ -18,12 +18,13 @@ struct GridBox {
 
 // A uniform grid over the ground plane (x, z) for many small moving colliders, each known by a
 // handle (a small number the caller hands out and reuses). Each item is filed by the cell of its
-// centre, with its bounds kept beside it in that cell's list, so a query reads the cells' lists
-// front to back and never reaches into the items; a walking agent changes cells once every few
-// metres and otherwise costs a write of its bounds. Cells are an array over a window of the
-// plane that grows to take in what is filed (up to max_cells), so finding one is an index, not
-// a lookup. Items reaching more than half a cell from their centre, and the few filed beyond
-// the window's limit, are kept in one list that every query reads.
+// centre; its bounds are kept by the grid in an array by handle, so a query never reaches into
+// the items, and a walking agent changes cells once every few metres and otherwise costs a
+// write of its bounds into that array, which a crowd synced in handle order fills front to back.
+// Cells are an array over a window of the plane that grows to take in what is filed (up to
+// max_cells), so finding one is an index, not a lookup. Items reaching more than half a cell from
+// their centre, and the few filed beyond the window's limit, are kept in one list that every query
+// reads.
 class ColliderGrid {
 public:
     static constexpr std::int64_t max_cells = std::int64_t{1} << 18;
@@ -36,7 +37,7 @@ public:
     void move(std::uint32_t handle, const GridBox& box) {
         Place& p = places_[handle];
         if (p.index >= 0 && p.cell >= 0 && fits(box) && p.cell == cell_index(box)) {
-            cells_[static_cast<std::size_t>(p.cell)][static_cast<std::size_t>(p.index)].box = box;
+            p.box = box;
             return;  // a step within its cell
         }
         insert(handle, box);
@@ -46,18 +47,15 @@ public:
         return handle < places_.size() && places_[handle].index >= 0;
     }
     // The bounds the item was last filed with; only for a filed item.
-    const GridBox& box(std::uint32_t handle) const {
-        const Place& p = places_[handle];
-        return list(p)[static_cast<std::size_t>(p.index)].box;
-    }
+    const GridBox& box(std::uint32_t handle) const { return places_[handle].box; }
 
     // Calls visit(handle) for every item whose bounds meet `box` (touching counts), each once,
     // large items first, then cell by cell.
     template <class Visit>
     void query(const GridBox& box, Visit&& visit) const {
-        for (const Entry& e : large_) {
-            if (e.box.meets(box)) {
-                visit(e.handle);
+        for (const std::uint32_t h : large_) {
+            if (places_[h].box.meets(box)) {
+                visit(h);
             }
         }
         if (cells_.empty()) {
@@ -71,9 +69,9 @@ public:
         for (std::int64_t iz = iz0; iz <= iz1; ++iz) {
             const std::int64_t row = (iz - oz_) * nx_ - ox_;
             for (std::int64_t ix = ix0; ix <= ix1; ++ix) {
-                for (const Entry& e : cells_[static_cast<std::size_t>(row + ix)]) {
-                    if (e.box.meets(box)) {
-                        visit(e.handle);
+                for (const std::uint32_t h : cells_[static_cast<std::size_t>(row + ix)]) {
+                    if (places_[h].box.meets(box)) {
+                        visit(h);
                     }
                 }
             }
@@ -83,15 +81,14 @@ public:
     std::size_t size() const { return count_; }
 
 private:
-    struct Entry {
-        GridBox box;
-        std::uint32_t handle;
-    };
-    // Where a handle's item is filed: its cell (-1: the large list) and its index there.
+    // Where a handle's item is filed (its cell, -1 for the large list, and its index in that
+    // list) and its bounds.
     struct Place {
-        std::int64_t cell = -1;
+        GridBox box;
         std::int32_t index = -1;
+        std::int64_t cell = -1;
     };
+    using List = std::vector<std::uint32_t>;  // handles
 
     std::int64_t cell_of(float v) const {
         // Far-off and non-finite positions share the outermost cells rather than overflow.
@@ -117,10 +114,10 @@ private:
     // Grows the window to take in the cell of the box's centre, unless that would pass
     // max_cells; the box's cell index afterwards (-1 when it stays outside).
     std::int64_t reach(const GridBox& b);
-    std::vector<Entry>& list(const Place& p) {
+    List& list(const Place& p) {
         return p.cell < 0 ? large_ : cells_[static_cast<std::size_t>(p.cell)];
     }
-    const std::vector<Entry>& list(const Place& p) const {
+    const List& list(const Place& p) const {
         return p.cell < 0 ? large_ : cells_[static_cast<std::size_t>(p.cell)];
     }
     void unfile(Place& p);
@@ -130,8 +127,8 @@ private:
     std::vector<Place> places_;  // by handle
     // The window's first cell and its size, in cells; cells_ holds it row by row (z, then x).
     std::int64_t ox_ = 0, oz_ = 0, nx_ = 0, nz_ = 0;
-    std::vector<std::vector<Entry>> cells_;
-    std::vector<Entry> large_;
+    std::vector<List> cells_;
+    List large_;
     std::size_t count_ = 0;
 };
 

@@ -97,6 +97,13 @@ struct PhysicsWorld::State {
     bool stale = false;
     bool broken = false;  // its size or data is unusable; retried when the size changes
     bool filed = false;   // in the grid of colliders (every collider but level geometry)
+    // The Bullet shape's type and what its bounds are worked out from (see bounds_of), so that
+    // filing a collider that moved reads nothing but this: a box's half extents with margin; a
+    // capsule's radius, half height and axis; a sphere's radius; otherwise the bounding radius.
+    std::uint8_t shape_type = 0;
+    std::uint8_t axis = 0;
+    float bound = 0;
+    Vec3 extent{0, 0, 0};
     // The object's pose as last written to or read from Bullet.
     Vec3 pos{NAN, NAN, NAN};
     Quat rot{1, 0, 0, 0};

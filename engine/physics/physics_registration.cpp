@@ -139,43 +139,35 @@ std::vector<Collider*> PhysicsWorld::level_colliders() const {
 // The bounds of the collider's bounding sphere at its pose.
 // The bounds of the collider's shape where it stands: spheres, capsules and boxes by their
 // reach along each world axis, anything else by its bounding sphere. A millimetre is added
-// round them, so a pair whose shapes just touch is never lost to rounding.
+// round them, so a pair whose shapes just touch is never lost to rounding. Only a dynamic body's
+// Bullet object is read (it is where the step left it); every other collider's pose is its own.
 static GridBox bounds_of(const PhysicsWorld::State& st, const PhysicsWorld::Proxy& p) {
     constexpr btScalar slack = 1e-3f;
-    btTransform pose = p.object->getWorldTransform();
-    if (!st.dynamic()) {
-        pose.setOrigin(bt(st.offset == Vec3(0, 0, 0) ? st.pos : st.pos + st.rot * st.offset));
+    btVector3 centre;
+    btMatrix3x3 basis;
+    const bool turned =
+        st.shape_type == CAPSULE_SHAPE_PROXYTYPE || st.shape_type == BOX_SHAPE_PROXYTYPE;
+    if (st.dynamic()) {
+        const btTransform& pose = p.object->getWorldTransform();
+        centre = pose.getOrigin();
+        basis = pose.getBasis();
+    } else {
+        centre = bt(st.offset == Vec3(0, 0, 0) ? st.pos : st.pos + st.rot * st.offset);
+        if (turned) {
+            basis.setRotation(bt(st.rot));
+        }
     }
-    const btCollisionShape& shape = *p.shape;
-    btVector3 reach(p.bound, p.bound, p.bound);
-    switch (shape.getShapeType()) {
-        case SPHERE_SHAPE_PROXYTYPE:
-            break;
-        case CAPSULE_SHAPE_PROXYTYPE: {
-            const auto& capsule = static_cast<const btCapsuleShape&>(shape);
-            if (!st.dynamic()) {
-                pose.setRotation(bt(st.rot));
-            }
-            const btScalar r = capsule.getRadius();
-            reach = (pose.getBasis().getColumn(capsule.getUpAxis()) * capsule.getHalfHeight())
-                        .absolute() +
-                    btVector3(r, r, r);
-            break;
-        }
-        case BOX_SHAPE_PROXYTYPE: {
-            if (!st.dynamic()) {
-                pose.setRotation(bt(st.rot));
-            }
-            const btVector3 half = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
-            const btMatrix3x3 a = pose.getBasis().absolute();
-            reach = btVector3(a[0].dot(half), a[1].dot(half), a[2].dot(half));
-            break;
-        }
-        default:
-            break;
+    btVector3 reach(st.bound, st.bound, st.bound);
+    if (st.shape_type == CAPSULE_SHAPE_PROXYTYPE) {
+        const btScalar r = st.extent.x;
+        reach = (basis.getColumn(st.axis) * st.extent.y).absolute() + btVector3(r, r, r);
+    } else if (st.shape_type == BOX_SHAPE_PROXYTYPE) {
+        const btMatrix3x3 a = basis.absolute();
+        const btVector3 half = bt(st.extent);
+        reach = btVector3(a[0].dot(half), a[1].dot(half), a[2].dot(half));
     }
     reach += btVector3(slack, slack, slack);
-    const btVector3 lo = pose.getOrigin() - reach, hi = pose.getOrigin() + reach;
+    const btVector3 lo = centre - reach, hi = centre + reach;
     return {lo.x(), lo.y(), lo.z(), hi.x(), hi.y(), hi.z()};
 }
 
@@ -419,7 +411,15 @@ bool PhysicsWorld::build(std::size_t s) {
     if (!p.shape) {
         return fail(why);
     }
-    p.bound = bounding_radius(*p.shape);
+    st.bound = bounding_radius(*p.shape);
+    st.shape_type = static_cast<std::uint8_t>(p.shape->getShapeType());
+    if (st.shape_type == CAPSULE_SHAPE_PROXYTYPE) {
+        const auto& capsule = static_cast<const btCapsuleShape&>(*p.shape);
+        st.axis = static_cast<std::uint8_t>(capsule.getUpAxis());
+        st.extent = {capsule.getRadius(), capsule.getHalfHeight(), 0};
+    } else if (st.shape_type == BOX_SHAPE_PROXYTYPE) {
+        st.extent = vec(static_cast<const btBoxShape&>(*p.shape).getHalfExtentsWithMargin());
+    }
     const Vec3 pos = t.position();
     const Quat rot = t.rotation();
     btTransform pose(bt(rot), bt(pos + rot * st.offset));

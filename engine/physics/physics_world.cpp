@@ -186,7 +186,17 @@ void PhysicsWorld::sync_body(std::size_t s, bool moved, std::uint64_t stamp) {
 void PhysicsWorld::sync_all() {
     bt_->bodies.clear();
     moved_ = 0;
+    // The collider, object and transform of each state are reached through pointers: they are
+    // fetched a few slots ahead, so that a crowd's sync waits on memory once, not three times an
+    // agent.
+    constexpr std::size_t ahead = 8;
     for (std::size_t s = states_.size(); s-- > 0;) {
+        if (s >= ahead) {
+            const State& next = states_[s - ahead];
+            __builtin_prefetch(next.collider);
+            __builtin_prefetch(next.go);
+            __builtin_prefetch(next.transform);
+        }
         const State& st = states_[s];
         if (st.go->is_destroying() || !st.collider->is_active_and_enabled()) {
             remove(*st.collider);

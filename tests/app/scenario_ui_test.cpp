@@ -123,6 +123,7 @@ TEST(UiScenarioSteps, MismatchesAndBadStepsFailWithAReason) {
         {"expect text \"UI Root/Bar\" \"x\"", "no label"},
         {"tap \"UI Root\"", "no widget"},
         {"tap \"UI Root/Dot\"", "empty rectangle"},
+        {"tap \"UI Root/Locked\"", "takes no touches now"},
         {"tap \"UI Root/Nowhere\"", "no object"},
         {"touch sideways 1 0 0", "usage"},
         {"touch down one 0 0", "usage"},

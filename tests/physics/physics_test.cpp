@@ -300,6 +300,59 @@ TEST(ColliderTest, CollidersThatStayPutCostNoSync) {
     EXPECT_NEAR(hit->distance, 6.7f, 1e-3f);
 }
 
+TEST(ColliderTest, CollidersKeepTheirPlaceWhenOthersLeave) {
+    // Six balls in a row; a trigger volume around the last two. Switching balls in the middle
+    // off moves the last ones into their places in the world; they must go on being the same
+    // colliders there: moved, hit by casts and reported under their own names.
+    StandardEngine engine;
+    std::vector<std::string> log;
+    std::vector<GameObject*> balls;
+    for (int i = 0; i < 6; ++i) {
+        GameObject& go = engine.create_object(std::string(1, static_cast<char>('A' + i)));
+        go.transform().set_position({2.0f * static_cast<float>(i), 0, 0});
+        go.add_component<SphereCollider>().radius = 0.5f;
+        balls.push_back(&go);
+    }
+    GameObject& zone = engine.create_object("Zone");
+    zone.transform().set_position({9, 0, 0});
+    auto& z = zone.add_component<BoxCollider>();
+    z.size = {4, 2, 2};
+    z.trigger = true;
+    zone.add_component<TriggerLog>().out = &log;
+    PhysicsWorld& w = PhysicsWorld::of(engine);
+    step(engine);
+    EXPECT_EQ(log, (std::vector<std::string>{"1 enter E", "1 enter F"}));
+    log.clear();
+
+    balls[1]->get_component<SphereCollider>()->set_enabled(false);
+    engine.destroy(balls[2]);
+    step(engine);
+    EXPECT_EQ(w.collider_count(), 5);
+    EXPECT_EQ(w.colliders_moved_last_step(), 0);
+    balls[5]->transform().set_position({5, 0, 6});  // F walks out of the zone
+    step(engine);
+    EXPECT_EQ(w.colliders_moved_last_step(), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"2 stay E", "2 stay F", "3 stay E", "3 exit F"}));
+    auto hit = w.ray_cast({5, 0, 10}, {0, 0, -1}, 20);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider->game_object().name(), "F");
+    EXPECT_NEAR(hit->distance, 3.5f, 1e-3f);
+
+    // B back on takes a freed place; it and the others are each where their objects are.
+    log.clear();
+    balls[1]->get_component<SphereCollider>()->set_enabled(true);
+    balls[1]->transform().set_position({9, 0, 0});
+    step(engine);
+    EXPECT_EQ(log, (std::vector<std::string>{"4 stay E", "4 enter B"}));
+    for (GameObject* go : {balls[0], balls[1], balls[3], balls[4], balls[5]}) {
+        const Vec3 p = go->transform().position();
+        auto down = w.ray_cast(p + Vec3(0, 5, 0), {0, -1, 0}, 10);
+        ASSERT_TRUE(down) << go->name();
+        EXPECT_EQ(down->collider->game_object().name(), go->name());
+        EXPECT_NEAR(down->distance, 4.5f, 1e-3f) << go->name();
+    }
+}
+
 // --- rigid bodies ---------------------------------------------------------------------------
 
 // Drives its body at a set horizontal velocity, keeping what gravity does to it vertically.

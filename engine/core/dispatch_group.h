@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <typeindex>
+#include <vector>
+
+namespace viza {
+
+class Behaviour;
+struct FrameHookRunners;
+
+// The behaviours of one type in the frame, in the order they joined it. The engine keeps one per
+// behaviour type and walks them type by type for each frame hook: a pass over one group is a
+// tight loop over a contiguous list whose calls all go to the same function.
+struct DispatchGroup {
+    std::type_index type;
+    const FrameHookRunners* runners;
+    std::vector<Behaviour*> members;  // nullptr where one left, until the frame's end
+    std::vector<std::uint8_t> runs;   // beside members: 1 while it gets frame callbacks
+    // Beside members: when each joined the frame, which orders the calls that go to every
+    // behaviour whatever its type (on_scene_loaded). Kept out of the behaviours, which stay small.
+    std::vector<std::uint64_t> joined;
+    std::uint8_t skips = 0;  // hooks the type leaves to the base (Engine::dispatch_skip_*)
+    bool has_gaps = false;
+};
+
+// Runs one frame hook on those of the first `count` members of `group` that run, in order, each
+// call guarded: an exception is logged naming the object, the type and `hook` (a string literal),
+// and the loop goes on with the next behaviour.
+using HookRunner = void (*)(DispatchGroup& group, std::size_t count, const char* hook);
+
+// How a behaviour type's frame hooks are run; nullptr where the type leaves a hook to the base,
+// which then costs nothing.
+struct FrameHookRunners {
+    HookRunner fixed_update = nullptr;
+    HookRunner update = nullptr;
+    HookRunner late_update = nullptr;
+};
+
+namespace dispatch_detail {
+
+// Writes the error line of an exception that escaped `hook` of `b` (Engine::report_exception).
+void report_exception(const Behaviour& b, const char* hook, const char* what);
+
+template <void (*Call)(Behaviour&)>
+void run(DispatchGroup& group, std::size_t count, const char* hook) {
+    // A callback may add behaviours to this very group (its vectors may move): every step reads
+    // through the vectors, and the count taken before the pass leaves the newcomers, which have
+    // not started anyway, to the next frame.
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!group.runs[i]) {
+            continue;
+        }
+        Behaviour& b = *group.members[i];
+        try {
+            Call(b);
+        } catch (const std::exception& e) {
+            report_exception(b, hook, e.what());
+        } catch (...) {
+            report_exception(b, hook, "unknown exception");
+        }
+    }
+}
+
+}  // namespace dispatch_detail
+
+}  // namespace viza
