@@ -41,6 +41,9 @@ public:
     virtual void set_loop(VoiceId id, bool loop) = 0;
     // While paused nothing is heard and every voice keeps its place.
     virtual void set_paused(bool paused) = 0;
+    // Whether it reads the clips' samples. One that does not is handed clips holding only their
+    // length (AudioClip::undecoded_frames), which spares decoding them.
+    virtual bool plays_samples() const { return true; }
 };
 
 // What the null back end saw played.
@@ -69,6 +72,7 @@ public:
     void set_volume(VoiceId, float) override {}
     void set_loop(VoiceId, bool) override {}
     void set_paused(bool paused) override { paused_ = paused; }
+    bool plays_samples() const override { return false; }
 
     // The kept entries, oldest first; entry i has the position first_position() + i.
     const std::deque<PlayRecord>& record() const { return record_; }

@@ -1,5 +1,6 @@
 #include "engine/audio/audio_clip.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/audio/audio_system.h"
@@ -83,26 +84,33 @@ bool read_format(const std::uint8_t* p, std::uint32_t size, Format& f, std::stri
 
 }  // namespace
 
-bool parse_wav(std::span<const std::uint8_t> bytes, AudioClip& out, std::string& error) {
-    const std::uint8_t* base = bytes.data();
-    const std::size_t size = bytes.size();
+namespace {
+
+// The chunk walk behind both readers: `base` holds the first `available` bytes of a file of
+// `file_size`. 1 read, 0 refused (`error`), -1 the bytes end before the walk reaches the samples.
+int walk_wav(const std::uint8_t* base, std::size_t available, std::size_t file_size, bool decode,
+             AudioClip& out, std::string& error) {
+    const std::size_t size = file_size;
     if (size < 12) {
         error = "truncated header: " + std::to_string(size) + " bytes, a WAV file has at least 12";
-        return false;
+        return 0;
+    }
+    if (available < 12) {
+        return -1;
     }
     if (std::memcmp(base, "RIFF", 4) != 0 || std::memcmp(base + 8, "WAVE", 4) != 0) {
         error = "not a RIFF/WAVE file";
-        return false;
+        return 0;
     }
     const std::uint64_t riff_size = u32(base + 4);
     if (riff_size < 4) {
         error = "the RIFF chunk declares " + std::to_string(riff_size) + " bytes";
-        return false;
+        return 0;
     }
     if (riff_size + 8 > size) {
         error = "truncated file: the RIFF chunk declares " + std::to_string(riff_size) +
                 " bytes, the file holds " + std::to_string(size - 8);
-        return false;
+        return 0;
     }
     // Trailing bytes after the RIFF chunk are ignored, as players do.
     const std::uint64_t end = riff_size + 8;
@@ -110,32 +118,48 @@ bool parse_wav(std::span<const std::uint8_t> bytes, AudioClip& out, std::string&
     Format format;
     bool have_format = false;
     while (at + 8 <= end) {
+        if (at + 8 > available) {
+            return -1;
+        }
         const std::uint8_t* header = base + at;
         const std::uint64_t chunk = u32(header + 4);
         const std::uint64_t body = at + 8;
         if (chunk > end - body) {
             error = "chunk \"" + fourcc(header) + "\" declares " + std::to_string(chunk) +
                     " bytes, only " + std::to_string(end - body) + " remain (truncated file?)";
-            return false;
+            return 0;
         }
         const std::uint8_t* p = base + body;
         if (std::memcmp(header, "fmt ", 4) == 0 && !have_format) {
+            if (body + chunk > available) {
+                return -1;
+            }
             if (!read_format(p, static_cast<std::uint32_t>(chunk), format, error)) {
-                return false;
+                return 0;
             }
             have_format = true;
         } else if (std::memcmp(header, "data", 4) == 0) {
             if (!have_format) {
                 error = "the data chunk comes before the fmt chunk";
-                return false;
+                return 0;
             }
             if (chunk % static_cast<std::uint64_t>(format.block_align) != 0) {
                 error = "the data chunk's " + std::to_string(chunk) +
                         " bytes are not whole frames of " + std::to_string(format.block_align) +
                         " bytes";
-                return false;
+                return 0;
             }
             const std::size_t count = static_cast<std::size_t>(chunk) / (format.bits / 8);
+            if (!decode) {
+                out.sample_rate = format.sample_rate;
+                out.channels = format.channels;
+                out.samples.clear();
+                out.undecoded_frames = count / static_cast<std::size_t>(format.channels);
+                return 1;
+            }
+            if (body + chunk > available) {
+                return -1;
+            }
             std::vector<float> samples(count);
             if (format.bits == 8) {
                 for (std::size_t i = 0; i < count; ++i) {
@@ -150,12 +174,24 @@ bool parse_wav(std::span<const std::uint8_t> bytes, AudioClip& out, std::string&
             out.sample_rate = format.sample_rate;
             out.channels = format.channels;
             out.samples = std::move(samples);
-            return true;
+            out.undecoded_frames = 0;
+            return 1;
         }
         at = body + chunk + (chunk & 1);
     }
     error = have_format ? "no data chunk" : "no fmt chunk";
-    return false;
+    return 0;
+}
+
+}  // namespace
+
+bool parse_wav(std::span<const std::uint8_t> bytes, AudioClip& out, std::string& error) {
+    return walk_wav(bytes.data(), bytes.size(), bytes.size(), true, out, error) == 1;
+}
+
+int read_wav_length(std::span<const std::uint8_t> head, std::size_t file_size, AudioClip& out,
+                    std::string& error) {
+    return walk_wav(head.data(), std::min(head.size(), file_size), file_size, false, out, error);
 }
 
 const std::shared_ptr<const AudioClip>& AudioClipRef::resolve(AudioSystem& audio) const {

@@ -20,14 +20,22 @@ struct AudioClip {
     int sample_rate = 0;  // frames per second
     int channels = 0;     // 1 (mono) or 2 (stereo: left, right)
     std::vector<float> samples;
+    // The length of a clip read without its samples (read_wav_length), for a back end that plays
+    // nothing; 0 once samples are there, which then say the length.
+    std::size_t undecoded_frames = 0;
 
-    std::size_t frames() const { return channels > 0 ? samples.size() / channels : 0; }
+    std::size_t frames() const {
+        if (channels <= 0) {
+            return 0;
+        }
+        return samples.empty() ? undecoded_frames : samples.size() / channels;
+    }
     // Seconds; 0 for an empty clip.
     double duration() const {
         return sample_rate > 0 ? static_cast<double>(frames()) / sample_rate : 0.0;
     }
     // A clip that failed to load is empty: playing it is silent and ends at once.
-    bool empty() const { return samples.empty(); }
+    bool empty() const { return frames() == 0; }
 };
 
 // Limits of what parse_wav accepts.
@@ -42,6 +50,14 @@ inline constexpr std::size_t max_wav_file_bytes = 32u << 20;
 // (truncated file, a chunk larger than the file, zero channels, unsupported sample size, ...);
 // `out` is then left as it was. Never reads outside `bytes`.
 bool parse_wav(std::span<const std::uint8_t> bytes, AudioClip& out, std::string& error);
+
+// What parse_wav would say of a file of `file_size` bytes whose start is `head`, without decoding
+// its samples: the same checks (the data chunk's size against the file's), then `out` gets the
+// rate, the channels and undecoded_frames. Returns 1 when read, 0 with `error` set when
+// parse_wav would refuse the file, and -1 when `head` ends before the data chunk's header (read
+// more of the file and ask again).
+int read_wav_length(std::span<const std::uint8_t> head, std::size_t file_size, AudioClip& out,
+                    std::string& error);
 
 // A clip named in scene data or code by its path below the assets folder ("sounds/step.wav").
 // Holds the name only until it is first played; the clip is then loaded through the engine's

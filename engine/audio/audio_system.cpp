@@ -50,8 +50,19 @@ void AudioSystem::set_backend(std::unique_ptr<AudioBackend> backend) {
     }
     backend_ = std::move(backend);
     backend_->set_paused(paused_);
+    if (backend_->plays_samples()) {
+        // Clips read for a back end that played nothing get their samples now, before this one
+        // (and its mixing thread) sees them.
+        for (auto& [path, clip] : clips_) {
+            if (clip->samples.empty() && clip->undecoded_frames > 0) {
+                load(*clip, true);
+            }
+        }
+    }
     for (const Voice& v : voices_) {
-        backend_->start(describe(v));
+        if (!v.clip->empty()) {
+            backend_->start(describe(v));
+        }
     }
 }
 
@@ -85,21 +96,54 @@ std::shared_ptr<const AudioClip> AudioSystem::clip(std::string_view path) {
     }
     auto loaded = std::make_shared<AudioClip>();
     loaded->name = key;
-    std::string error;
-    const auto bytes = AssetReader(engine_.config().assets_dir).read(key, AssetKind::sound, error);
-    AudioClip decoded;
-    if (bytes &&
-        parse_wav(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()),
-                  decoded, error)) {
-        loaded->sample_rate = decoded.sample_rate;
-        loaded->channels = decoded.channels;
-        loaded->samples = std::move(decoded.samples);
-    }
-    if (!error.empty()) {
-        engine_.log().error("audio clip \"" + key + "\": " + error);
-    }
+    load(*loaded, backend_->plays_samples());
     clips_.emplace(key, loaded);
     return loaded;
+}
+
+void AudioSystem::load(AudioClip& clip, bool samples) {
+    const AssetReader reader(engine_.config().assets_dir);
+    std::string error;
+    AudioClip decoded;
+    const auto as_bytes = [](const std::string& s) {
+        return std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+    };
+    if (!samples) {
+        // The headers sit at the start: read the first few KB, the rest only when they do not.
+        constexpr std::size_t head_bytes = 4096;
+        int read = 0;
+        if (const auto file = reader.find(clip.name, AssetKind::sound, error)) {
+            std::string head;
+            if (AssetReader::read_part(*file, AssetKind::sound, 0, std::min(file->size, head_bytes),
+                                       head, error)) {
+                read = read_wav_length(as_bytes(head), file->size, decoded, error);
+            }
+            if (read < 0) {
+                samples = true;
+            }
+        }
+        if (read == 1) {
+            clip.sample_rate = decoded.sample_rate;
+            clip.channels = decoded.channels;
+            clip.undecoded_frames = decoded.undecoded_frames;
+        }
+    }
+    if (samples) {
+        error.clear();
+        const auto bytes = reader.read(clip.name, AssetKind::sound, error);
+        if (bytes && parse_wav(as_bytes(*bytes), decoded, error)) {
+            clip.sample_rate = decoded.sample_rate;
+            clip.channels = decoded.channels;
+            clip.samples = std::move(decoded.samples);
+            clip.undecoded_frames = 0;
+        } else {
+            // A clip a back end may mix holds its samples or nothing at all.
+            clip.undecoded_frames = 0;
+        }
+    }
+    if (!error.empty()) {
+        engine_.log().error("audio clip \"" + clip.name + "\": " + error);
+    }
 }
 
 VoiceId AudioSystem::start_voice(AudioSource& source, std::shared_ptr<const AudioClip> clip,

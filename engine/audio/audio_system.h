@@ -67,10 +67,11 @@ public:
 
     // --- clips ---------------------------------------------------------------------------
     // The clip at `path` below the assets folder (read through AssetReader), decoded once and
-    // shared. Never null: a path the reader refuses (absolute, climbing, a link out of the
-    // folder, not a regular file, over the sound size limit), a missing file or a faulty one
-    // gives an empty clip and one error line naming the path and the fault (the failure is
-    // remembered, so the line is not repeated).
+    // shared (while the back end plays nothing, only its length is read, and its samples when a
+    // back end that plays them is set). Never null: a path the reader refuses (absolute, climbing,
+    // a link out of the folder, not a regular file, over the sound size limit), a missing file or a
+    // faulty one gives an empty clip and one error line naming the path and the fault (the failure
+    // is remembered, so the line is not repeated).
     std::shared_ptr<const AudioClip> clip(std::string_view path);
 
     // Voices playing now (main clips and one-shots of every source).
@@ -112,7 +113,10 @@ private:
     double last_real_time_;  // the engine's real time at the last update phase
     VoiceId next_id_ = 1;
     std::vector<Voice> voices_;
-    std::unordered_map<std::string, std::shared_ptr<const AudioClip>> clips_;
+    // Loads `clip` (named, otherwise empty) in full or, for a back end that plays nothing, its
+    // length only; logs what is wrong with it.
+    void load(AudioClip& clip, bool samples);
+    std::unordered_map<std::string, std::shared_ptr<AudioClip>> clips_;
 };
 
 // Registers the audio components (AudioSource) so scene files can name them; registering twice is

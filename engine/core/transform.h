@@ -122,17 +122,19 @@ private:
 
     // The last stamp handed out, to any transform (the engine's objects live on one thread).
     static inline std::uint64_t last_stamp_ = 0;
+    // What a service that moves the object every frame reads and writes (the stamp, the parent,
+    // the stale bits, the local pose) first and together: in one or two cache lines.
     std::uint64_t stamp_ = ++last_stamp_;
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
+    mutable std::uint8_t stale_ = stale_all;
     Vec3 local_position_{0, 0, 0};
     Quat local_rotation_{1, 0, 0, 0};
     Vec3 local_scale_{1, 1, 1};
-    mutable std::uint8_t stale_ = stale_all;
     mutable Quat world_rotation_{1, 0, 0, 0};
     mutable Vec3 world_scale_{1, 1, 1};
     mutable glm::mat4 world_matrix_{1.0f};
     mutable glm::mat4 inverse_world_matrix_{1.0f};
+    std::vector<Transform*> children_;
 };
 
 }  // namespace viza

@@ -85,10 +85,16 @@ struct PhysicsWorld::State {
     // The first step whose trigger pairs see its present pose and shape: a pair of two colliders
     // that both changed before this step overlaps now exactly when it did at the last step.
     std::uint64_t changed = 0;
+    // The change stamp and PhysicsWorld::bodies_version_ when `owner` was last worked out: it
+    // can only change with a new parent somewhere above (which moves the stamp) or a body
+    // switched on or off.
+    std::uint64_t owner_stamp = 0;
+    std::uint32_t owner_version = 0;
     std::uint32_t handle = 0;
     std::uint32_t id = 0;  // registration order, never reused
     bool trigger = false;
     bool level = false;
+    bool mesh = false;  // a MeshCollider, always level geometry
     bool body = false;  // the shape of a rigid body
     bool kinematic = false;
     bool linked = false;  // in Bullet's world
@@ -208,7 +214,15 @@ struct PhysicsWorld::Bullet {
     std::vector<std::uint32_t> triggers;  // handles of the grid's triggers
     std::vector<std::uint32_t> promoted;  // handles of solid moving colliders in Bullet's world
     std::vector<std::uint32_t> bodies;    // slots of rigid bodies, gathered by each step's sync
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> overlapping;  // this step's pairs: slots
+    // This step's overlapping pairs: their pair_key and slots (the smaller id first).
+    struct Overlap {
+        std::uint64_t key;
+        std::uint32_t a, b;
+    };
+    std::vector<Overlap> overlapping;
+    // Handles of the grid's solid colliders whose pose or shape changed since the last step's
+    // trigger pairs, gathered by the step's sync.
+    std::vector<std::uint32_t> moved_solids;
 };
 
 }  // namespace viza

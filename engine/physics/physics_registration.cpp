@@ -33,6 +33,7 @@ void PhysicsWorld::add(Collider& c) {
     st.transform = &st.go->transform();
     st.handle = p.handle = handle;
     st.id = next_id_++;
+    st.mesh = c.kind() == ShapeKind::mesh;
     if (!c.trigger && !c.is_level_geometry()) {
         auto* rb = c.game_object().get_component<Rigidbody>();
         if (rb && rb->live_ && !rb->shape_) {
@@ -43,6 +44,8 @@ void PhysicsWorld::add(Collider& c) {
         }
     }
     set_owner(s, body_owner(*st.go));
+    st.owner_stamp = st.transform->change_stamp();
+    st.owner_version = bodies_version_;
     c.handle_ = handle;
     c.world_ = this;
     if (build(s)) {
@@ -92,8 +95,10 @@ void PhysicsWorld::bodies_changed(GameObject& go) {
     const auto it = std::find(body_objects_.begin(), body_objects_.end(), &go);
     if (live && it == body_objects_.end()) {
         body_objects_.push_back(&go);
+        ++bodies_version_;
     } else if (!live && it != body_objects_.end()) {
         body_objects_.erase(it);
+        ++bodies_version_;
     }
     for (Collider* c : go.get_components<Collider>()) {
         if (c->world_ == this) {

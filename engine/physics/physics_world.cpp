@@ -75,11 +75,12 @@ void PhysicsWorld::set_gravity(Vec3 g) {
 
 // Whether the collider's fields or scale no longer match what its Bullet object was built from.
 bool PhysicsWorld::needs_rebuild(const State& st, std::size_t s, bool moved) const {
+    // Reads the collider and, for a rigid body's shape only, the body: nothing of the Proxy.
     const Collider& c = *st.collider;
-    const Rigidbody* body = proxies_[s]->body;
+    const Rigidbody* body = st.body ? proxies_[s]->body : nullptr;
     const Vec3 scale = moved ? st.transform->lossy_scale() : st.scale;
     return c.local_size() != st.size || scale != st.scale || c.trigger != st.trigger ||
-           c.is_level_geometry() != st.level || (body && body->is_kinematic) != st.kinematic ||
+           (c.is_static || st.mesh) != st.level || (body && body->is_kinematic) != st.kinematic ||
            (body ? body->mass : 0.0f) != st.mass || c.center * scale != st.offset;
 }
 
@@ -100,11 +101,15 @@ void PhysicsWorld::sync(std::size_t s, bool teleport_bodies) {
     if (teleport_bodies) {
         // Bodies come and go and objects change parents; the pair filter must see the current
         // hierarchy before the step makes new pairs. Relinking drops the pairs made under the old.
-        if (GameObject* owner = body_owner(*st.go); owner != st.owner) {
-            unlink(s);
-            set_owner(s, owner);
-            link(s);
-            st.changed = pairs_step();
+        if (stamp != st.owner_stamp || st.owner_version != bodies_version_) {
+            if (GameObject* owner = body_owner(*st.go); owner != st.owner) {
+                unlink(s);
+                set_owner(s, owner);
+                link(s);
+                st.changed = pairs_step();
+            }
+            st.owner_stamp = stamp;
+            st.owner_version = bodies_version_;
         }
     }
     if (st.dynamic()) {
@@ -185,6 +190,7 @@ void PhysicsWorld::sync_body(std::size_t s, bool moved, std::uint64_t stamp) {
 
 void PhysicsWorld::sync_all() {
     bt_->bodies.clear();
+    bt_->moved_solids.clear();
     moved_ = 0;
     // The collider, object and transform of each state are reached through pointers: they are
     // fetched a few slots ahead, so that a crowd's sync waits on memory once, not three times an
@@ -203,8 +209,14 @@ void PhysicsWorld::sync_all() {
             continue;
         }
         sync(s, true);
-        if (states_[s].body && states_[s].linked) {
+        const State& now = states_[s];
+        if (now.body && now.linked) {
             bt_->bodies.push_back(static_cast<std::uint32_t>(s));
+        }
+        // Past as many as there are triggers the list is of no use (see find_trigger_pairs).
+        if (now.filed && !now.trigger && now.changed >= step_ &&
+            bt_->moved_solids.size() < bt_->triggers.size()) {
+            bt_->moved_solids.push_back(now.handle);
         }
     }
 }

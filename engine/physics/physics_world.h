@@ -142,6 +142,8 @@ private:
     // Slots of the grid's colliders whose bounds meet the box (until the next call).
     const std::vector<std::uint32_t>& near(const btVector3& lo, const btVector3& hi);
     void find_trigger_pairs();
+    bool may_meet(std::size_t trigger, std::size_t other) const;
+    void test_pair(std::size_t trigger, std::size_t other);
     void drop_pairs(std::uint32_t id);
     GameObject* body_owner(GameObject& go) const;
     void report_triggers(std::uint64_t step);
@@ -155,6 +157,7 @@ private:
     std::vector<std::uint32_t> slot_of_;       // by handle; no_slot for a free handle
     std::vector<std::uint32_t> free_handles_;  // handed out again, most recently freed first
     std::vector<GameObject*> body_objects_;    // objects with a live rigid body (compared only)
+    std::uint32_t bodies_version_ = 0;         // moves on whenever body_objects_ changes
     std::uint32_t next_id_ = 1;
     std::uint64_t step_ = 0;
     bool stepping_ = false;  // from the start of a step until its trigger pairs are found

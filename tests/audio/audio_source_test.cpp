@@ -322,5 +322,34 @@ TEST_F(Audio, ABackEndSwitchCarriesPlayingVoicesAndThePause) {
     EXPECT_NEAR(source_->time(), 2 * frame, 1e-9);
 }
 
+// Samples a back end would play, as it saw them when a voice started.
+class SampleBackend : public NullAudioBackend {
+public:
+    bool plays_samples() const override { return true; }
+    void start(const VoiceStart& v) override {
+        NullAudioBackend::start(v);
+        seen[v.clip->name] = v.clip->samples.size();
+    }
+    std::map<std::string, std::size_t> seen;
+};
+
+TEST_F(Audio, ABackEndThatPlaysNothingGetsLengthsAndALaterOneTheSamples) {
+    const auto silent = audio().clip("sounds/long.wav");
+    EXPECT_TRUE(silent->samples.empty());
+    EXPECT_DOUBLE_EQ(silent->duration(), 1.0);
+    source_->set_clip("sounds/long.wav");
+    source_->play();
+    frames(2);
+
+    auto backend = std::make_unique<SampleBackend>();
+    SampleBackend& playing = *backend;
+    audio().set_backend(std::move(backend));
+    EXPECT_EQ(playing.seen["sounds/long.wav"], 8000u);   // the voice carried over, decoded
+    EXPECT_EQ(audio().clip("sounds/long.wav"), silent);  // the same clip, filled in
+    EXPECT_DOUBLE_EQ(silent->duration(), 1.0);
+    EXPECT_EQ(audio().clip("sounds/short.wav")->samples.size(), 100u);
+    EXPECT_EQ(log_.errors(), 0);
+}
+
 }  // namespace
 }  // namespace viza::test

@@ -173,6 +173,34 @@ TEST(Wav, FaultyFilesAreRefusedWithAReason) {
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
         EXPECT_TRUE(clip.empty()) << c.name;
         EXPECT_EQ(clip.name, "kept") << c.name;
+        // Reading the length alone refuses it for the same reason.
+        std::string length_error;
+        EXPECT_EQ(read_wav_length(c.bytes, c.bytes.size(), clip, length_error), 0) << c.name;
+        EXPECT_EQ(length_error, error) << c.name;
+        EXPECT_TRUE(clip.empty()) << c.name;
+    }
+}
+
+// The length alone, from the start of a good file: it is there once the data chunk's header is,
+// the same as the whole decode says, and before that more is asked for.
+TEST(Wav, TheLengthAloneNeedsOnlyTheHeaders) {
+    Wav w;
+    w.extra_chunk = true;
+    w.data = Bytes(4000, 0x11);
+    const Bytes good = w.bytes();
+    AudioClip whole;
+    std::string error;
+    ASSERT_TRUE(parse_wav(good, whole, error)) << error;
+    const std::size_t data_header_end = good.size() - w.data.size();
+    for (std::size_t n = 0; n <= good.size(); ++n) {
+        AudioClip clip;
+        const int read = read_wav_length(std::span(good.data(), n), good.size(), clip, error);
+        EXPECT_EQ(read, n < data_header_end ? -1 : 1) << n << " bytes: " << error;
+        if (read == 1) {
+            EXPECT_TRUE(clip.samples.empty());
+            EXPECT_EQ(clip.frames(), whole.frames());
+            EXPECT_DOUBLE_EQ(clip.duration(), whole.duration());
+        }
     }
 }
 
@@ -194,6 +222,7 @@ TEST(Wav, EveryTruncationOfAGoodFileIsAnErrorNotACrash) {
             std::string error;
             EXPECT_FALSE(parse_wav(cut, clip, error)) << n << " bytes, patched " << patched;
             EXPECT_FALSE(error.empty());
+            EXPECT_EQ(read_wav_length(cut, cut.size(), clip, error), 0) << n << " bytes";
         }
     }
 }
