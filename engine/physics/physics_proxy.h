@@ -214,7 +214,12 @@ struct PhysicsWorld::Bullet {
     std::vector<std::uint32_t> triggers;  // handles of the grid's triggers
     std::vector<std::uint32_t> promoted;  // handles of solid moving colliders in Bullet's world
     std::vector<std::uint32_t> bodies;    // slots of rigid bodies, gathered by each step's sync
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> overlapping;  // this step's pairs: slots
+    // This step's overlapping pairs: their pair_key and slots (the smaller id first).
+    struct Overlap {
+        std::uint64_t key;
+        std::uint32_t a, b;
+    };
+    std::vector<Overlap> overlapping;
     // Handles of the grid's solid colliders whose pose or shape changed since the last step's
     // trigger pairs, gathered by the step's sync.
     std::vector<std::uint32_t> moved_solids;

@@ -28,7 +28,10 @@ void PhysicsWorld::test_pair(std::size_t a, std::size_t b) {
     pose(states_[first], *proxies_[first]);
     pose(states_[second], *proxies_[second]);
     if (shapes_overlap(*proxies_[first]->object, *proxies_[second]->object)) {
-        bt_->overlapping.emplace_back(t.id < c.id ? a : b, t.id < c.id ? b : a);
+        const bool t_less = t.id < c.id;
+        bt_->overlapping.push_back({pair_key(t.id, c.id),
+                                    static_cast<std::uint32_t>(t_less ? a : b),
+                                    static_cast<std::uint32_t>(t_less ? b : a)});
     }
 }
 
@@ -47,7 +50,8 @@ void PhysicsWorld::find_trigger_pairs() {
     for (const auto& [key, pair] : d.pairs) {
         const std::size_t a = slot_of(pair.ca->handle_), b = slot_of(pair.cb->handle_);
         if (pair.step + 1 == step_ && still(states_[a]) && still(states_[b])) {
-            d.overlapping.emplace_back(a, b);
+            d.overlapping.push_back(
+                {key, static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)});
         }
     }
     std::size_t still_triggers = 0;
@@ -101,21 +105,20 @@ void PhysicsWorld::find_trigger_pairs() {
         }
     }
     // Reports go out in the order of the pairs' ids, whatever order the grid found them in.
-    std::sort(d.overlapping.begin(), d.overlapping.end(), [this](const auto& x, const auto& y) {
-        return pair_key(states_[x.first].id, states_[x.second].id) <
-               pair_key(states_[y.first].id, states_[y.second].id);
-    });
+    // (Each pair is found once, so keys do not repeat.)
+    std::sort(d.overlapping.begin(), d.overlapping.end(),
+              [](const Bullet::Overlap& x, const Bullet::Overlap& y) { return x.key < y.key; });
 }
 
 void PhysicsWorld::report_triggers(std::uint64_t step) {
     auto& pairs = bt_->pairs;
     auto& events = bt_->events;
     events.clear();
-    for (const auto& [sa, sb] : bt_->overlapping) {
-        const State& a = states_[sa];
-        const State& b = states_[sb];
-        auto [it, inserted] = pairs.try_emplace(
-            pair_key(a.id, b.id), Bullet::Pair{a.id, b.id, step, a.collider, b.collider});
+    for (const Bullet::Overlap& o : bt_->overlapping) {
+        const State& a = states_[o.a];
+        const State& b = states_[o.b];
+        auto [it, inserted] =
+            pairs.try_emplace(o.key, Bullet::Pair{a.id, b.id, step, a.collider, b.collider});
         if (inserted) {
             events.push_back({a.collider, b.collider, a.id, b.id, Engine::TriggerPhase::enter});
         } else if (it->second.step != step) {
