@@ -127,12 +127,11 @@ struct GridWorld {
 };
 
 // One timed frame; a function of its own so that a profiler can be told to look at these
-// frames only (valgrind --tool=callgrind --toggle-collect='*timed_frame*'), not the set-up. Not a
-// tail call (the empty asm after the frame): a jump into Engine::frame has no return of its own
-// for callgrind to switch collection off at, and it then counts the warm-up frames too.
+// frames only (valgrind --tool=callgrind --toggle-collect='*timed_frame*'), not the set-up.
+// Callgrind then counts the events of the timed frames only, though its call counts take in the
+// warm-up frames too: divide instructions and misses by the iterations, not by the calls.
 [[gnu::noinline]] void timed_frame(Engine& engine) {
     engine.frame();
-    asm volatile("" ::: "memory");
 }
 
 void BM_AgentsFrame(benchmark::State& state) {
