@@ -82,16 +82,6 @@ public:
     NavAgentPath& path(std::size_t slot) { return paths_[slot]; }
     NavMeshAgent& owner(std::size_t slot) const { return *owners_[slot]; }
     Transform& transform(std::size_t slot) const { return *transforms_[slot]; }
-    // Asks for the lines a move of the agent in `slot` reads outside its state: its component's
-    // settings and its transform's pose (each object's first two lines).
-    void prefetch(std::size_t slot) const {
-        const auto* owner = reinterpret_cast<const char*>(owners_[slot]);
-        const auto* transform = reinterpret_cast<const char*>(transforms_[slot]);
-        __builtin_prefetch(owner);
-        __builtin_prefetch(owner + 64);
-        __builtin_prefetch(transform);
-        __builtin_prefetch(transform + 64);
-    }
 
 private:
     struct Entry {

@@ -14,8 +14,10 @@ class NavWorld;
 // update) by the frame's scaled time, so it stands still at time scale 0, and stays on the mesh.
 // While it is enabled it owns its object's position: moving the transform from outside (placing
 // it, or moving a parent) puts the agent at the nearest point of the mesh there and plans again
-// to its destination, at its next update; the transform's change stamp tells it, so an agent
-// nobody moved costs no position read.
+// to its destination, in the navigation update of that frame (of the next one when the move
+// comes after it); the transform's change stamp tells it, so an agent nobody moved costs no
+// position read. The walk itself (where it stands on the mesh, its path, its speed) is kept by
+// the navigation service under a handle; the component keeps its settings and that handle.
 //
 // Steering: the agent accelerates towards `speed` at `acceleration`, slows down so as to stop
 // at the end when `auto_braking` is on (otherwise it keeps full speed to the end), stops once the

@@ -685,14 +685,7 @@ void NavWorld::update_phase(float dt) {
     if (!has_mesh()) {
         return;
     }
-    // The states stream in order; the components and transforms they point at are fetched a few
-    // agents ahead, so that their lines are on their way while the agents before them move.
-    constexpr std::size_t ahead = 8;
-    const std::size_t n = agents_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i + ahead < n) {
-            agents_.prefetch(i + ahead);
-        }
+    for (std::size_t i = 0; i < agents_.size(); ++i) {
         move(i, dt);
     }
 }

@@ -589,6 +589,13 @@ TEST_F(WindowTest, AShadowDarkensTheGroundBesideACharacter) {
     EXPECT_LT(shaded.g, open_shade.g * 0.75f) << "the shadow beside her";
     EXPECT_GT(shaded.g, 0.8f * 255 * 0.4f - 3) << "shade keeps the ambient share";
     EXPECT_NEAR(shaded_away.g, open_away.g, 2) << "sunlit ground elsewhere";
+
+    // The camera and the map's square stay put while she steps aside: what the still shapes cast
+    // is kept between frames, yet her shadow goes with her and the ground she left is lit again.
+    student.transform().set_position({2, -1, 10});
+    frames(2);
+    EXPECT_NEAR(ground_at(shade).g, open_shade.g, 2) << "where she stood";
+    EXPECT_LT(ground_at(shade + Vec3(3, 0, 0)).g, open_shade.g * 0.75f) << "where she stands";
 }
 
 // A wall with the school's wood texture shows its planks (many shades); the same wall untextured

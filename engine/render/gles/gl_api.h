@@ -22,6 +22,7 @@ namespace viza::gles {
     X(BindTexture, PFNGLBINDTEXTUREPROC)                         \
     X(BindVertexArray, PFNGLBINDVERTEXARRAYPROC)                 \
     X(BlendFuncSeparate, PFNGLBLENDFUNCSEPARATEPROC)             \
+    X(BlitFramebuffer, PFNGLBLITFRAMEBUFFERPROC)                 \
     X(BufferData, PFNGLBUFFERDATAPROC)                           \
     X(CheckFramebufferStatus, PFNGLCHECKFRAMEBUFFERSTATUSPROC)   \
     X(Clear, PFNGLCLEARPROC)                                     \

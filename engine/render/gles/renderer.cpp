@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -179,7 +180,7 @@ int sprite_shape(std::string_view name) {
 }  // namespace
 
 GlesRenderer::GlesRenderer(const GlApi& gl, Dialect dialect)
-    : gl_(gl), dialect_(dialect), shadow_map_(gl), skinned_(gl) {}
+    : gl_(gl), dialect_(dialect), shadow_map_(gl), still_shadow_(gl), skinned_(gl) {}
 
 GlesRenderer::~GlesRenderer() {
     release();
@@ -207,6 +208,11 @@ bool GlesRenderer::init(std::string& error) {
     // Without a depth framebuffer the picture goes on without shadows.
     std::string shadow_error;
     shadow_map_.init(shadow_resolution, shadow_error);
+    // Without the second one every frame draws all casters.
+    if (shadow_map_.ready()) {
+        still_shadow_.init(shadow_resolution, shadow_error);
+    }
+    still_valid_ = false;
     box_ = upload(unit_box());
     sphere_ = upload(unit_sphere());
     cylinder_ = upload(unit_cylinder());
@@ -272,6 +278,8 @@ void GlesRenderer::release() {
     textures_.clear();
     gl_.DeleteVertexArrays(1, &sky_vao_);
     shadow_map_.release();
+    still_shadow_.release();
+    still_valid_ = false;
     for (LitProgram& p : lit_) {
         gl_.DeleteProgram(p.program);
         p = {};
@@ -584,24 +592,50 @@ void GlesRenderer::draw_shadow_map(const Frame& frame) {
         }
     }
 
-    shadow_map_.begin();
-    // The light's view does not mirror the world as the camera's does: outward faces wind
-    // counter-clockwise there. The slope-scaled offset keeps lit faces from shading themselves.
-    gl_.Enable(GL_CULL_FACE);
-    gl_.FrontFace(GL_CCW);
-    gl_.Disable(GL_BLEND);
-    gl_.Enable(GL_POLYGON_OFFSET_FILL);
-    gl_.PolygonOffset(2.0f, 4.0f);
-    skinned_.draw_depth(frame, shadow_matrix_);
-    if (!shadow_instances_.empty()) {
-        gl_.BindBuffer(GL_ARRAY_BUFFER, shadow_vbo_);
-        gl_.BufferData(GL_ARRAY_BUFFER,
-                       static_cast<GLsizeiptr>(shadow_instances_.size() * sizeof(Instance)),
-                       shadow_instances_.data(), GL_STREAM_DRAW);
-        gl_.UseProgram(depth_);
-        gl_.UniformMatrix4fv(depth_view_projection_, 1, GL_FALSE, glm::value_ptr(shadow_matrix_));
-        draw_batches(0, shadow_batches_.size(), true);
+    // The shapes' part of the map is kept while neither the map's square nor any caster in it
+    // moved (the casters' instances hashed without regard to their order, which follows the eye):
+    // then it is only copied back under the characters, which move every frame.
+    std::size_t key = 0;
+    for (const Instance& in : shadow_instances_) {
+        const std::size_t h = std::hash<std::string_view>{}(
+            std::string_view(reinterpret_cast<const char*>(&in), sizeof(Instance)));
+        key += h * 0x9E3779B97F4A7C15ull + (h >> 29);
     }
+    const bool keep = still_shadow_.ready();
+    const bool redraw =
+        !keep || !still_valid_ || key != still_key_ || shadow_matrix_ != still_matrix_;
+    auto begin_pass = [&](ShadowMap& target, bool clear) {
+        target.begin(clear);
+        // The light's view does not mirror the world as the camera's does: outward faces wind
+        // counter-clockwise there. The slope-scaled offset keeps lit faces from shading
+        // themselves.
+        gl_.Enable(GL_CULL_FACE);
+        gl_.FrontFace(GL_CCW);
+        gl_.Disable(GL_BLEND);
+        gl_.Enable(GL_POLYGON_OFFSET_FILL);
+        gl_.PolygonOffset(2.0f, 4.0f);
+    };
+    if (redraw) {
+        begin_pass(keep ? still_shadow_ : shadow_map_, true);
+        if (!shadow_instances_.empty()) {
+            gl_.BindBuffer(GL_ARRAY_BUFFER, shadow_vbo_);
+            gl_.BufferData(GL_ARRAY_BUFFER,
+                           static_cast<GLsizeiptr>(shadow_instances_.size() * sizeof(Instance)),
+                           shadow_instances_.data(), GL_STREAM_DRAW);
+            gl_.UseProgram(depth_);
+            gl_.UniformMatrix4fv(depth_view_projection_, 1, GL_FALSE,
+                                 glm::value_ptr(shadow_matrix_));
+            draw_batches(0, shadow_batches_.size(), true);
+        }
+        still_valid_ = keep;
+        still_key_ = key;
+        still_matrix_ = shadow_matrix_;
+    }
+    if (keep) {
+        shadow_map_.copy_from(still_shadow_);
+        begin_pass(shadow_map_, false);
+    }
+    skinned_.draw_depth(frame, shadow_matrix_);
     gl_.Disable(GL_POLYGON_OFFSET_FILL);
     gl_.FrontFace(GL_CW);
     shadow_map_.end();

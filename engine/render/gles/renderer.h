@@ -177,6 +177,12 @@ private:
     GLuint white_texture_ = 0;
     ShadowMap shadow_map_;
     glm::mat4 shadow_matrix_{1.0f};
+    // What the shapes alone cast, kept while the map's square and the casters stay put (see
+    // draw_shadow_map): the matrix and the casters' hash it was drawn with.
+    ShadowMap still_shadow_;
+    glm::mat4 still_matrix_{1.0f};
+    std::size_t still_key_ = 0;
+    bool still_valid_ = false;
     TextureLoader texture_loader_;
     std::vector<std::pair<std::string, GLuint>> textures_;
     GLint sprite_mvp_ = -1, sprite_tex_ = -1;

@@ -37,12 +37,19 @@ glm::mat4 fit_shadow(const FrameCamera& camera, Vec3 light_direction, float dist
     for (const Vec3& c : corners) {
         radius = std::max(radius, glm::distance(c, centre));
     }
-    // Whole metres: the square keeps its size (and its texel size) from frame to frame.
-    radius = std::max(std::ceil(radius), 1.0f);
-
     Vec3 dir =
         glm::length(light_direction) > 1e-6f ? glm::normalize(light_direction) : Vec3(0, -1, 0);
     const Vec3 up = std::abs(dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+    // The centre on a grid of the light's own axes, `shadow_fit_step` metres apart: the map stays
+    // exactly where it is while the camera moves within a cell, so what the still part of the
+    // world casts can be kept from frame to frame. The square grows by half a step to cover
+    // the view wherever in its cell the true centre lies. Whole metres for the rest: the
+    // square keeps its size (and its texel size) from frame to frame.
+    const glm::mat4 light_axes = glm::lookAt(Vec3(0), dir, up);
+    const Vec3 on_grid =
+        glm::round(Vec3(light_axes * Vec4(centre, 1.0f)) / shadow_fit_step) * shadow_fit_step;
+    centre = Vec3(glm::inverse(light_axes) * Vec4(on_grid, 1.0f));
+    radius = std::max(std::ceil(radius), 1.0f) + 0.5f * shadow_fit_step;
     const float back = radius + caster_margin;
     const glm::mat4 view = glm::lookAt(centre - dir * back, centre, up);
     glm::mat4 projection = glm::ortho(-radius, radius, -radius, radius, 0.0f, back + radius);
@@ -97,11 +104,24 @@ void ShadowMap::release() {
     framebuffer_ = texture_ = 0;
 }
 
-void ShadowMap::begin() {
+void ShadowMap::begin(bool clear) {
     gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     gl_.Viewport(0, 0, resolution_, resolution_);
     gl_.DepthMask(GL_TRUE);
-    gl_.Clear(GL_DEPTH_BUFFER_BIT);
+    if (clear) {
+        gl_.Clear(GL_DEPTH_BUFFER_BIT);
+    }
+}
+
+void ShadowMap::copy_from(const ShadowMap& other) {
+    if (!ready() || !other.ready() || other.resolution_ != resolution_) {
+        return;
+    }
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, other.framebuffer_);
+    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
+    gl_.BlitFramebuffer(0, 0, resolution_, resolution_, 0, 0, resolution_, resolution_,
+                        GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void ShadowMap::end() {

@@ -7,11 +7,15 @@
 
 namespace viza::gles {
 
+// How far apart (metres) the places are where the shadow map's square may stand.
+inline constexpr float shadow_fit_step = 2.0f;
+
 // Where the sun's shadow map looks: a light-space view and projection covering the part of the
 // camera's view nearer than `distance` metres, plus `caster_margin` metres towards the sun so that
 // what stands outside the view still casts into it. The covered square is the bounding sphere of
-// that part of the view, so its size stays the same while the camera turns, and it moves in
-// whole texels of a `resolution` wide map, so shadow edges do not crawl as the camera moves.
+// that part of the view, so its size stays the same while the camera turns; its centre moves in
+// steps of shadow_fit_step metres (the same matrix, to the bit, while the camera stays within
+// one), and in whole texels of a `resolution` wide map, so shadow edges do not crawl.
 // Takes world points to clip space (x, y, depth in -1..1). Pure; defined for any finite input
 // (a light straight down is fine).
 glm::mat4 fit_shadow(const FrameCamera& camera, Vec3 light_direction, float distance,
@@ -33,10 +37,12 @@ public:
     void release();
     bool ready() const { return framebuffer_ != 0; }
 
-    // Makes the map the target of drawing (viewport included) and clears it; end() returns to
-    // the window's framebuffer.
-    void begin();
+    // Makes the map the target of drawing (viewport included) and clears it unless told not to;
+    // end() returns to the window's framebuffer.
+    void begin(bool clear = true);
     void end();
+    // Copies `other`'s depth (a map of the same resolution) into this one.
+    void copy_from(const ShadowMap& other);
 
     GLuint texture() const { return texture_; }
     int resolution() const { return resolution_; }
