@@ -378,6 +378,39 @@ std::unique_ptr<btCollisionObject> make_object(const PhysicsWorld::State& st,
     return object;
 }
 
+// Stage 4: what the grid's bounds of the collider are worked out from, kept in its state.
+void keep_extents(PhysicsWorld::State& st, const btCollisionShape& shape) {
+    st.bound = bounding_radius(shape);
+    st.shape_type = static_cast<std::uint8_t>(shape.getShapeType());
+    if (st.shape_type == CAPSULE_SHAPE_PROXYTYPE) {
+        const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+        st.axis = static_cast<std::uint8_t>(capsule.getUpAxis());
+        st.extent = {capsule.getRadius(), capsule.getHalfHeight(), 0};
+    } else if (st.shape_type == BOX_SHAPE_PROXYTYPE) {
+        st.extent = vec(static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin());
+    }
+}
+
+// Stage 5: the new Bullet object's motion, response and sleep.
+void finish_object(const PhysicsWorld::State& st, PhysicsWorld::Proxy& p) {
+    if (st.dynamic()) {
+        // A body rebuilt (resized, switched between kinematic and dynamic) keeps its motion.
+        auto* rb = static_cast<btRigidBody*>(p.object.get());
+        rb->setLinearVelocity(bt(p.body->velocity()));
+        rb->setAngularVelocity(bt(p.body->angular_velocity()));
+    }
+    if (st.trigger) {
+        p.object->setCollisionFlags(p.object->getCollisionFlags() |
+                                    btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    }
+    // Rigid bodies never sleep. Everything else in Bullet's world (level geometry, solid
+    // colliders near a body) is left asleep, so that Bullet's step does not recompute the bounds
+    // of every wall it holds: the sync refreshes those of one that moved (PhysicsWorld::sync).
+    // A sleeping object still meets every body, which is always awake.
+    p.object->setActivationState(p.body ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    p.object->setUserPointer(&p);
+}
+
 }  // namespace
 
 bool PhysicsWorld::build(std::size_t s) {
@@ -416,35 +449,12 @@ bool PhysicsWorld::build(std::size_t s) {
     if (!p.shape) {
         return fail(why);
     }
-    st.bound = bounding_radius(*p.shape);
-    st.shape_type = static_cast<std::uint8_t>(p.shape->getShapeType());
-    if (st.shape_type == CAPSULE_SHAPE_PROXYTYPE) {
-        const auto& capsule = static_cast<const btCapsuleShape&>(*p.shape);
-        st.axis = static_cast<std::uint8_t>(capsule.getUpAxis());
-        st.extent = {capsule.getRadius(), capsule.getHalfHeight(), 0};
-    } else if (st.shape_type == BOX_SHAPE_PROXYTYPE) {
-        st.extent = vec(static_cast<const btBoxShape&>(*p.shape).getHalfExtentsWithMargin());
-    }
+    keep_extents(st, *p.shape);
     const Vec3 pos = t.position();
     const Quat rot = t.rotation();
     btTransform pose(bt(rot), bt(pos + rot * st.offset));
     p.object = make_object(st, p, c, pose);
-    if (st.dynamic()) {
-        // A body rebuilt (resized, switched between kinematic and dynamic) keeps its motion.
-        auto* rb = static_cast<btRigidBody*>(p.object.get());
-        rb->setLinearVelocity(bt(p.body->velocity_));
-        rb->setAngularVelocity(bt(p.body->angular_velocity_));
-    }
-    if (st.trigger) {
-        p.object->setCollisionFlags(p.object->getCollisionFlags() |
-                                    btCollisionObject::CF_NO_CONTACT_RESPONSE);
-    }
-    // Rigid bodies never sleep. Everything else in Bullet's world (level geometry, solid
-    // colliders near a body) is left asleep, so that Bullet's step does not recompute the bounds
-    // of every wall it holds: the sync refreshes those of one that moved (PhysicsWorld::sync).
-    // A sleeping object still meets every body, which is always awake.
-    p.object->setActivationState(p.body ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
-    p.object->setUserPointer(&p);
+    finish_object(st, p);
     st.pos = pos;
     st.rot = rot;
     st.seen = t.change_stamp();

@@ -54,12 +54,16 @@ struct RaycastHit {
 //    out first, then its exits, each in the order of the pairs' colliders' registration (the one
 //    switched on first, then the other).
 //
-// Cost: Bullet's own world holds only level geometry, rigid bodies and the solid colliders that
-// are near a dynamic body this step; every other collider (triggers, agents without a body) is
-// filed in a grid of our own (ColliderGrid), refiled only when it changes cells, and trigger
-// pairs are decided by overlap tests of the shapes (no contact points, closed forms for spheres
-// and capsules, see shape_overlap.h). Thousands of agents walking past a few trigger volumes cost
-// a transform read and compare each per step.
+// Cost: what a step reads of each collider (its pose, bounds' makings, flags and pointers) is
+// kept in one dense array walked front to back; a collider is named by a handle that survives
+// others leaving (the last one moves into the freed slot). Bullet's own world holds only level
+// geometry, rigid bodies and the solid colliders that are near a dynamic body this step, and
+// refreshes the bounds of bodies only; every other collider (triggers, agents without a body) is
+// filed in a grid of our own (ColliderGrid) by its shape's bounds, refiled only when it changes
+// cells. Trigger pairs are decided by overlap tests of the shapes (no contact points, closed
+// forms for spheres and capsules, see shape_overlap.h), and a pair whose two sides did not
+// change since the last step is not tested again. A collider whose transform's change stamp did
+// not move costs the stamp and its own fields, compared; its pose is not read.
 class PhysicsWorld : public Service {
 public:
     explicit PhysicsWorld(Engine& engine);
