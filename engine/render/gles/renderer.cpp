@@ -59,31 +59,13 @@ const char* lit_fragment = R"(
 in vec3 v_normal;
 in vec4 v_color;
 in vec3 v_world;
-in vec4 v_shadow;
 in float v_tile;
-uniform vec3 u_light_dir;
 uniform vec3 u_light_color;
 uniform float u_ambient;
 uniform vec3 u_sky;
 uniform vec3 u_ground;
-uniform float u_texel;
-uniform highp sampler2DShadow u_shadow_map;
 uniform sampler2D u_texture;
 out vec4 frag_color;
-float sunlight(vec3 n) {
-#if !SHADOWS
-    return 1.0;
-#else
-    vec3 p = v_shadow.xyz / v_shadow.w * 0.5 + 0.5;
-    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) {
-        return 1.0;
-    }
-    // Surfaces that turn away from the sun need more slack before they shade themselves.
-    float bias = u_texel * (1.0 + 2.0 * (1.0 - abs(dot(n, u_light_dir))));
-    p.z -= bias;
-    return texture(u_shadow_map, p);
-#endif
-}
 void main() {
     vec3 n = normalize(v_normal);
 #if TEXTURED
@@ -293,8 +275,9 @@ void GlesRenderer::release() {
 }
 
 GLuint GlesRenderer::compile(const char* vertex, const char* fragment, std::string& error,
-                             const char* defines) {
-    return compile_program(gl_, version_line(dialect_), vertex, fragment, error, defines);
+                             const char* defines, const char* fragment_prelude) {
+    return compile_program(gl_, version_line(dialect_), vertex, fragment, error, defines,
+                           fragment_prelude);
 }
 
 bool GlesRenderer::build_programs(std::string& error) {
@@ -303,7 +286,7 @@ bool GlesRenderer::build_programs(std::string& error) {
         "#define SHADOWS 1\n#define TEXTURED 0\n", "#define SHADOWS 1\n#define TEXTURED 1\n"};
     for (int i = 0; i < 4; ++i) {
         LitProgram& p = lit_[i];
-        p.program = compile(lit_vertex, lit_fragment, error, variants[i]);
+        p.program = compile(lit_vertex, lit_fragment, error, variants[i], sunlight_glsl);
         if (!p.program) {
             return false;
         }

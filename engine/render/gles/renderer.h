@@ -134,7 +134,7 @@ private:
     };
     bool build_programs(std::string& error);
     GLuint compile(const char* vertex, const char* fragment, std::string& error,
-                   const char* defines = "");
+                   const char* defines = "", const char* fragment_prelude = "");
     Mesh upload(const struct MeshData& data);
     // Sorts the frame's shapes into instances and batches (prepare), then draws them.
     void prepare_shapes(const Frame& frame);

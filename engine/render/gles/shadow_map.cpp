@@ -7,6 +7,30 @@
 
 namespace viza::gles {
 
+const char* const sunlight_glsl = R"(
+uniform vec3 u_light_dir;
+#if SHADOWS
+in vec4 v_shadow;
+uniform float u_texel;
+uniform highp sampler2DShadow u_shadow_map;
+#endif
+#ifndef SHADOW_SLACK
+#define SHADOW_SLACK 1.0
+#endif
+float sunlight(vec3 n) {
+#if !SHADOWS
+    return 1.0;
+#else
+    vec3 p = v_shadow.xyz / v_shadow.w * 0.5 + 0.5;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) {
+        return 1.0;
+    }
+    p.z -= u_texel * SHADOW_SLACK * (1.0 + 2.0 * (1.0 - abs(dot(n, u_light_dir))));
+    return texture(u_shadow_map, p);
+#endif
+}
+)";
+
 glm::mat4 fit_shadow(const FrameCamera& camera, Vec3 light_direction, float distance,
                      int resolution, float caster_margin) {
     const glm::mat4 inverse_projection = glm::inverse(camera.projection);

@@ -7,6 +7,14 @@
 
 namespace viza::gles {
 
+// The fragment shaders' share of the sun: `float sunlight(vec3 n)`, 1 where the sun reaches a
+// surface with normal `n`, down to 0 where the shadow map says something stands between (with
+// SHADOWS 1; always 1 otherwise). Declares u_light_dir and, with SHADOWS, v_shadow, u_texel and
+// u_shadow_map. Surfaces turned from the sun need more slack before they shade themselves;
+// SHADOW_SLACK (1 unless defined) scales it for a program whose surfaces stand in the map
+// themselves at close range (the characters).
+extern const char* const sunlight_glsl;
+
 // How far apart (metres) the places are where the shadow map's square may stand.
 inline constexpr float shadow_fit_step = 2.0f;
 

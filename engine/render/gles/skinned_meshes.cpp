@@ -7,6 +7,7 @@
 
 #include "engine/model/gltf_loader.h"
 #include "engine/model/model.h"
+#include "engine/render/gles/shadow_map.h"
 #include "engine/render/gles/textures.h"
 
 namespace viza::gles {
@@ -70,31 +71,10 @@ in vec2 v_uv;
 in vec4 v_color;
 uniform sampler2D u_tex;
 uniform vec4 u_color;
-uniform vec3 u_light_dir;
 uniform vec3 u_light_color;
 uniform float u_ambient;
 uniform float u_flash;
-#if SHADOWS
-in vec4 v_shadow;
-uniform float u_texel;
-uniform highp sampler2DShadow u_shadow_map;
-#endif
 out vec4 frag_color;
-float sunlight(vec3 n) {
-#if !SHADOWS
-    return 1.0;
-#else
-    vec3 p = v_shadow.xyz / v_shadow.w * 0.5 + 0.5;
-    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) {
-        return 1.0;
-    }
-    // A character is in the map herself: surfaces turned from the sun need more slack before
-    // they shade themselves (the terminator is the ramp's business, not the map's).
-    float bias = u_texel * (1.5 + 3.0 * (1.0 - abs(dot(n, u_light_dir))));
-    p.z -= bias;
-    return texture(u_shadow_map, p);
-#endif
-}
 void main() {
     vec4 base = u_color * v_color * texture(u_tex, v_uv);
     vec3 n = normalize(v_normal);
@@ -119,11 +99,13 @@ constexpr const char* precision_line = "precision highp float;\nprecision highp 
 }  // namespace
 
 GLuint compile_program(const GlApi& gl, const char* version_line, const char* vertex,
-                       const char* fragment, std::string& error, const char* defines) {
+                       const char* fragment, std::string& error, const char* defines,
+                       const char* fragment_prelude) {
     auto shader = [&](GLenum kind, const char* body) -> GLuint {
         const GLuint s = gl.CreateShader(kind);
-        const char* parts[] = {version_line, precision_line, defines, body};
-        gl.ShaderSource(s, 4, parts, nullptr);
+        const char* parts[] = {version_line, precision_line, defines,
+                               kind == GL_FRAGMENT_SHADER ? fragment_prelude : "", body};
+        gl.ShaderSource(s, 5, parts, nullptr);
         gl.CompileShader(s);
         GLint ok = 0;
         gl.GetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -168,8 +150,8 @@ SkinnedMeshes::~SkinnedMeshes() {
 }
 
 bool SkinnedMeshes::build(Program& p, const char* version_line, const char* fragment,
-                          const char* defines, std::string& error) {
-    p.id = compile_program(gl_, version_line, skinned_vertex, fragment, error, defines);
+                          const char* defines, std::string& error, const char* prelude) {
+    p.id = compile_program(gl_, version_line, skinned_vertex, fragment, error, defines, prelude);
     if (!p.id) {
         return false;
     }
@@ -191,8 +173,12 @@ bool SkinnedMeshes::build(Program& p, const char* version_line, const char* frag
 
 bool SkinnedMeshes::init(const char* version_line, std::string& error) {
     release();
-    if (!build(lit_[0], version_line, skinned_fragment, "#define SHADOWS 0\n", error) ||
-        !build(lit_[1], version_line, skinned_fragment, "#define SHADOWS 1\n", error) ||
+    // A character stands in the map herself: her surfaces turned from the sun take half as much
+    // slack again as the shapes' (the terminator is the ramp's business, not the map's).
+    if (!build(lit_[0], version_line, skinned_fragment,
+               "#define SHADOWS 0\n#define SHADOW_SLACK 1.5\n", error, sunlight_glsl) ||
+        !build(lit_[1], version_line, skinned_fragment,
+               "#define SHADOWS 1\n#define SHADOW_SLACK 1.5\n", error, sunlight_glsl) ||
         !build(depth_, version_line, depth_fragment, "#define SHADOWS 0\n", error)) {
         return false;
     }

@@ -101,7 +101,7 @@ private:
               shadow_map = -1;
     };
     bool build(Program& p, const char* version_line, const char* fragment, const char* defines,
-               std::string& error);
+               std::string& error, const char* prelude = "");
 
     const GlApi& gl_;
     Program lit_[2];  // without and with the shadow lookup
@@ -115,8 +115,10 @@ private:
 
 // Compiles and links a program from a vertex and a fragment shader body, each preceded by
 // `version_line`, a high float precision line and `defines` (lines of #define that choose a
-// variant). 0 with the compiler's message in `error`.
+// variant); the fragment shader also by `fragment_prelude` (shared functions such as
+// sunlight_glsl). 0 with the compiler's message in `error`.
 GLuint compile_program(const GlApi& gl, const char* version_line, const char* vertex,
-                       const char* fragment, std::string& error, const char* defines = "");
+                       const char* fragment, std::string& error, const char* defines = "",
+                       const char* fragment_prelude = "");
 
 }  // namespace viza::gles
