@@ -1,7 +1,5 @@
 #include "engine/render/mesh_renderer.h"
 
-#include <cmath>
-
 #include "engine/core/engine.h"
 
 namespace viza {
@@ -44,19 +42,11 @@ void MeshRenderer::describe(TypeInfo<MeshRenderer>& t) {
 }
 
 void MeshRenderer::flash(double seconds) {
-    flash_start_ = engine().time().time();
-    flash_seconds_ = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+    flash_.start(engine().time().time(), seconds);
 }
 
 float MeshRenderer::flash_amount() const {
-    if (flash_seconds_ <= 0) {
-        return 0.0f;
-    }
-    const double age = engine().time().time() - flash_start_;
-    if (age < 0 || age >= flash_seconds_) {
-        return 0.0f;
-    }
-    return static_cast<float>(1.0 - age / flash_seconds_);
+    return flash_.amount(engine().time().time());
 }
 
 }  // namespace viza

@@ -8,6 +8,7 @@
 #include "engine/core/field_traits.h"
 #include "engine/core/type_registry.h"
 #include "engine/math/math.h"
+#include "engine/render/flash.h"
 
 namespace viza {
 
@@ -72,8 +73,7 @@ public:
     float flash_amount() const;
 
 private:
-    double flash_start_ = 0;
-    double flash_seconds_ = 0;
+    Flash flash_;
 };
 
 }  // namespace viza

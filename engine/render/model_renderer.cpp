@@ -1,7 +1,5 @@
 #include "engine/render/model_renderer.h"
 
-#include <cmath>
-
 #include <algorithm>
 
 #include "engine/anim/animator.h"
@@ -113,19 +111,11 @@ glm::mat4 ModelRenderer::object_world_matrix() const {
 }
 
 void ModelRenderer::flash(double seconds) {
-    flash_start_ = engine().time().time();
-    flash_seconds_ = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+    flash_.start(engine().time().time(), seconds);
 }
 
 float ModelRenderer::flash_amount() const {
-    if (flash_seconds_ <= 0) {
-        return 0.0f;
-    }
-    const double age = engine().time().time() - flash_start_;
-    if (age < 0 || age >= flash_seconds_) {
-        return 0.0f;
-    }
-    return static_cast<float>(1.0 - age / flash_seconds_);
+    return flash_.amount(engine().time().time());
 }
 
 }  // namespace viza

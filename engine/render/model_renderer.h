@@ -11,6 +11,7 @@
 #include "engine/core/type_registry.h"
 #include "engine/math/math.h"
 #include "engine/model/pose.h"
+#include "engine/render/flash.h"
 
 namespace viza {
 
@@ -62,8 +63,7 @@ public:
 private:
     void pose_now();
 
-    double flash_start_ = 0;
-    double flash_seconds_ = 0;
+    Flash flash_;
 
     const Model* model_ = nullptr;
     const Model* far_ = nullptr;
