@@ -51,6 +51,7 @@ void PhysicsWorld::add(Collider& c) {
     if (build(s)) {
         link(s);
     }
+    poll(s);  // until its first step
 }
 
 void PhysicsWorld::remove(Collider& c) {
@@ -60,6 +61,11 @@ void PhysicsWorld::remove(Collider& c) {
     const std::uint32_t handle = c.handle_;
     const std::size_t s = slot_of(handle);
     unlink(s);
+    if (states_[s].watcher) {
+        changes_.unwatch(*states_[s].transform);
+        states_[s].watcher = false;
+    }
+    unpoll(s);
     drop_pairs(states_[s].id);
     if (bt_->reporting) {
         bt_->gone.push_back(states_[s].id);
@@ -184,6 +190,7 @@ void PhysicsWorld::link(std::size_t s) {
     }
     if (!st.level && !st.filed) {
         bt_->grid.insert(st.handle, bounds_of(st, p));
+        st.keep = bt_->grid.keep_area(st.handle);
         st.filed = true;
         if (st.trigger) {
             p.trigger_slot = static_cast<int>(bt_->triggers.size());
@@ -201,6 +208,7 @@ void PhysicsWorld::unlink(std::size_t s) {
     leave_bullet(s);
     if (st.filed) {
         bt_->grid.remove(st.handle);
+        st.keep = {};
         st.filed = false;
     }
     if (p.trigger_slot >= 0) {
@@ -248,12 +256,21 @@ void PhysicsWorld::leave_bullet(std::size_t s) {
     }
 }
 
-// Keeps the grid's filing of a collider that moved.
+// Keeps the grid's filing of a collider that moved: within its cell, the new bounds are all
+// the grid is told.
 void PhysicsWorld::refile(std::size_t s) {
-    const State& st = states_[s];
-    if (st.filed) {
-        bt_->grid.move(st.handle, bounds_of(st, *proxies_[s]));
+    State& st = states_[s];
+    if (!st.filed) {
+        return;
     }
+    const GridBox box = bounds_of(st, *proxies_[s]);
+    auto& grid = bt_->grid;
+    if (st.keep.holds((box.x0 + box.x1) / 2, (box.z0 + box.z1) / 2) && grid.fits(box)) {
+        grid.set_box(st.handle, box);
+        return;
+    }
+    grid.move(st.handle, box);
+    st.keep = grid.keep_area(st.handle);
 }
 
 const std::vector<std::uint32_t>& PhysicsWorld::near(const btVector3& lo, const btVector3& hi) {
@@ -434,7 +451,7 @@ bool PhysicsWorld::build(std::size_t s) {
     st.kinematic = p.body && p.body->is_kinematic;
     st.mass = p.body ? p.body->mass : 0.0f;
     st.broken = true;
-    st.changed = pairs_step();
+    touch(st);
     const auto fail = [&](const std::string& why) {
         engine_.log().error(std::string(c.type_name()) + " on \"" + object_path(*st.go) +
                             "\" stays out of the physics world: " + why);
@@ -458,7 +475,7 @@ bool PhysicsWorld::build(std::size_t s) {
     st.pos = pos;
     st.rot = rot;
     st.seen = t.change_stamp();
-    st.changed = pairs_step();
+    touch(st);
     st.stale = false;
     st.broken = false;
     return true;
