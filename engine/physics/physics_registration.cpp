@@ -147,7 +147,6 @@ std::vector<Collider*> PhysicsWorld::level_colliders() const {
 
 // --- Bullet objects -------------------------------------------------------------------------
 
-// The bounds of the collider's bounding sphere at its pose.
 // The bounds of the collider's shape where it stands: spheres, capsules and boxes by their
 // reach along each world axis, anything else by its bounding sphere. A millimetre is added
 // round them, so a pair whose shapes just touch is never lost to rounding. Only a dynamic body's
@@ -263,7 +262,14 @@ void PhysicsWorld::refile(std::size_t s) {
     if (!st.filed) {
         return;
     }
-    const GridBox box = bounds_of(st, *proxies_[s]);
+    GridBox box;
+    if (st.shape_type == SPHERE_SHAPE_PROXYTYPE && !st.dynamic() && st.offset == Vec3(0, 0, 0)) {
+        // The crowd's own case, the same numbers bounds_of gives by the longer way.
+        const float r = st.bound + 1e-3f;
+        box = {st.pos.x - r, st.pos.y - r, st.pos.z - r, st.pos.x + r, st.pos.y + r, st.pos.z + r};
+    } else {
+        box = bounds_of(st, *proxies_[s]);
+    }
     auto& grid = bt_->grid;
     if (st.keep.holds((box.x0 + box.x1) / 2, (box.z0 + box.z1) / 2) && grid.fits(box)) {
         grid.set_box(st.handle, box);

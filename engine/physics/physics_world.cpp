@@ -207,6 +207,44 @@ bool PhysicsWorld::visit(std::size_t s, bool teleport_bodies) {
     return true;
 }
 
+// A watching collider whose transform was written. It has no body and its object is a root, so
+// its pose and scale are its transform's local ones and nothing of its object but the transform
+// is read: an object being destroyed keeps its collider until it goes at the end of the frame
+// (queries and trigger reports pass it over meanwhile), and switching off goes through remove.
+void PhysicsWorld::follow(std::size_t s, bool teleport_bodies) {
+    State& st = states_[s];
+    const Transform& t = *st.transform;
+    const Collider& c = *st.collider;
+    if (t.parent()) {
+        visit(s, teleport_bodies);  // given a parent since: it goes back to the poll
+        return;
+    }
+    const Vec3 scale = t.local_scale();
+    if (c.local_size() != st.size || scale != st.scale || c.trigger != st.trigger ||
+        c.is_static != st.level || c.center * scale != st.offset) {
+        visit(s, teleport_bodies);
+        return;
+    }
+    st.seen = t.change_stamp();
+    const Vec3 pos = t.local_position();
+    const Quat rot = t.local_rotation();
+    if (pos == st.pos && rot == st.rot) {
+        return;
+    }
+    st.pos = pos;
+    st.rot = rot;
+    st.stale = true;
+    touch(st);
+    if (teleport_bodies) {
+        ++moved_;
+    }
+    if (st.linked) {
+        pose(st, *proxies_[s]);
+        bt_->world.updateSingleAabb(proxies_[s]->object.get());
+    }
+    refile(s);
+}
+
 void PhysicsWorld::sync_changed(bool teleport_bodies) {
     // The colliders the list names, in the order their objects were first moved. What a visit
     // reads (the state, then its collider and transform) is fetched a few entries ahead, so that
@@ -220,29 +258,33 @@ void PhysicsWorld::sync_changed(bool teleport_bodies) {
         if (i + 2 * ahead < tags.size()) {
             if (const std::uint32_t far = slot_for(tags[i + 2 * ahead]); far != no_slot) {
                 const char* at = reinterpret_cast<const char*>(&states_[far]);
-                __builtin_prefetch(at);
-                __builtin_prefetch(at + 64);
-                __builtin_prefetch(at + 128);
+                for (std::size_t line = 0; line < sizeof(State); line += 64) {
+                    __builtin_prefetch(at + line);
+                }
+                __builtin_prefetch(at + sizeof(State) - 1);
             }
         }
         if (i + ahead < tags.size()) {
             if (const std::uint32_t near = slot_for(tags[i + ahead]); near != no_slot) {
-                // The fields a visit reads straddle lines: two of each object.
+                // The fields a visit reads straddle lines: two of each object, and the grid's
+                // record of it, which the visit writes.
                 const State& next = states_[near];
                 const char* c = reinterpret_cast<const char*>(next.collider);
                 const char* t = reinterpret_cast<const char*>(next.transform);
                 __builtin_prefetch(c);
                 __builtin_prefetch(c + 64);
-                __builtin_prefetch(t);
-                __builtin_prefetch(t + 64);
-                __builtin_prefetch(reinterpret_cast<const char*>(next.go) + 64);
+                __builtin_prefetch(t + 48);
+                __builtin_prefetch(t + 112);
+                if (next.filed) {
+                    __builtin_prefetch(&bt_->grid.box(next.handle), 1);
+                }
             }
         }
         // A tag left by a collider that has gone, or that no longer watches, names nothing (or
         // a collider taken in by the poll below): skipped.
         const std::uint32_t s = slot_for(tags[i]);
         if (s != no_slot && states_[s].watcher) {
-            visit(s, teleport_bodies);
+            follow(s, teleport_bodies);
         }
     }
     changes_.clear();

@@ -143,6 +143,8 @@ private:
     // Removes the collider when its object is being destroyed or it is off, else syncs it and
     // places it; false when it left.
     bool visit(std::size_t s, bool teleport_bodies);
+    // The visit of a watching collider, the change list's kind.
+    void follow(std::size_t s, bool teleport_bodies);
     // Visits the colliders the change list names and every polled one.
     void sync_changed(bool teleport_bodies);
     // Whether the collider watches its transform or is polled, from what it is now (a polled
