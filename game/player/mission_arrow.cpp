@@ -44,6 +44,15 @@ const char* MissionArrow::glyph_for(Vec2 d) {
     return arrows[sector];
 }
 
+Vec2 MissionArrow::screen_direction(Vec3 local) {
+    if (local.z > 0) {
+        return {local.x, local.y};
+    }
+    // Behind the camera the way on screen is a turn: to the side the student is on. Pointing
+    // down would put the arrow on the girl, who stands just below the centre.
+    return {local.x < 0 ? -1.0f : 1.0f, 0.0f};
+}
+
 Vec2 MissionArrow::edge_point(Vec2 d, const UiRect& band) {
     if (!(band.min.x <= 0 && band.min.y <= 0 && band.max.x >= 0 && band.max.y >= 0)) {
         return {0, 0};
@@ -128,7 +137,7 @@ void MissionArrow::update() {
     const Transform& eye = camera->transform();
     const Vec3 local = glm::inverse(eye.rotation()) *
                        (nearest->transform().position() + Vec3(0, body_height, 0) - eye.position());
-    const Vec2 direction(local.x, local.y);
+    const Vec2 direction = screen_direction(local);
     const Vec2 half(0.5f * hud_height * screen.x / screen.y, 0.5f * hud_height);
     const UiRect band{{-half.x + margin, -half.y + marginBottom},
                       {half.x - margin, half.y - marginTop}};
