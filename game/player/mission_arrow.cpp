@@ -7,6 +7,7 @@
 #include "engine/platform/application.h"
 #include "engine/prefs/preferences.h"
 #include "engine/render/camera.h"
+#include "engine/ui/ui_system.h"
 #include "engine/ui/widget.h"
 #include "engine/ui/widgets.h"
 #include "game/player/viza_controller.h"
@@ -138,9 +139,11 @@ void MissionArrow::update() {
     const Vec3 local = glm::inverse(eye.rotation()) *
                        (nearest->transform().position() + Vec3(0, body_height, 0) - eye.position());
     const Vec2 direction = screen_direction(local);
-    const Vec2 half(0.5f * hud_height * screen.x / screen.y, 0.5f * hud_height);
-    const UiRect band{{-half.x + margin, -half.y + marginBottom},
-                      {half.x - margin, half.y - marginTop}};
+    // The margins count from the safe area's edges (a notch, a home indicator), not the glass's.
+    const UiRect safe = screen_layout_rect(app.screen_width(), app.screen_height(),
+                                           UiSystem::of(engine()).safe_area());
+    const UiRect band{{safe.min.x + margin, safe.min.y + marginBottom},
+                      {safe.max.x - margin, safe.max.y - marginTop}};
     const Vec2 at = edge_point(direction, band);
     if (!Arrow->active_self()) {
         Arrow->set_active(true);
