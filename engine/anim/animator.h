@@ -128,6 +128,13 @@ public:
     bool is_in_state(std::string_view name, int layer = 0) const {
         return current_state_name(layer) == name;
     }
+    // Index of the current state among the layer's states in controller(); -1 when the layer
+    // has none. Cheaper than the name for a check each frame (see AnimatorController::find_state).
+    int current_state(int layer = 0) const {
+        return def_ && layer >= 0 && static_cast<std::size_t>(layer) < layers_.size()
+                   ? layers_[static_cast<std::size_t>(layer)].state
+                   : -1;
+    }
     // Normalised time of the current state (see above: not wrapped); 0 with no state.
     float normalized_time(int layer = 0) const;
     // True for the transition's duration after a transition was taken on this layer.
@@ -208,15 +215,27 @@ private:
     void take(LayerState& ls, const AnimatorController::Transition& tr);
     std::string who() const;
 
-    std::string controller_;  // scene data: "controller"
+    // What every frame's advance reads comes first, together (the AnimationSystem fetches it
+    // ahead of the call).
     float speed_ = 1;
-    std::shared_ptr<const AnimatorController> def_;
-    std::vector<Param> params_;  // the controller's, in its order, then those only code declared
-    std::vector<LayerState> layers_;
-    std::vector<std::string> missing_parts_;  // curve targets already reported missing
     std::uint32_t generation_ = 0;  // bumped when a callback replaces the controller or the state
+    std::shared_ptr<const AnimatorController> def_;
+    std::vector<LayerState> layers_;
+    std::vector<Param> params_;  // the controller's, in its order, then those only code declared
     AnimationSystem* system_ = nullptr;  // while registered
     std::size_t slot_ = 0;
+
+    std::string controller_;                  // scene data: "controller"
+    std::vector<std::string> missing_parts_;  // curve targets already reported missing
+    // Per curve of the controller (by Curve::slot): the angles a rotation curve last wrote and
+    // the local rotation they gave, so that a curve holding still neither recomputes the
+    // rotation nor rewrites a part that already has it (which would tell physics it moved).
+    struct RotationMemo {
+        Vec3 degrees{0, 0, 0};
+        Quat rotation{1, 0, 0, 0};
+        bool known = false;
+    };
+    std::vector<RotationMemo> rotation_memo_;
 };
 
 }  // namespace viza

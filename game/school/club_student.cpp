@@ -73,13 +73,25 @@ void ClubStudent<Self>::update() {
         GotoNextPoint();
     }
     anim->set_float(current_speed_id, agent->speed);
-    if (anim->is_in_state("Damaged") || anim->is_in_state("Cry")) {
+    // Read once: nothing below changes the state (that happens when the Animator advances).
+    if (const AnimatorController* c = anim->controller(); c != states_.controller) {
+        states_ = {c, -1, -1, -1, -1};
+        if (c) {
+            states_.idle = c->find_state(0, "Idle");
+            states_.damaged = c->find_state(0, "Damaged");
+            states_.cry = c->find_state(0, "Cry");
+            states_.action = c->find_state(0, "Action");
+        }
+    }
+    const int state = anim->current_state();
+    const bool damaged = state >= 0 && state == states_.damaged;
+    if (damaged || (state >= 0 && state == states_.cry)) {
         agent->speed = 0;
     }
-    if (anim->is_in_state("Idle")) {
+    if (state >= 0 && state == states_.idle) {
         agent->speed = walk_speed;
     }
-    if (anim->is_in_state("Damaged")) {
+    if (damaged) {
         if (Self::rules.damaged_student_looks) {
             student_looks_at_player();
         }
@@ -87,7 +99,7 @@ void ClubStudent<Self>::update() {
             player_faces_student();
         }
     }
-    if (Self::rules.answers_wrong_weapon && anim->is_in_state("Action")) {
+    if (Self::rules.answers_wrong_weapon && state >= 0 && state == states_.action) {
         anim->set_bool(action_id, false);
         agent->speed = 0;
         player_faces_student();
