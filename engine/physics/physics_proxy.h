@@ -126,6 +126,7 @@ struct PhysicsWorld::State {
     // What the Bullet object was built from; a change rebuilds it.
     Vec3 size{0, 0, 0};
     Vec3 scale{0, 0, 0};
+    Vec3 center{0, 0, 0};
     Vec3 offset{0, 0, 0};  // scaled centre
     float mass = 0;
 
@@ -242,8 +243,8 @@ struct PhysicsWorld::Bullet {
     };
     std::vector<Shaped> shapes;
     // Handles of the grid's solid colliders whose pose or shape changed since the last step's
-    // trigger pairs, gathered by the step's sync from `touched`: every collider whose `changed`
-    // moved on since the last step (repeats and those gone since included).
+    // trigger pairs, gathered by the step's sync from `touched`: every solid collider whose
+    // `changed` moved on since the last step (repeats and those gone since included).
     std::vector<std::uint32_t> moved_solids;
     std::vector<std::uint32_t> touched;
 };

@@ -445,6 +445,7 @@ bool PhysicsWorld::build(std::size_t s) {
     p.shape.reset();
     p.mesh.reset();
     st.size = c.local_size();
+    st.center = c.center;
     st.scale = t.lossy_scale();
     st.trigger = p.trigger = c.trigger;
     st.level = c.is_level_geometry();

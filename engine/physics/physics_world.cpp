@@ -76,13 +76,21 @@ void PhysicsWorld::set_gravity(Vec3 g) {
 
 // Whether the collider's fields or scale no longer match what its Bullet object was built from.
 bool PhysicsWorld::needs_rebuild(const State& st, std::size_t s, bool moved) const {
-    // Reads the collider and, for a rigid body's shape only, the body: nothing of the Proxy.
+    // The collider's own fields first; the scale only when the transform may have changed; the
+    // body only for a rigid body's shape.
     const Collider& c = *st.collider;
-    const Rigidbody* body = st.body ? proxies_[s]->body : nullptr;
-    const Vec3 scale = moved ? st.transform->lossy_scale() : st.scale;
-    return c.local_size() != st.size || scale != st.scale || c.trigger != st.trigger ||
-           (c.is_static || st.mesh) != st.level || (body && body->is_kinematic) != st.kinematic ||
-           (body ? body->mass : 0.0f) != st.mass || c.center * scale != st.offset;
+    if (c.trigger != st.trigger || (c.is_static || st.mesh) != st.level || c.center != st.center ||
+        c.local_size() != st.size) {
+        return true;
+    }
+    if (moved && st.transform->lossy_scale() != st.scale) {
+        return true;
+    }
+    if (st.body) {
+        const Rigidbody& body = *proxies_[s]->body;
+        return body.is_kinematic != st.kinematic || body.mass != st.mass;
+    }
+    return false;
 }
 
 void PhysicsWorld::sync(std::size_t s, bool teleport_bodies) {
@@ -191,7 +199,9 @@ void PhysicsWorld::sync_body(std::size_t s, bool moved, std::uint64_t stamp) {
 
 void PhysicsWorld::touch(State& st) {
     st.changed = pairs_step();
-    bt_->touched.push_back(st.handle);
+    if (!st.trigger) {  // moved triggers search for themselves (find_trigger_pairs)
+        bt_->touched.push_back(st.handle);
+    }
 }
 
 bool PhysicsWorld::visit(std::size_t s, bool teleport_bodies) {
@@ -220,8 +230,8 @@ void PhysicsWorld::follow(std::size_t s, bool teleport_bodies) {
         return;
     }
     const Vec3 scale = t.local_scale();
-    if (c.local_size() != st.size || scale != st.scale || c.trigger != st.trigger ||
-        c.is_static != st.level || c.center * scale != st.offset) {
+    if (c.trigger != st.trigger || c.is_static != st.level || c.center != st.center ||
+        c.local_size() != st.size || scale != st.scale) {
         visit(s, teleport_bodies);
         return;
     }
@@ -290,8 +300,28 @@ void PhysicsWorld::sync_changed(bool teleport_bodies) {
     changes_.clear();
     // From the back: a collider that leaves the poll takes the last one's place, visited already.
     for (std::size_t i = polled_.size(); i-- > 0;) {
-        if (i < polled_.size()) {
-            visit(slot_of(polled_[i]), teleport_bodies);
+        if (i >= polled_.size()) {
+            continue;
+        }
+        if (i >= ahead) {
+            const State& next = states_[slot_of(polled_[i - ahead])];
+            __builtin_prefetch(next.collider);
+            __builtin_prefetch(next.go);
+            __builtin_prefetch(next.transform);
+        }
+        const std::size_t s = slot_of(polled_[i]);
+        const State& st = states_[s];
+        if (st.go->is_destroying() || !st.collider->is_active_and_enabled()) {
+            remove(*st.collider);
+            continue;
+        }
+        sync(s, teleport_bodies);
+        if (st.body) {
+            if (st.linked && teleport_bodies) {
+                bt_->bodies.push_back(st.handle);
+            }
+        } else if (!st.level && !st.transform->parent()) {  // only such may start watching
+            place(s, teleport_bodies);
         }
     }
 }
@@ -355,15 +385,8 @@ void PhysicsWorld::gather_moved_solids() {
 
 void PhysicsWorld::sync_all() {
     moved_ = 0;
+    bt_->bodies.clear();  // gathered by the poll: rigid bodies never watch
     sync_changed(true);
-    // Rigid bodies are always polled.
-    bt_->bodies.clear();
-    for (const std::uint32_t handle : polled_) {
-        const State& st = states_[slot_of(handle)];
-        if (st.body && st.linked) {
-            bt_->bodies.push_back(handle);
-        }
-    }
     gather_moved_solids();
 }
 
