@@ -10,7 +10,7 @@ VIZA_PACKAGES=(
   libbullet-dev librecast-dev
   libsdl2-dev
   libgles-dev libegl-dev libfreetype-dev libpng-dev fonts-wqy-microhei
-  libtinygltf-dev libstb-dev
+  libtinygltf-dev libstb-dev libmeshoptimizer-dev
   xvfb xauth libgl1-mesa-dri libegl-mesa0
   openjdk-17-jdk-headless
 )

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -74,13 +75,22 @@ void BM_SchoolWindowFrame(benchmark::State& state) {
         return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
                static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
     };
+    // The main thread's own CPU time: with a software rasteriser it runs the game, the vertex
+    // shaders and the driver's state checks, a share no count of cores shortens.
+    auto thread_cpu_seconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
     const double cpu_before = process_cpu_seconds();
+    const double main_before = thread_cpu_seconds();
     for (auto _ : state) {
         window->step();
         window->renderer().finish();
     }
-    const double cpu_per_frame = (process_cpu_seconds() - cpu_before) /
-                                 static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+    const double frames = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+    const double cpu_per_frame = (process_cpu_seconds() - cpu_before) / frames;
+    const double main_per_frame = (thread_cpu_seconds() - main_before) / frames;
     // VIZA_BENCH_PICTURE=FILE keeps a picture of what was measured.
     if (const char* picture = std::getenv("VIZA_BENCH_PICTURE")) {
         window->step(true);
@@ -107,6 +117,17 @@ void BM_SchoolWindowFrame(benchmark::State& state) {
     // included), the models as loaded (vertices, indices, encoded images) and what the renderer
     // gave the GL for them.
     state.counters["all_threads_cpu_ms"] = cpu_per_frame * 1e3;
+    state.counters["main_thread_cpu_ms"] = main_per_frame * 1e3;
+    // What the last frame asked of the GL (see DrawStats).
+    const gles::DrawStats& gl = window->renderer().draw_stats();
+    state.counters["draws"] = gl.draws;
+    state.counters["shadow_draws"] = gl.shadow_draws;
+    state.counters["vertices"] = static_cast<double>(gl.vertices);
+    state.counters["shadow_vertices"] = static_cast<double>(gl.shadow_vertices);
+    state.counters["state_changes"] = gl.state_changes;
+    state.counters["uniform_calls"] = gl.uniform_calls;
+    state.counters["uploads"] = gl.uploads;
+    state.counters["upload_kB"] = static_cast<double>(gl.upload_bytes) / 1024.0;
     state.counters["rss_MB"] = status_megabytes("VmRSS:");
     state.counters["peak_rss_MB"] = status_megabytes("VmHWM:");
     state.counters["model_MB"] =

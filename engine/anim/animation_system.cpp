@@ -19,8 +19,24 @@ void AnimationSystem::update_phase(float dt) {
     // Events run game code that may enable Animators (appended: they wait for the next frame) or
     // disable them (their slot is cleared, so indices stay valid during the pass).
     advancing_ = true;
+    // Each Animator and its per-layer and parameter arrays sit apart on the heap: they are
+    // fetched a few slots ahead (the object first, then what it points to), so that the pass
+    // waits on memory once rather than three times an Animator.
+    constexpr std::size_t ahead = 4;
     const std::size_t n = animators_.size();
     for (std::size_t i = 0; i < n; ++i) {
+        if (i + 2 * ahead < n) {
+            if (const Animator* later = animators_[i + 2 * ahead]) {
+                __builtin_prefetch(&later->speed_);
+                __builtin_prefetch(&later->system_);
+            }
+        }
+        if (i + ahead < n) {
+            if (const Animator* next = animators_[i + ahead]) {
+                __builtin_prefetch(next->layers_.data());
+                __builtin_prefetch(next->params_.data());
+            }
+        }
         if (Animator* a = animators_[i]) {
             a->advance(dt);
         }

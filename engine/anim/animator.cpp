@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/anim/animation_system.h"
 #include "engine/core/engine.h"
@@ -11,6 +12,12 @@ namespace viza {
 namespace {
 // A long frame on a very short looping state would otherwise send its events without bound.
 constexpr int max_loops_per_frame = 64;
+
+// Bit for bit, unlike ==: 0 and -0 differ, and a NaN equals itself.
+template <class T>
+bool same_bits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 const std::string& no_state() {
     static const std::string empty;
@@ -107,6 +114,7 @@ void Animator::adopt(std::shared_ptr<const AnimatorController> def) {
         }
     }
     params_ = std::move(params);
+    rotation_memo_.assign(static_cast<std::size_t>(def->curve_count), RotationMemo{});
     layers_.assign(def->layers.size(), LayerState{});
     for (std::size_t l = 0; l < layers_.size(); ++l) {
         layers_[l].state = def->layers[l].default_state;
@@ -320,7 +328,9 @@ void Animator::advance(float dt) {
         if (chosen) {
             take(ls, *chosen);
         }
-        apply_curves(l);
+        if (!layer.states[static_cast<std::size_t>(ls.state)].curves.empty()) {
+            apply_curves(l);
+        }
     }
 }
 
@@ -343,11 +353,20 @@ void Animator::apply_curves(std::size_t l) {
             }
             continue;
         }
+        // A part that already holds the value is left alone: writing it again would change
+        // nothing but its change stamp.
         const Vec3 v = curve.sample(t);
         if (curve.property == AnimatorController::Property::position) {
-            part->set_local_position(v);
-        } else {
+            if (!same_bits(part->local_position(), v)) {
+                part->set_local_position(v);
+            }
+            continue;
+        }
+        RotationMemo& memo = rotation_memo_[static_cast<std::size_t>(curve.slot)];
+        if (!memo.known || !same_bits(memo.degrees, v) ||
+            !same_bits(part->local_rotation(), memo.rotation)) {
             part->set_local_euler_angles(v);
+            memo = {v, part->local_rotation(), true};
         }
     }
 }

@@ -454,9 +454,14 @@ std::shared_ptr<const AnimatorController> parse_controller(std::string_view text
         if (c->layers.empty() || c->layers.front().states.empty()) {
             throw Bad("controller: layer 0 needs at least one state");
         }
-        for (const auto& l : c->layers) {
+        for (auto& l : c->layers) {
             if (l.states.empty()) {
                 throw Bad("layer " + in_quotes(l.name) + " has no states");
+            }
+            for (auto& state : l.states) {
+                for (auto& curve : state.curves) {
+                    curve.slot = c->curve_count++;
+                }
             }
         }
     } catch (const Json::exception& e) {

@@ -119,6 +119,7 @@ struct AnimatorController {
         std::string target;  // descendant path from the animated object; "" for itself
         Property property = Property::position;
         std::vector<Key> keys;  // at least one, times strictly increasing
+        int slot = 0;           // index among all the controller's curves (curve_count of them)
 
         // The value at normalised time `t` (already wrapped or clamped into [0, 1]).
         Vec3 sample(double t) const;
@@ -153,6 +154,7 @@ struct AnimatorController {
     std::string file;  // as the scene named it ("animators/student.json")
     std::vector<Parameter> parameters;
     std::vector<Layer> layers;
+    int curve_count = 0;  // curves of every state of every layer
 
     int find_parameter(std::string_view name) const;
     int find_state(int layer, std::string_view name) const;

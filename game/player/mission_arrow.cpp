@@ -7,6 +7,7 @@
 #include "engine/platform/application.h"
 #include "engine/prefs/preferences.h"
 #include "engine/render/camera.h"
+#include "engine/ui/ui_system.h"
 #include "engine/ui/widget.h"
 #include "engine/ui/widgets.h"
 #include "game/player/viza_controller.h"
@@ -42,6 +43,15 @@ const char* MissionArrow::glyph_for(Vec2 d) {
     const float turns = math::atan2(d.y, d.x) / (2.0f * 3.14159265f);
     const int sector = static_cast<int>(std::lround(turns * 8.0f)) & 7;
     return arrows[sector];
+}
+
+Vec2 MissionArrow::screen_direction(Vec3 local) {
+    if (local.z > 0) {
+        return {local.x, local.y};
+    }
+    // Behind the camera the way on screen is a turn: to the side the student is on. Pointing
+    // down would put the arrow on the girl, who stands just below the centre.
+    return {local.x < 0 ? -1.0f : 1.0f, 0.0f};
 }
 
 Vec2 MissionArrow::edge_point(Vec2 d, const UiRect& band) {
@@ -128,10 +138,12 @@ void MissionArrow::update() {
     const Transform& eye = camera->transform();
     const Vec3 local = glm::inverse(eye.rotation()) *
                        (nearest->transform().position() + Vec3(0, body_height, 0) - eye.position());
-    const Vec2 direction(local.x, local.y);
-    const Vec2 half(0.5f * hud_height * screen.x / screen.y, 0.5f * hud_height);
-    const UiRect band{{-half.x + margin, -half.y + marginBottom},
-                      {half.x - margin, half.y - marginTop}};
+    const Vec2 direction = screen_direction(local);
+    // The margins count from the safe area's edges (a notch, a home indicator), not the glass's.
+    const UiRect safe = screen_layout_rect(app.screen_width(), app.screen_height(),
+                                           UiSystem::of(engine()).safe_area());
+    const UiRect band{{safe.min.x + margin, safe.min.y + marginBottom},
+                      {safe.max.x - margin, safe.max.y - marginTop}};
     const Vec2 at = edge_point(direction, band);
     if (!Arrow->active_self()) {
         Arrow->set_active(true);

@@ -48,6 +48,9 @@ public:
     // The arrow for a direction on screen (x right, y up): "→", "↗", "↑" ... by the nearest of
     // eight. A zero direction reads as down ("↓"): the student is straight behind.
     static const char* glyph_for(Vec2 direction);
+    // The direction on screen towards a point at `local` in the camera's frame (x right, y up,
+    // z ahead): straight across for a point ahead; for one behind, the side to turn to.
+    static Vec2 screen_direction(Vec3 local);
     // Where the arrow goes for `direction`: on the edge of `band` (HUD units, around the centre),
     // along the direction from the centre. A band that does not hold the centre gives the centre.
     static Vec2 edge_point(Vec2 direction, const UiRect& band);

@@ -73,13 +73,16 @@ void ClubStudent<Self>::update() {
         GotoNextPoint();
     }
     anim->set_float(current_speed_id, agent->speed);
-    if (anim->is_in_state("Damaged") || anim->is_in_state("Cry")) {
+    // Read once: nothing below changes the state (that happens when the Animator advances).
+    const std::string& state = anim->current_state_name();
+    const bool damaged = state == "Damaged";
+    if (damaged || state == "Cry") {
         agent->speed = 0;
     }
-    if (anim->is_in_state("Idle")) {
+    if (state == "Idle") {
         agent->speed = walk_speed;
     }
-    if (anim->is_in_state("Damaged")) {
+    if (damaged) {
         if (Self::rules.damaged_student_looks) {
             student_looks_at_player();
         }
@@ -87,7 +90,7 @@ void ClubStudent<Self>::update() {
             player_faces_student();
         }
     }
-    if (Self::rules.answers_wrong_weapon && anim->is_in_state("Action")) {
+    if (Self::rules.answers_wrong_weapon && state == "Action") {
         anim->set_bool(action_id, false);
         agent->speed = 0;
         player_faces_student();

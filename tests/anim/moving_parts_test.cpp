@@ -136,6 +136,37 @@ TEST_F(MovingParts, ALoopingStateWrapsAndHoldsBeforeItsFirstAndAfterItsLastKey) 
     }
 }
 
+TEST_F(MovingParts, AStillCurveLeavesItsPartAloneUntilSomethingElseMovesIt) {
+    Animator& a = door();
+    Transform& hinge = leaf->transform();
+    engine_.frame();
+    // "Closed" holds the leaf shut: frames go by without a write, so physics sees no move.
+    const std::uint64_t still = hinge.change_stamp();
+    engine_.run_frames(3);
+    EXPECT_EQ(hinge.change_stamp(), still);
+
+    // Code turns the leaf (and a new leaf takes the old one's place): the curve puts it back.
+    hinge.set_local_euler_angles({0, 30, 0});
+    engine_.frame();
+    EXPECT_EQ(leaf_yaw(), 0);
+    engine_.destroy(leaf);
+    engine_.frame();
+    GameObject& spare = engine_.create_object("Leaf", &a.transform());
+    spare.transform().set_local_euler_angles({0, 45, 0});
+    engine_.frame();
+    EXPECT_EQ(spare.transform().local_rotation(), math::euler({0, 0, 0}));
+
+    // A position curve likewise: "Wobble" holds the door at x 1 for its first quarter.
+    ASSERT_TRUE(a.play("Wobble", 0, 0.05f));
+    const std::uint64_t held = a.transform().change_stamp();
+    engine_.frame();
+    EXPECT_EQ(a.transform().change_stamp(), held);
+    a.transform().set_local_position({7, 0, 0});
+    engine_.frame();
+    EXPECT_EQ(a.transform().local_position(), Vec3(1, 0, 0));
+    EXPECT_EQ(log_.errors(), 1);  // the frame without a leaf
+}
+
 TEST_F(MovingParts, APartThatIsNotThereIsOneErrorLineAndTheRestStillMoves) {
     Animator& a = door();
     engine_.destroy(latch);

@@ -194,7 +194,7 @@ int sprite_shape(std::string_view name) {
 }  // namespace
 
 GlesRenderer::GlesRenderer(const GlApi& gl, Dialect dialect)
-    : gl_(gl), dialect_(dialect), shadow_map_(gl), still_shadow_(gl), skinned_(gl) {}
+    : gl_(gl, stats_), dialect_(dialect), shadow_map_(gl), still_shadow_(gl), skinned_(gl_) {}
 
 GlesRenderer::~GlesRenderer() {
     release();
@@ -308,7 +308,7 @@ void GlesRenderer::release() {
 
 GLuint GlesRenderer::compile(const char* vertex, const char* fragment, std::string& error,
                              const char* defines, const char* fragment_prelude) {
-    return compile_program(gl_, version_line(dialect_), vertex, fragment, error, defines,
+    return compile_program(gl_.api(), version_line(dialect_), vertex, fragment, error, defines,
                            fragment_prelude);
 }
 
@@ -384,6 +384,7 @@ GlesRenderer::Mesh GlesRenderer::upload(const MeshData& data) {
 
 void GlesRenderer::draw(const Frame& frame) {
     text_heights_.clear();
+    stats_ = {};
     if (!ready_ || frame.width <= 0 || frame.height <= 0) {
         return;
     }
@@ -572,6 +573,7 @@ void GlesRenderer::draw_shadow_map(const Frame& frame) {
                                 shadow_resolution);
     // Only the casters inside the map's box are drawn: a software rasteriser pays for every
     // triangle it is given, most of the school lies outside, and the box is a small part of it.
+    gl_.set_shadow_pass(true);
     const glm::mat4& m = shadow_matrix_;
     const Vec3 per_metre(glm::length(Vec3(m[0][0], m[1][0], m[2][0])),
                          glm::length(Vec3(m[0][1], m[1][1], m[2][1])),
@@ -657,6 +659,7 @@ void GlesRenderer::draw_shadow_map(const Frame& frame) {
     gl_.Disable(GL_POLYGON_OFFSET_FILL);
     gl_.FrontFace(GL_CW);
     shadow_map_.end();
+    gl_.set_shadow_pass(false);
     gl_.Viewport(0, 0, frame.width, frame.height);
 }
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engine/render/frame.h"
+#include "engine/render/gles/counting_gl.h"
+#include "engine/render/gles/draw_stats.h"
 #include "engine/render/gles/gl_api.h"
 #include "engine/render/gles/glyph_atlas.h"
 #include "engine/render/gles/shadow_map.h"
@@ -94,6 +96,9 @@ public:
     // Side of the shadow map in texels.
     static constexpr int shadow_resolution = 1024;
 
+    // What the last draw asked of the GL (reset at the start of each).
+    const DrawStats& draw_stats() const { return stats_; }
+
     // Waits until the GPU has drawn everything asked for (for timing).
     void finish() { gl_.Finish(); }
 
@@ -158,7 +163,8 @@ private:
     void flush_sprites(const glm::mat4& mvp);
     void upload_atlas();
 
-    const GlApi& gl_;
+    DrawStats stats_;
+    CountingGl gl_;
     Dialect dialect_;
     bool ready_ = false;
     // The shapes' program in its four variants: index 2 with shadows, + 1 with a texture.

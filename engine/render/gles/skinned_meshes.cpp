@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <meshoptimizer.h>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/model/gltf_loader.h"
@@ -151,7 +152,8 @@ SkinnedMeshes::~SkinnedMeshes() {
 
 bool SkinnedMeshes::build(Program& p, const char* version_line, const char* fragment,
                           const char* defines, std::string& error, const char* prelude) {
-    p.id = compile_program(gl_, version_line, skinned_vertex, fragment, error, defines, prelude);
+    p.id =
+        compile_program(gl_.api(), version_line, skinned_vertex, fragment, error, defines, prelude);
     if (!p.id) {
         return false;
     }
@@ -183,7 +185,7 @@ bool SkinnedMeshes::init(const char* version_line, std::string& error) {
         return false;
     }
     const std::uint8_t white[4] = {255, 255, 255, 255};
-    white_ = upload_rgba8_texture(gl_, 1, 1, white, {.repeat = true, .mipmaps = false});
+    white_ = upload_rgba8_texture(gl_.api(), 1, 1, white, {.repeat = true, .mipmaps = false});
     if (!white_) {
         error = "the GL context refused a 1 x 1 texture";
         return false;
@@ -266,11 +268,25 @@ SkinnedMeshes::Gpu& SkinnedMeshes::upload(const Model& model) {
             }
         }
     }
-    std::vector<std::uint32_t> indices;
+    std::vector<std::uint32_t> indices, coarse;
     for (std::size_t k = 0; k < g.parts.size(); ++k) {
         g.parts[k].index_offset = indices.size() * sizeof(std::uint32_t);
         g.parts[k].index_count = static_cast<GLsizei>(part_indices[k].size());
         indices.insert(indices.end(), part_indices[k].begin(), part_indices[k].end());
+    }
+    // The shadow map's triangles, after the others: each part simplified in its rest pose until
+    // its surface would move by more than coarse_error of the model's size, down to an eighth of
+    // its triangles at most. A software rasteriser's calling thread pays for every triangle it
+    // is given, and a shadow a few texels wide shows none of the difference.
+    for (std::size_t k = 0; k < g.parts.size(); ++k) {
+        const std::vector<std::uint32_t>& full = part_indices[k];
+        coarse.resize(full.size());
+        const std::size_t count = meshopt_simplify(
+            coarse.data(), full.data(), full.size(), &vertices.data()->v.position.x,
+            vertices.size(), sizeof(GpuVertex), full.size() / 8 / 3 * 3, coarse_error);
+        g.parts[k].coarse_offset = indices.size() * sizeof(std::uint32_t);
+        g.parts[k].coarse_count = static_cast<GLsizei>(count);
+        indices.insert(indices.end(), coarse.begin(), coarse.begin() + static_cast<long>(count));
     }
     std::uint32_t next = static_cast<std::uint32_t>(model.mesh_nodes.size());
     for (const ModelSkin& s : model.skins) {
@@ -313,7 +329,8 @@ SkinnedMeshes::Gpu& SkinnedMeshes::upload(const Model& model) {
         int w = 0, h = 0;
         std::string why;
         if (decode_model_image(model.images[i], w, h, rgba, why)) {
-            g.textures[i] = upload_rgba8_texture(gl_, w, h, rgba);
+            g.textures[i] = upload_rgba8_texture(gl_.api(), w, h, rgba);
+            gl_.count_upload(static_cast<std::int64_t>(rgba.size()));
             uploaded_bytes_ += rgba.size() * 4 / 3;
             if (!g.textures[i]) {
                 why = "the GL context refused it";
@@ -375,7 +392,7 @@ void SkinnedMeshes::draw(const Frame& frame, const Shadow* shadow) {
         }
         gl_.Uniform4f(p.color, fm.tint.r, fm.tint.g, fm.tint.b, fm.tint.a);
         gl_.Uniform1f(p.flash, std::isfinite(fm.flash) ? std::clamp(fm.flash, 0.0f, 1.0f) : 0.0f);
-        draw_parts(model, g, matrices, p.joints, p.skinned, true);
+        draw_parts(model, g, matrices, p.joints, p.skinned, true, false);
     }
     gl_.BindVertexArray(0);
     if (shadow) {
@@ -412,7 +429,7 @@ const glm::mat4* SkinnedMeshes::matrices_of(const Frame& frame, const FrameModel
 }
 
 void SkinnedMeshes::draw_parts(const Model& model, Gpu& g, const glm::mat4* matrices,
-                               GLint u_joints, GLint u_skinned, bool textured) {
+                               GLint u_joints, GLint u_skinned, bool textured, bool coarse) {
     gl_.BindVertexArray(g.vao);
     int bound_skin = -2;
     for (const Part& p : g.parts) {
@@ -431,8 +448,8 @@ void SkinnedMeshes::draw_parts(const Model& model, Gpu& g, const glm::mat4* matr
                                        : white_;
             gl_.BindTexture(GL_TEXTURE_2D, texture);
         }
-        gl_.DrawElements(GL_TRIANGLES, p.index_count, GL_UNSIGNED_INT,
-                         reinterpret_cast<const void*>(p.index_offset));
+        gl_.DrawElements(GL_TRIANGLES, coarse ? p.coarse_count : p.index_count, GL_UNSIGNED_INT,
+                         reinterpret_cast<const void*>(coarse ? p.coarse_offset : p.index_offset));
     }
 }
 
@@ -467,7 +484,7 @@ void SkinnedMeshes::draw_depth(const Frame& frame, const glm::mat4& light_view_p
         const Model& model = fm.far ? *fm.far : *fm.model;
         auto it = gpu_.find(model.serial);
         Gpu& g = it != gpu_.end() ? it->second : upload(model);
-        draw_parts(model, g, matrices, depth_.joints, depth_.skinned, false);
+        draw_parts(model, g, matrices, depth_.joints, depth_.skinned, false, true);
     }
     gl_.BindVertexArray(0);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/render/frame.h"
+#include "engine/render/gles/counting_gl.h"
 #include "engine/render/gles/gl_api.h"
 
 namespace viza::gles {
@@ -23,7 +24,7 @@ namespace viza::gles {
 // One per renderer and context, on the context's thread. init() before the first draw.
 class SkinnedMeshes {
 public:
-    explicit SkinnedMeshes(const GlApi& gl) : gl_(gl) {}
+    explicit SkinnedMeshes(const CountingGl& gl) : gl_(gl) {}
     ~SkinnedMeshes();
     SkinnedMeshes(const SkinnedMeshes&) = delete;
     SkinnedMeshes& operator=(const SkinnedMeshes&) = delete;
@@ -59,6 +60,10 @@ public:
     // shadow's outline needs fewer triangles, and the coarser mesh lies inside the full one, so
     // a character does not shade herself through the difference.
     static constexpr float far_pixels = 120.0f;
+    // The shadow map draws each part simplified (the far level's, when there is one): its
+    // triangles stray from the rest pose's surface by at most this share of the model's size,
+    // under 2 cm on a person, a third of a texel of the map over the school's 40 m of shadows.
+    static constexpr float coarse_error = 0.01f;
     // Whether `fm` is drawn with its far level of detail in `frame`.
     static bool draws_far(const Frame& frame, const FrameModel& fm);
 
@@ -76,6 +81,8 @@ private:
     struct Part {
         std::size_t index_offset = 0;  // bytes into the index buffer
         GLsizei index_count = 0;
+        std::size_t coarse_offset = 0;  // the simplified triangles the shadow map takes
+        GLsizei coarse_count = 0;
         int image = -1;          // the texture's image, or -1 (white)
         int mesh_node_slot = 0;  // which of the model's mesh nodes draws it (rigid parts)
         int skin = -1;
@@ -91,7 +98,7 @@ private:
     static const glm::mat4* matrices_of(const Frame& frame, const FrameModel& fm);
     // Draws every part of `g` with the program in use (joints and rigid matrices set per part).
     void draw_parts(const Model& model, Gpu& g, const glm::mat4* matrices, GLint u_joints,
-                    GLint u_skinned, bool textured);
+                    GLint u_skinned, bool textured, bool coarse);
     void set_joints(GLint location, const glm::mat4* matrices, std::size_t count);
 
     // A compiled variant of the models' shader and where its uniforms are (-1: not in it).
@@ -104,7 +111,7 @@ private:
     bool build(Program& p, const char* version_line, const char* fragment, const char* defines,
                std::string& error, const char* prelude = "");
 
-    const GlApi& gl_;
+    const CountingGl& gl_;
     Program lit_[2];  // without and with the shadow lookup
     Program depth_;
     GLuint white_ = 0;

@@ -97,6 +97,9 @@ protected:
     void check(const std::string& state) {
         for (auto [sw, sh] : screens) {
             Application::of(t.engine).set_screen_size(sw, sh);
+            // Scripts that place widgets by the screen (the mission arrow) do so in their
+            // update, before the frame is drawn, as a window's resize reaches them.
+            t.engine.frame();
             SCOPED_TRACE(state + " at " + std::to_string(sw) + "x" + std::to_string(sh));
             check_now(sw, sh);
             if (sw > 2 * sh) {
@@ -104,6 +107,7 @@ protected:
                 // indicator at the bottom. What is drawn keeps out of them.
                 const UiInsets notch{100, 100, 0, 40};
                 UiSystem::of(t.engine).set_safe_area(notch);
+                t.engine.frame();
                 SCOPED_TRACE("with a notch");
                 check_now(sw, sh, notch);
                 UiSystem::of(t.engine).set_safe_area({});

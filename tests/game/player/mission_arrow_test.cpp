@@ -35,5 +35,25 @@ TEST(MissionArrowPlace, OnTheBandsEdgeAlongTheDirection) {
     EXPECT_NEAR(centre.x, 0, 1e-3);
 }
 
+// A student behind the camera is a turn to make: the arrow goes to that side, never down onto
+// the girl below the centre, even when the student is low and straight behind.
+TEST(MissionArrowPlace, BehindTheCameraPointsToTheSideToTurnTo) {
+    struct Case {
+        Vec3 local;
+        Vec2 direction;
+    };
+    const Case cases[] = {
+        {{3, -2, 10}, {3, -2}},       // ahead: across the screen as it is
+        {{-0.5f, -4, -10}, {-1, 0}},  // behind and low, a little to the left
+        {{0.2f, 1, -1}, {1, 0}},      // behind, a little to the right
+        {{0, -3, -5}, {1, 0}},        // straight behind: either side will do
+    };
+    for (const Case& c : cases) {
+        const Vec2 d = MissionArrow::screen_direction(c.local);
+        EXPECT_NEAR(d.x, c.direction.x, 1e-6) << c.local.x << "," << c.local.y << "," << c.local.z;
+        EXPECT_NEAR(d.y, c.direction.y, 1e-6) << c.local.x << "," << c.local.y << "," << c.local.z;
+    }
+}
+
 }  // namespace
 }  // namespace viza::test
