@@ -25,8 +25,11 @@ void AnimationSystem::update_phase(float dt) {
     constexpr std::size_t ahead = 4;
     const std::size_t n = animators_.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (i + 2 * ahead < n && animators_[i + 2 * ahead]) {
-            __builtin_prefetch(animators_[i + 2 * ahead]);
+        if (i + 2 * ahead < n) {
+            if (const Animator* later = animators_[i + 2 * ahead]) {
+                __builtin_prefetch(&later->speed_);
+                __builtin_prefetch(&later->system_);
+            }
         }
         if (i + ahead < n) {
             if (const Animator* next = animators_[i + ahead]) {

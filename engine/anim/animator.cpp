@@ -328,7 +328,9 @@ void Animator::advance(float dt) {
         if (chosen) {
             take(ls, *chosen);
         }
-        apply_curves(l);
+        if (!layer.states[static_cast<std::size_t>(ls.state)].curves.empty()) {
+            apply_curves(l);
+        }
     }
 }
 

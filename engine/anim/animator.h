@@ -208,11 +208,17 @@ private:
     void take(LayerState& ls, const AnimatorController::Transition& tr);
     std::string who() const;
 
-    std::string controller_;  // scene data: "controller"
+    // What every frame's advance reads comes first, together (the AnimationSystem fetches it
+    // ahead of the call).
     float speed_ = 1;
+    std::uint32_t generation_ = 0;  // bumped when a callback replaces the controller or the state
     std::shared_ptr<const AnimatorController> def_;
-    std::vector<Param> params_;  // the controller's, in its order, then those only code declared
     std::vector<LayerState> layers_;
+    std::vector<Param> params_;  // the controller's, in its order, then those only code declared
+    AnimationSystem* system_ = nullptr;  // while registered
+    std::size_t slot_ = 0;
+
+    std::string controller_;                  // scene data: "controller"
     std::vector<std::string> missing_parts_;  // curve targets already reported missing
     // Per curve of the controller (by Curve::slot): the angles a rotation curve last wrote and
     // the local rotation they gave, so that a curve holding still neither recomputes the
@@ -223,9 +229,6 @@ private:
         bool known = false;
     };
     std::vector<RotationMemo> rotation_memo_;
-    std::uint32_t generation_ = 0;  // bumped when a callback replaces the controller or the state
-    AnimationSystem* system_ = nullptr;  // while registered
-    std::size_t slot_ = 0;
 };
 
 }  // namespace viza

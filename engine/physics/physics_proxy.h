@@ -19,6 +19,7 @@
 #include "engine/physics/collider_grid.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/physics/shape_overlap.h"
 
 namespace viza {
 
@@ -189,6 +190,7 @@ struct PhysicsWorld::Bullet {
     // (PhysicsWorld::remove), and while a step's reports go out the ids of those that left are
     // kept in `gone`, so a report never reaches through a pointer whose collider has gone.
     struct Pair {
+        std::uint64_t key;  // pair_key(a, b)
         std::uint32_t a, b;
         std::uint64_t step;  // last step it overlapped
         Collider* ca;
@@ -200,8 +202,10 @@ struct PhysicsWorld::Bullet {
         std::uint32_t ida, idb;
         Engine::TriggerPhase phase;
     };
-    std::unordered_map<std::uint64_t, Pair> pairs;
+    std::vector<Pair> pairs;       // in the order of their keys
+    std::vector<Pair> next_pairs;  // scratch for the step's reports
     std::vector<Event> events;
+    std::vector<Event> exits;  // scratch for the step's reports
     std::vector<Event> batch;  // the reports going out now (callbacks may start another list)
     bool reporting = false;
     std::vector<std::uint32_t> gone;  // colliders that left the world during the reports
@@ -220,6 +224,14 @@ struct PhysicsWorld::Bullet {
         std::uint32_t a, b;
     };
     std::vector<Overlap> overlapping;
+    std::vector<Overlap> sorting;  // scratch for putting them in order
+    // Each slot's shape as the overlap tests read it, worked out by the first test of the step
+    // that needs it.
+    struct Shaped {
+        std::uint64_t step = 0;  // the step it was worked out for
+        OverlapShape shape;
+    };
+    std::vector<Shaped> shapes;
     // Handles of the grid's solid colliders whose pose or shape changed since the last step's
     // trigger pairs, gathered by the step's sync.
     std::vector<std::uint32_t> moved_solids;

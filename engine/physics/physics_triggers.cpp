@@ -1,6 +1,7 @@
 // Trigger pairs: which trigger volumes overlap what after a step, and the enter / stay / exit
 // reports that follow.
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "engine/physics/physics_proxy.h"
@@ -17,6 +18,54 @@ bool PhysicsWorld::may_meet(std::size_t a, std::size_t b) const {
     return a != b && !c.broken && c.go != t.go && (!t.owner || t.owner != c.owner);
 }
 
+namespace {
+
+using Overlap = PhysicsWorld::Bullet::Overlap;
+
+// Puts the overlaps from `from` on in the order of their keys: by their bytes from the lowest
+// (a counting pass each), skipping the bytes every key shares (ids below 65,536 leave four of the
+// eight to zero), so a crowd's few thousand pairs cost a few passes, not a comparison sort's
+// dozen rounds of hard-to-guess branches.
+void sort_by_key(std::vector<Overlap>& v, std::size_t from, std::vector<Overlap>& scratch) {
+    const std::size_t n = v.size() - from;
+    const auto by_key = [](const Overlap& x, const Overlap& y) { return x.key < y.key; };
+    if (n < 64) {
+        std::sort(v.begin() + static_cast<std::ptrdiff_t>(from), v.end(), by_key);
+        return;
+    }
+    std::array<std::array<std::uint32_t, 256>, 8> count{};
+    for (std::size_t i = from; i < v.size(); ++i) {
+        const std::uint64_t key = v[i].key;
+        for (std::size_t byte = 0; byte < 8; ++byte) {
+            ++count[byte][(key >> (8 * byte)) & 0xff];
+        }
+    }
+    scratch.resize(n);
+    Overlap* src = v.data() + from;
+    Overlap* dst = scratch.data();
+    for (std::size_t byte = 0; byte < 8; ++byte) {
+        auto& c = count[byte];
+        if (c[(src[0].key >> (8 * byte)) & 0xff] == n) {
+            continue;  // every key has this byte
+        }
+        std::uint32_t at = 0;
+        for (std::uint32_t& k : c) {
+            const std::uint32_t here = k;
+            k = at;
+            at += here;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            dst[c[(src[i].key >> (8 * byte)) & 0xff]++] = src[i];
+        }
+        std::swap(src, dst);
+    }
+    if (src != v.data() + from) {
+        std::copy(src, src + n, v.data() + from);
+    }
+}
+
+}  // namespace
+
 // Tests the pair by its shapes, the trigger first (of two triggers, the one with the smaller
 // id), and files it when it overlaps.
 void PhysicsWorld::test_pair(std::size_t a, std::size_t b) {
@@ -25,9 +74,16 @@ void PhysicsWorld::test_pair(std::size_t a, std::size_t b) {
     const bool t_first = !c.trigger || t.id < c.id;
     const std::size_t first = t_first ? a : b, second = t_first ? b : a;
     ++trigger_tests_;
-    pose(states_[first], *proxies_[first]);
-    pose(states_[second], *proxies_[second]);
-    if (shapes_overlap(*proxies_[first]->object, *proxies_[second]->object)) {
+    const auto shape = [this](std::size_t s) -> const OverlapShape& {
+        Bullet::Shaped& at = bt_->shapes[s];
+        if (at.step != step_) {
+            pose(states_[s], *proxies_[s]);
+            at.shape = overlap_shape(*proxies_[s]->object);
+            at.step = step_;
+        }
+        return at.shape;
+    };
+    if (shapes_overlap(shape(first), shape(second))) {
         const bool t_less = t.id < c.id;
         bt_->overlapping.push_back({pair_key(t.id, c.id),
                                     static_cast<std::uint32_t>(t_less ? a : b),
@@ -46,14 +102,19 @@ void PhysicsWorld::test_pair(std::size_t a, std::size_t b) {
 void PhysicsWorld::find_trigger_pairs() {
     auto& d = *bt_;
     d.overlapping.clear();
+    if (d.shapes.size() < states_.size()) {
+        d.shapes.resize(states_.size());
+    }
     const auto still = [this](const State& st) { return st.changed < step_; };
-    for (const auto& [key, pair] : d.pairs) {
+    // (In the order of their keys, as the pairs are kept.)
+    for (const Bullet::Pair& pair : d.pairs) {
         const std::size_t a = slot_of(pair.ca->handle_), b = slot_of(pair.cb->handle_);
         if (pair.step + 1 == step_ && still(states_[a]) && still(states_[b])) {
             d.overlapping.push_back(
-                {key, static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)});
+                {pair.key, static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)});
         }
     }
+    const std::size_t taken_over = d.overlapping.size();
     std::size_t still_triggers = 0;
     for (const std::uint32_t handle : d.triggers) {
         still_triggers += still(states_[slot_of(handle)]) ? 1 : 0;
@@ -66,85 +127,101 @@ void PhysicsWorld::find_trigger_pairs() {
         if (!moved && from_movers) {
             continue;
         }
-        const GridBox box = d.grid.box(handle);
-        const btVector3 lo(box.x0, box.y0, box.z0), hi(box.x1, box.y1, box.z1);
-        for (const std::uint32_t cs : near(lo, hi)) {
+        d.grid.query(d.grid.box(handle), [&](std::uint32_t near) {
+            const std::size_t cs = slot_of(near);
             const State& c = states_[cs];
             if (!may_meet(ts, cs)) {
-                continue;
+                return;
             }
             if (c.trigger) {
                 // Two triggers meet once: from the one that moved, or the smaller id of two.
                 const bool c_moved = !still(c);
                 if (!moved && !c_moved) {
-                    continue;
+                    return;
                 }
                 if (moved == c_moved && c.id < states_[ts].id) {
-                    continue;
+                    return;
                 }
                 if (!moved && c_moved) {
-                    continue;  // the moved trigger's own search finds it
+                    return;  // the moved trigger's own search finds it
                 }
             } else if (!moved && still(c)) {
-                continue;  // taken over from the last step
+                return;  // taken over from the last step
             }
             test_pair(ts, cs);
-        }
+        });
     }
     if (from_movers) {
         for (const std::uint32_t handle : d.moved_solids) {
             const std::size_t cs = slot_of(handle);
-            const GridBox box = d.grid.box(handle);
-            const btVector3 lo(box.x0, box.y0, box.z0), hi(box.x1, box.y1, box.z1);
-            for (const std::uint32_t ts : near(lo, hi)) {
+            d.grid.query(d.grid.box(handle), [&](std::uint32_t near) {
+                const std::size_t ts = slot_of(near);
                 const State& t = states_[ts];
                 if (t.trigger && still(t) && may_meet(ts, cs)) {
                     test_pair(ts, cs);
                 }
-            }
+            });
         }
     }
-    // Reports go out in the order of the pairs' ids, whatever order the grid found them in.
-    // (Each pair is found once, so keys do not repeat.)
-    std::sort(d.overlapping.begin(), d.overlapping.end(),
-              [](const Bullet::Overlap& x, const Bullet::Overlap& y) { return x.key < y.key; });
+    // Reports go out in the order of the pairs' ids, whatever order the grid found them in:
+    // the pairs tested are put in order and merged with those taken over. (Each pair is found
+    // once, so keys do not repeat.)
+    sort_by_key(d.overlapping, taken_over, d.sorting);
+    if (taken_over > 0 && taken_over < d.overlapping.size()) {
+        d.sorting.resize(d.overlapping.size());
+        const auto mid = d.overlapping.begin() + static_cast<std::ptrdiff_t>(taken_over);
+        std::merge(d.overlapping.begin(), mid, mid, d.overlapping.end(), d.sorting.begin(),
+                   [](const Overlap& x, const Overlap& y) { return x.key < y.key; });
+        d.overlapping.swap(d.sorting);
+    }
 }
 
 void PhysicsWorld::report_triggers(std::uint64_t step) {
+    // This step's overlaps and the pairs kept from before are both in the order of their keys:
+    // one walk through the two makes the enters and stays (in the overlaps' order), the exits
+    // (in the pairs' order) and the pairs kept for the next step.
     auto& pairs = bt_->pairs;
+    auto& next = bt_->next_pairs;
     auto& events = bt_->events;
+    auto& exits = bt_->exits;
     events.clear();
+    exits.clear();
+    next.clear();
+    const auto exit = [&](const Bullet::Pair& p) {
+        exits.push_back({p.ca, p.cb, p.a, p.b, Engine::TriggerPhase::exit});
+    };
+    std::size_t old = 0;
     for (const Bullet::Overlap& o : bt_->overlapping) {
-        const State& a = states_[o.a];
-        const State& b = states_[o.b];
-        auto [it, inserted] =
-            pairs.try_emplace(o.key, Bullet::Pair{a.id, b.id, step, a.collider, b.collider});
-        if (inserted) {
-            events.push_back({a.collider, b.collider, a.id, b.id, Engine::TriggerPhase::enter});
-        } else if (it->second.step != step) {
-            it->second.step = step;
-            events.push_back({a.collider, b.collider, a.id, b.id, Engine::TriggerPhase::stay});
+        for (; old < pairs.size() && pairs[old].key < o.key; ++old) {
+            exit(pairs[old]);
         }
-    }
-    const std::size_t first_exit = events.size();
-    for (auto it = pairs.begin(); it != pairs.end();) {
-        if (it->second.step != step) {
-            events.push_back({it->second.ca, it->second.cb, it->second.a, it->second.b,
-                              Engine::TriggerPhase::exit});
-            it = pairs.erase(it);
+        if (old < pairs.size() && pairs[old].key == o.key) {
+            Bullet::Pair& p = next.emplace_back(pairs[old++]);
+            p.step = step;
+            events.push_back({p.ca, p.cb, p.a, p.b, Engine::TriggerPhase::stay});
         } else {
-            ++it;
+            const State& a = states_[o.a];
+            const State& b = states_[o.b];
+            next.push_back({o.key, a.id, b.id, step, a.collider, b.collider});
+            events.push_back({a.collider, b.collider, a.id, b.id, Engine::TriggerPhase::enter});
         }
     }
-    std::sort(events.begin() + static_cast<std::ptrdiff_t>(first_exit), events.end(),
-              [](const Bullet::Event& x, const Bullet::Event& y) {
-                  return pair_key(x.ida, x.idb) < pair_key(y.ida, y.idb);
-              });
+    for (; old < pairs.size(); ++old) {
+        exit(pairs[old]);
+    }
+    pairs.swap(next);
+    events.insert(events.end(), exits.begin(), exits.end());
     // Callbacks may switch colliders off or on; a side switched off hears nothing more.
     auto alive = [this](const Collider* c, std::uint32_t id) {
         const auto& gone = bt_->gone;
         return std::find(gone.begin(), gone.end(), id) == gone.end() &&
                !c->game_object().is_destroying();
+    };
+    const auto has_pair = [&pairs](std::uint64_t key) {
+        const auto it =
+            std::lower_bound(pairs.begin(), pairs.end(), key,
+                             [](const Bullet::Pair& p, std::uint64_t k) { return p.key < k; });
+        return it != pairs.end() && it->key == key;
     };
     auto& batch = bt_->batch;
     batch.swap(events);
@@ -156,7 +233,9 @@ void PhysicsWorld::report_triggers(std::uint64_t step) {
             if (!alive(e.a, e.ida) || !alive(e.b, e.idb)) {
                 break;
             }
-            if (e.phase != Engine::TriggerPhase::exit && !pairs.contains(pair_key(e.ida, e.idb))) {
+            // (Only a collider leaving, which joins `gone`, drops pairs.)
+            if (e.phase != Engine::TriggerPhase::exit && !bt_->gone.empty() &&
+                !has_pair(pair_key(e.ida, e.idb))) {
                 break;
             }
             Collider& self = side == 0 ? *e.a : *e.b;
@@ -170,8 +249,7 @@ void PhysicsWorld::report_triggers(std::uint64_t step) {
 }
 
 void PhysicsWorld::drop_pairs(std::uint32_t id) {
-    std::erase_if(bt_->pairs,
-                  [id](const auto& kv) { return kv.second.a == id || kv.second.b == id; });
+    std::erase_if(bt_->pairs, [id](const Bullet::Pair& p) { return p.a == id || p.b == id; });
 }
 
 int PhysicsWorld::trigger_pair_count() const {

@@ -5,45 +5,30 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace viza {
 
 namespace {
 
-// A sphere or a capsule: a point (a == b) or a segment in world space, grown by a radius.
-struct Core {
-    btVector3 a{0, 0, 0}, b{0, 0, 0};
-    btScalar radius = 0;
-};
-
-bool is_round(int type) {
-    return type == SPHERE_SHAPE_PROXYTYPE || type == CAPSULE_SHAPE_PROXYTYPE;
-}
-
-Core round_core(const btCollisionObject& o) {
-    const btCollisionShape* shape = o.getCollisionShape();
-    const btTransform& t = o.getWorldTransform();
-    Core c;
-    if (shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
-        c.a = c.b = t.getOrigin();
-        c.radius = static_cast<const btSphereShape*>(shape)->getRadius();
-    } else {
-        const auto* capsule = static_cast<const btCapsuleShape*>(shape);
-        btVector3 half(0, 0, 0);
-        half[capsule->getUpAxis()] = capsule->getHalfHeight();
-        c.a = t * half;
-        c.b = t * -half;
-        c.radius = capsule->getRadius();
+// The twelve edges of the box [-half, half] after `to` (a pose relative to the box that is
+// measured against), as pairs of corners.
+template <class Visit>
+void box_edges(const btTransform& to, const btVector3& half, Visit&& visit) {
+    std::array<btVector3, 8> corner;
+    for (int k = 0; k < 8; ++k) {
+        corner[static_cast<std::size_t>(k)] =
+            to * btVector3((k & 1) ? half.x() : -half.x(), (k & 2) ? half.y() : -half.y(),
+                           (k & 4) ? half.z() : -half.z());
     }
-    return c;
-}
-
-bool round_meets_box(const Core& c, const btCollisionObject& box_object) {
-    const auto* box = static_cast<const btBoxShape*>(box_object.getCollisionShape());
-    const btTransform& t = box_object.getWorldTransform();
-    const btScalar reach = c.radius + box->getMargin();
-    return segment_box_distance2(t.invXform(c.a), t.invXform(c.b),
-                                 box->getHalfExtentsWithoutMargin()) <= reach * reach;
+    for (int k = 0; k < 8; ++k) {
+        for (int bit = 1; bit < 8; bit <<= 1) {
+            if (!(k & bit)) {
+                visit(corner[static_cast<std::size_t>(k)],
+                      corner[static_cast<std::size_t>(k | bit)]);
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -153,27 +138,117 @@ bool shapes_overlap_by_gjk(const btCollisionObject& a, const btCollisionObject& 
     return r.distance <= ca->getMargin() + cb->getMargin();
 }
 
-bool shapes_overlap(const btCollisionObject& x, const btCollisionObject& y) {
-    const btCollisionObject* a = &x;
-    const btCollisionObject* b = &y;
-    int ta = a->getCollisionShape()->getShapeType();
-    int tb = b->getCollisionShape()->getShapeType();
-    if (is_round(tb) && !is_round(ta)) {
-        std::swap(a, b);
-        std::swap(ta, tb);
-    }
-    if (is_round(ta)) {
-        const Core ca = round_core(*a);
-        if (is_round(tb)) {
-            const Core cb = round_core(*b);
-            const btScalar reach = ca.radius + cb.radius;
-            return segment_distance2(ca.a, ca.b, cb.a, cb.b) <= reach * reach;
+btScalar box_box_distance2(const btTransform& ta, const btVector3& ha, const btTransform& tb,
+                           const btVector3& hb, btScalar limit2) {
+    // Separating axes first: the gap between the boxes' shadows on any unit axis is at most
+    // their distance, so a gap beyond the limit on one of the fifteen axes (three faces each,
+    // nine edge pairs) settles it, and no gap on any of them means they meet. Between the two
+    // (rounded boxes near each other) the distance itself is needed: it is reached on an edge of
+    // one box or the other (a corner is on an edge, and where two faces lie flat on each other
+    // the overlap's outline has a corner on an edge too), and when the boxes meet an edge of one
+    // runs into the other.
+    const btMatrix3x3 r = ta.getBasis().transposeTimes(tb.getBasis());  // b's axes in a's frame
+    const btVector3 t = ta.invXform(tb.getOrigin());                    // b's centre in a's
+    const btScalar limit = std::sqrt(limit2);
+    btScalar widest = -BT_LARGE_FLOAT;
+    bool every_axis = true;
+    const auto axis = [&](const btVector3& l) {
+        const btScalar length2 = l.length2();
+        if (length2 < btScalar(1e-4)) {
+            every_axis = false;  // two edges nearly parallel: the faces' axes stand in for it
+            return false;
         }
-        if (tb == BOX_SHAPE_PROXYTYPE) {
-            return round_meets_box(ca, *b);
+        const btScalar ra =
+            ha.x() * std::fabs(l.x()) + ha.y() * std::fabs(l.y()) + ha.z() * std::fabs(l.z());
+        const btScalar rb = hb.x() * std::fabs(l.dot(r.getColumn(0))) +
+                            hb.y() * std::fabs(l.dot(r.getColumn(1))) +
+                            hb.z() * std::fabs(l.dot(r.getColumn(2)));
+        const btScalar gap = (std::fabs(l.dot(t)) - ra - rb) / std::sqrt(length2);
+        widest = std::max(widest, gap);
+        return gap > limit;
+    };
+    const btVector3 ea[3] = {btVector3(1, 0, 0), btVector3(0, 1, 0), btVector3(0, 0, 1)};
+    for (int i = 0; i < 3; ++i) {
+        if (axis(ea[i]) || axis(r.getColumn(i))) {
+            return widest * widest;
         }
     }
-    return shapes_overlap_by_gjk(*a, *b);
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            if (axis(ea[i].cross(r.getColumn(j)))) {
+                return widest * widest;
+            }
+        }
+    }
+    if (widest <= 0 && every_axis) {
+        return 0;
+    }
+    btScalar best = BT_LARGE_FLOAT;
+    const btTransform b_in_a = ta.inverseTimes(tb);
+    box_edges(b_in_a, hb, [&](const btVector3& p, const btVector3& q) {
+        best = std::min(best, segment_box_distance2(p, q, ha));
+    });
+    box_edges(b_in_a.inverse(), ha, [&](const btVector3& p, const btVector3& q) {
+        best = std::min(best, segment_box_distance2(p, q, hb));
+    });
+    return best;
+}
+
+OverlapShape overlap_shape(const btCollisionObject& o) {
+    const btCollisionShape* shape = o.getCollisionShape();
+    const btTransform& t = o.getWorldTransform();
+    OverlapShape s;
+    s.object = &o;
+    switch (shape->getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE:
+            s.kind = OverlapShape::Kind::round;
+            s.a = s.b = t.getOrigin();
+            s.radius = static_cast<const btSphereShape*>(shape)->getRadius();
+            break;
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto* capsule = static_cast<const btCapsuleShape*>(shape);
+            btVector3 half(0, 0, 0);
+            half[capsule->getUpAxis()] = capsule->getHalfHeight();
+            s.kind = OverlapShape::Kind::round;
+            s.a = t * half;
+            s.b = t * -half;
+            s.radius = capsule->getRadius();
+            break;
+        }
+        case BOX_SHAPE_PROXYTYPE: {
+            const auto* box = static_cast<const btBoxShape*>(shape);
+            s.kind = OverlapShape::Kind::box;
+            s.half = box->getHalfExtentsWithoutMargin();
+            s.radius = box->getMargin();
+            s.pose = t;
+            break;
+        }
+        default:
+            break;
+    }
+    return s;
+}
+
+bool shapes_overlap(const OverlapShape& x, const OverlapShape& y) {
+    using Kind = OverlapShape::Kind;
+    const OverlapShape& a = x.kind == Kind::round ? x : y;
+    const OverlapShape& b = x.kind == Kind::round ? y : x;
+    const btScalar reach = a.radius + b.radius;
+    if (a.kind == Kind::round && b.kind == Kind::round) {
+        return segment_distance2(a.a, a.b, b.a, b.b) <= reach * reach;
+    }
+    if (a.kind == Kind::round && b.kind == Kind::box) {
+        return segment_box_distance2(b.pose.invXform(a.a), b.pose.invXform(a.b), b.half) <=
+               reach * reach;
+    }
+    if (a.kind == Kind::box && b.kind == Kind::box) {
+        return box_box_distance2(a.pose, a.half, b.pose, b.half, reach * reach) <= reach * reach;
+    }
+    return shapes_overlap_by_gjk(*a.object, *b.object);
+}
+
+bool shapes_overlap(const btCollisionObject& a, const btCollisionObject& b) {
+    return shapes_overlap(overlap_shape(a), overlap_shape(b));
 }
 
 }  // namespace viza

@@ -1,5 +1,5 @@
-// The closed-form overlap tests of round shapes (spheres, capsules) against each other and against
-// boxes, checked against Bullet's GJK distance on the same shapes.
+// The closed-form overlap tests of round shapes (spheres, capsules) and boxes against each other,
+// checked against Bullet's GJK distance on the same shapes.
 #include "engine/physics/shape_overlap.h"
 
 #include <btBulletCollisionCommon.h>
@@ -150,6 +150,54 @@ std::vector<Case> cases() {
         [](btScalar gap) {
             return sphere(0.3f, at({0, 1.8f + gap, 0}));
         });
+    // Boxes against boxes: the 2 m cube's core is 0.96 m a half side and the two margins add
+    // 8 cm, so cores 0.08 m apart touch.
+    const btScalar reach_boxes = 0.08f;
+    const btScalar root2 = std::sqrt(btScalar(2)), root3 = std::sqrt(btScalar(3));
+    both(
+        "boxes face to face",
+        [] {
+            return cube(at({0, 0, 0}));
+        },
+        [&](btScalar gap) {
+            return cube(at({1.92f + reach_boxes + gap, 0.5f, -0.3f}));
+        });
+    both(
+        "a box turned on the other's top face",
+        [] {
+            return cube(at({0, 0, 0}));
+        },
+        [&](btScalar gap) {
+            return cube(
+                at({0.2f, 1.92f + reach_boxes + gap, 0}, btQuaternion(btVector3(0, 1, 0), 0.6f)));
+        });
+    both(
+        "boxes standing on edges, crossed",
+        [] {
+            return cube(at({0, 0, 0}, btQuaternion(btVector3(0, 0, 1), (SIMD_PI / 4))));
+        },
+        [&](btScalar gap) {
+            return cube(at({0, 2 * 0.96f * root2 + reach_boxes + gap, 0},
+                           btQuaternion(btVector3(1, 0, 0), (SIMD_PI / 4))));
+        });
+    both(
+        "boxes corner to corner (no axis of the faces or edges parts them)",
+        [] {
+            return cube(at({0, 0, 0}));
+        },
+        [&](btScalar gap) {
+            const btScalar c = 1.92f + (reach_boxes + gap) / root3;
+            return cube(at({c, c, c}));
+        });
+    out.push_back({"a box inside the cube", cube(at({0, 0, 0})),
+                   Shape{std::make_unique<btBoxShape>(btVector3(0.3f, 0.2f, 0.4f)),
+                         at({0.1f, -0.2f, 0.3f}, btQuaternion(btVector3(1, 1, 0), 0.7f))},
+                   true});
+    out.push_back(
+        {"long boxes crossed like a plus, no corner inside the other",
+         Shape{std::make_unique<btBoxShape>(btVector3(2, 0.2f, 0.2f)), at({0, 0, 0})},
+         Shape{std::make_unique<btBoxShape>(btVector3(0.2f, 0.2f, 2)), at({0.1f, 0.05f, 0})},
+         true});
     return out;
 }
 
@@ -209,6 +257,47 @@ TEST(ShapeOverlapTest, ClosedFormsAgreeWithGjkOnRandomPairs) {
         ASSERT_EQ(shapes_overlap_by_gjk(*cap.object, *other.object), gap < 0);
     }
     EXPECT_GT(tested, 3500);
+}
+
+// Random poses and sizes of boxes against boxes, as above: the distance from the closed form's
+// own edges (without the axes' early answers) against the answer the test gives and GJK's.
+TEST(ShapeOverlapTest, BoxesAgreeWithGjkOnRandomPairs) {
+    std::mt19937 rng(12);
+    std::uniform_real_distribution<float> pos(-2.5f, 2.5f), unit(-1, 1), size(0.05f, 1.5f);
+    const auto turn = [&] {
+        btVector3 axis(unit(rng), unit(rng), unit(rng));
+        if (axis.length2() < 1e-4f) {
+            axis = {0, 1, 0};
+        }
+        return btQuaternion(axis.normalized(), unit(rng) * SIMD_PI);
+    };
+    int tested = 0, apart = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const btVector3 ha(size(rng), size(rng), size(rng)), hb(size(rng), size(rng), size(rng));
+        // Every fourth pair square to the other, where the edges' axes are degenerate.
+        const btQuaternion ta = turn(), tb = i % 4 == 0 ? ta : turn();
+        Shape a{std::make_unique<btBoxShape>(ha), at({pos(rng), pos(rng), pos(rng)}, ta)};
+        Shape b{std::make_unique<btBoxShape>(hb), at({0, 0, 0}, tb)};
+        const auto* sa = static_cast<const btBoxShape*>(a.shape.get());
+        const auto* sb = static_cast<const btBoxShape*>(b.shape.get());
+        const btScalar gap =
+            std::sqrt(box_box_distance2(
+                a.object->getWorldTransform(), sa->getHalfExtentsWithoutMargin(),
+                b.object->getWorldTransform(), sb->getHalfExtentsWithoutMargin(), BT_LARGE_FLOAT)) -
+            sa->getMargin() - sb->getMargin();
+        if (std::fabs(gap) < mm) {
+            continue;
+        }
+        ++tested;
+        apart += gap > 0 ? 1 : 0;
+        SCOPED_TRACE("pair " + std::to_string(i) + ", clearance " + std::to_string(gap));
+        EXPECT_EQ(shapes_overlap(*a.object, *b.object), gap < 0);
+        EXPECT_EQ(shapes_overlap(*b.object, *a.object), gap < 0);
+        ASSERT_EQ(shapes_overlap_by_gjk(*a.object, *b.object), gap < 0);
+    }
+    EXPECT_GT(tested, 3500);
+    EXPECT_GT(apart, 500);  // both answers well represented
+    EXPECT_LT(apart, tested - 500);
 }
 
 }  // namespace
