@@ -457,6 +457,20 @@ void GlesRenderer::expand(const FrameShape& s, F&& add) {
 }
 
 namespace {
+// A ball around the shape's centre that holds all of it, in world metres: half the diagonal of
+// its box, a capsule's and a plane's taken at their widest.
+float bounding_radius(const FrameShape& s) {
+    Vec3 size = s.size;
+    if (s.shape == MeshShape::capsule) {
+        const float d = std::max(size.x, size.z);
+        size = Vec3(d, std::max(size.y, d), d);
+    }
+    const Vec3 extent = Vec3(glm::length(Vec3(s.model[0])), glm::length(Vec3(s.model[1])),
+                             glm::length(Vec3(s.model[2]))) *
+                        size;
+    return 0.5f * glm::length(extent);
+}
+
 template <class Instance>
 void fill_instance(Instance& in, const glm::mat4& m, const FrameShape& s) {
     std::memcpy(in.model, glm::value_ptr(m), 16 * sizeof(float));
@@ -481,13 +495,47 @@ void GlesRenderer::prepare_shapes(const Frame& frame) {
             see_through_.push_back(&s);
         }
     }
-    auto distance = [&](const FrameShape* s) { return glm::distance(Vec3(s->model[3]), eye); };
     // Solid shapes near to far, so hidden surfaces fail the depth test before they are shaded;
-    // see-through ones far to near, so nearer glass is blended over what lies behind it.
-    std::sort(opaque_.begin(), opaque_.end(),
-              [&](const FrameShape* a, const FrameShape* b) { return distance(a) < distance(b); });
-    std::sort(see_through_.begin(), see_through_.end(),
-              [&](const FrameShape* a, const FrameShape* b) { return distance(a) > distance(b); });
+    // see-through ones far to near, so nearer glass is blended over what lies behind it. Each
+    // distance is taken once, not at every comparison.
+    auto by_distance = [&](std::vector<const FrameShape*>& list, bool near_first) {
+        sorted_.clear();
+        for (const FrameShape* s : list) {
+            const float d = glm::distance(Vec3(s->model[3]), eye);
+            sorted_.push_back({near_first ? d : -d, s});
+        }
+        std::sort(sorted_.begin(), sorted_.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            list[i] = sorted_[i].second;
+        }
+    };
+    by_distance(opaque_, true);
+    by_distance(see_through_, false);
+
+    // The view's six planes (inward, normalised), for leaving out what lies wholly outside it:
+    // a software rasteriser's calling thread shades every vertex it is given. The shadow pass
+    // takes its casters from opaque_, in view or not.
+    const glm::mat4 m = glm::transpose(frame.camera.projection * frame.camera.view);
+    Vec4 planes[6];
+    for (int i = 0; i < 3; ++i) {
+        planes[2 * i] = m[3] + m[i];
+        planes[2 * i + 1] = m[3] - m[i];
+    }
+    for (Vec4& p : planes) {
+        const float len = glm::length(Vec3(p));
+        p = len > 0 ? p / len : Vec4(0, 0, 0, 1);
+    }
+    auto seen = [&](const FrameShape& s) {
+        const float radius = bounding_radius(s);
+        const Vec3 c(s.model[3]);
+        for (const Vec4& p : planes) {
+            if (glm::dot(Vec3(p), c) + p.w < -radius) {
+                return false;
+            }
+        }
+        return true;
+    };
 
     instances_.clear();
     batches_.clear();
@@ -495,6 +543,9 @@ void GlesRenderer::prepare_shapes(const Frame& frame) {
         g.instances.clear();
     }
     for (const FrameShape* s : opaque_) {
+        if (!seen(*s)) {
+            continue;
+        }
         const GLuint texture = texture_for(s->texture);
         expand(*s, [&](const Mesh&, int slot, const glm::mat4& m) {
             auto group = std::find_if(groups_.begin(), groups_.end(), [&](const Group& g) {
@@ -516,6 +567,9 @@ void GlesRenderer::prepare_shapes(const Frame& frame) {
     }
     const std::size_t solid_batches = batches_.size();
     for (const FrameShape* s : see_through_) {
+        if (!seen(*s)) {
+            continue;
+        }
         const GLuint texture = texture_for(s->texture);
         expand(*s, [&](const Mesh& mesh, int, const glm::mat4& m) {
             fill_instance(instances_.emplace_back(), m, *s);
@@ -585,10 +639,7 @@ void GlesRenderer::draw_shadow_map(const Frame& frame) {
         if (!s->casts_shadow) {
             continue;
         }
-        const Vec3 extent = Vec3(glm::length(Vec3(s->model[0])), glm::length(Vec3(s->model[1])),
-                                 glm::length(Vec3(s->model[2]))) *
-                            s->size;
-        const float radius = 0.5f * glm::length(extent);
+        const float radius = bounding_radius(*s);
         const Vec4 c = m * s->model[3];
         if (std::abs(c.x) > 1 + radius * per_metre.x || std::abs(c.y) > 1 + radius * per_metre.y ||
             c.z > 1 + radius * per_metre.z) {
