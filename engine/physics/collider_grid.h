@@ -12,7 +12,10 @@ struct GridBox {
     float x1 = 0, y1 = 0, z1 = 0;
 
     bool meets(const GridBox& o) const {
-        return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1 && z0 <= o.z1 && o.z0 <= z1;
+        // All six compared, without a branch for each: a crowd's query meets many near misses,
+        // which a chain of branches would guess wrong half the time.
+        return (x0 <= o.x1) & (o.x0 <= x1) & (y0 <= o.y1) & (o.y0 <= y1) & (z0 <= o.z1) &
+               (o.z0 <= z1);
     }
 };
 
@@ -53,8 +56,11 @@ public:
     // large items first, then cell by cell.
     template <class Visit>
     void query(const GridBox& box, Visit&& visit) const {
+        // (Read through locals: the visitor may write memory the compiler cannot tell apart.)
+        const Place* places = places_.data();
+        const GridBox b = box;
         for (const std::uint32_t h : large_) {
-            if (places_[h].box.meets(box)) {
+            if (places[h].box.meets(b)) {
                 visit(h);
             }
         }
@@ -62,16 +68,21 @@ public:
             return;
         }
         const float pad = cell_ / 2;
-        const std::int64_t ix0 = std::max(cell_of(box.x0 - pad), ox_);
-        const std::int64_t ix1 = std::min(cell_of(box.x1 + pad), ox_ + nx_ - 1);
-        const std::int64_t iz0 = std::max(cell_of(box.z0 - pad), oz_);
-        const std::int64_t iz1 = std::min(cell_of(box.z1 + pad), oz_ + nz_ - 1);
+        const std::int64_t ix0 = std::max(cell_of(b.x0 - pad), ox_);
+        const std::int64_t ix1 = std::min(cell_of(b.x1 + pad), ox_ + nx_ - 1);
+        const std::int64_t iz0 = std::max(cell_of(b.z0 - pad), oz_);
+        const std::int64_t iz1 = std::min(cell_of(b.z1 + pad), oz_ + nz_ - 1);
+        const List* cells = cells_.data();
+        const std::int64_t nx = nx_, ox = ox_, oz = oz_;
         for (std::int64_t iz = iz0; iz <= iz1; ++iz) {
-            const std::int64_t row = (iz - oz_) * nx_ - ox_;
+            const std::int64_t row = (iz - oz) * nx - ox;
             for (std::int64_t ix = ix0; ix <= ix1; ++ix) {
-                for (const std::uint32_t h : cells_[static_cast<std::size_t>(row + ix)]) {
-                    if (places_[h].box.meets(box)) {
-                        visit(h);
+                const List& list = cells[static_cast<std::size_t>(row + ix)];
+                const std::uint32_t* h = list.data();
+                const std::uint32_t* end = h + list.size();
+                for (; h != end; ++h) {
+                    if (places[*h].box.meets(b)) {
+                        visit(*h);
                     }
                 }
             }
