@@ -57,6 +57,21 @@ void sort_by_key(std::vector<Overlap>& v, std::size_t from, std::vector<Overlap>
     }
 }
 
+// Reports go out in the order of the pairs' ids, whatever order the grid found them in: the
+// overlaps from `taken_over` on (those tested) are put in order and merged with those before
+// (taken over from the last step, in order already). Each pair is found once, so keys do not
+// repeat.
+void sort_overlaps(PhysicsWorld::Bullet& d, std::size_t taken_over) {
+    sort_by_key(d.overlapping, taken_over, d.sorting);
+    if (taken_over > 0 && taken_over < d.overlapping.size()) {
+        d.sorting.resize(d.overlapping.size());
+        const auto mid = d.overlapping.begin() + static_cast<std::ptrdiff_t>(taken_over);
+        std::merge(d.overlapping.begin(), mid, mid, d.overlapping.end(), d.sorting.begin(),
+                   [](const Overlap& x, const Overlap& y) { return x.key < y.key; });
+        d.overlapping.swap(d.sorting);
+    }
+}
+
 }  // namespace
 
 // Tests the pair by its shapes, the trigger first (of two triggers, the one with the smaller
@@ -120,12 +135,37 @@ void PhysicsWorld::find_trigger_pairs() {
     for (const std::uint32_t handle : d.triggers) {
         still_triggers += meet[slot_of(handle)].moved ? 0 : 1;
     }
-    // (The sync stops gathering moved solids at as many as there are triggers.)
-    const bool from_movers = d.moved_solids.size() < still_triggers;
     // Whether trigger `t` and collider `c` (not the same slot) may meet at all.
     const auto may = [](const Bullet::Meet& t, const Bullet::Meet& c) {
         return !c.broken && c.go != t.go && (!t.owner || t.owner != c.owner);
     };
+    // When most of what is filed is triggers on the move (a crowd whose members are each a
+    // trigger), one sweep over the grid's pairs costs less than a search from each of them;
+    // it tests the same pairs, each from the side a search would have tested it from.
+    const std::size_t moved_triggers = d.triggers.size() - still_triggers;
+    if (2 * moved_triggers > d.grid.size()) {
+        d.grid.pairs([&](std::uint32_t hp, std::uint32_t hq) {
+            std::size_t ps = slot_of(hp), qs = slot_of(hq);
+            const Bullet::Meet* p = &meet[ps];
+            const Bullet::Meet* q = &meet[qs];
+            if (!p->moved && !q->moved) {
+                return;  // taken over from the last step
+            }
+            // The trigger whose search would test it: of two, the one that moved, or the
+            // smaller id of two that moved.
+            if (p->trigger && q->trigger ? !p->moved || (q->moved && q->id < p->id) : !p->trigger) {
+                std::swap(ps, qs);
+                std::swap(p, q);
+            }
+            if (p->trigger && may(*p, *q)) {
+                test_pair(ps, qs);
+            }
+        });
+        sort_overlaps(d, taken_over);
+        return;
+    }
+    // (The sync stops gathering moved solids at as many as there are triggers.)
+    const bool from_movers = d.moved_solids.size() < still_triggers;
     for (const std::uint32_t handle : d.triggers) {
         const std::size_t ts = slot_of(handle);
         const Bullet::Meet t = meet[ts];
@@ -161,17 +201,7 @@ void PhysicsWorld::find_trigger_pairs() {
             });
         }
     }
-    // Reports go out in the order of the pairs' ids, whatever order the grid found them in:
-    // the pairs tested are put in order and merged with those taken over. (Each pair is found
-    // once, so keys do not repeat.)
-    sort_by_key(d.overlapping, taken_over, d.sorting);
-    if (taken_over > 0 && taken_over < d.overlapping.size()) {
-        d.sorting.resize(d.overlapping.size());
-        const auto mid = d.overlapping.begin() + static_cast<std::ptrdiff_t>(taken_over);
-        std::merge(d.overlapping.begin(), mid, mid, d.overlapping.end(), d.sorting.begin(),
-                   [](const Overlap& x, const Overlap& y) { return x.key < y.key; });
-        d.overlapping.swap(d.sorting);
-    }
+    sort_overlaps(d, taken_over);
 }
 
 void PhysicsWorld::report_triggers(std::uint64_t step) {
