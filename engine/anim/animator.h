@@ -128,6 +128,13 @@ public:
     bool is_in_state(std::string_view name, int layer = 0) const {
         return current_state_name(layer) == name;
     }
+    // Index of the current state among the layer's states in controller(); -1 when the layer
+    // has none. Cheaper than the name for a check each frame (see AnimatorController::find_state).
+    int current_state(int layer = 0) const {
+        return def_ && layer >= 0 && static_cast<std::size_t>(layer) < layers_.size()
+                   ? layers_[static_cast<std::size_t>(layer)].state
+                   : -1;
+    }
     // Normalised time of the current state (see above: not wrapped); 0 with no state.
     float normalized_time(int layer = 0) const;
     // True for the transition's duration after a transition was taken on this layer.

@@ -104,10 +104,10 @@ std::vector<GameObject*> build_scene(Engine& engine, const SceneDesc& desc,
     try {
         for (const Pending& p : pending) {
             const TypeInfoBase& type = *p.desc->type;
-            for (auto it = p.desc->fields.begin(); it != p.desc->fields.end(); ++it) {
-                const FieldInfo* f = type.field(it.key());
+            for (const FieldValue& fv : p.desc->fields) {
+                const FieldInfo* f = fv.field;
                 try {
-                    f->read(*p.component, *it, refs);
+                    f->read(*p.component, *fv.value, refs);
                 } catch (const FieldError& e) {
                     throw SceneError(desc.file + ": object \"" + p.path + "\": field \"" +
                                      type.name + "." + f->name + "\" (" + f->kind +

@@ -98,18 +98,17 @@ double largest_length(const ComponentDesc& c, std::string& field) {
             field = name;
         }
     };
-    for (auto it = c.fields.begin(); it != c.fields.end(); ++it) {
-        const FieldInfo* f = c.type->field(it.key());
-        if (!f ||
-            (f->kind != std::string_view("float") && f->kind != std::string_view("vector3"))) {
+    for (const FieldValue& fv : c.fields) {
+        const FieldInfo& f = *fv.field;
+        if (f.kind != std::string_view("float") && f.kind != std::string_view("vector3")) {
             continue;
         }
-        if (it->is_array()) {
-            for (const Json& v : *it) {
-                consider(v, it.key());
+        if (fv.value->is_array()) {
+            for (const Json& v : *fv.value) {
+                consider(v, f.name);
             }
         } else {
-            consider(*it, it.key());
+            consider(*fv.value, f.name);
         }
     }
     return most;
@@ -206,12 +205,27 @@ public:
                 c.enabled = it->get<bool>();
                 continue;
             }
-            if (!c.type->field(it.key())) {
+            const FieldInfo* f = c.type->field(it.key());
+            if (!f) {
                 fail(path, "unknown field \"" + it.key() + "\" of " + type_name);
             }
-            c.fields[it.key()] = *it;
+            // The object's keys come in name order, once each: the list stays sorted.
+            c.fields.push_back({f, &*it});
         }
         return c;
+    }
+
+    // Sets `field` of `c` to `value` (an override's, over what the template gave), keeping the
+    // list in name order.
+    static void set_field(ComponentDesc& c, const FieldInfo& field, const Json& value) {
+        const auto at = std::lower_bound(
+            c.fields.begin(), c.fields.end(), field.name,
+            [](const FieldValue& fv, const std::string& name) { return fv.field->name < name; });
+        if (at != c.fields.end() && at->field == &field) {
+            at->value = &value;
+        } else {
+            c.fields.insert(at, {&field, &value});
+        }
     }
 
     // An object's keys, found in one walk over them (a scene has hundreds of objects, and a
@@ -445,10 +459,11 @@ public:
                     c.enabled = value.get<bool>();
                     return;
                 }
-                if (!c.type->field(field)) {
+                const FieldInfo* f = c.type->field(field);
+                if (!f) {
                     fail(path, "unknown field \"" + field + "\" of " + type);
                 }
-                c.fields[field] = value;
+                set_field(c, *f, value);
                 return;
             }
         }
@@ -464,7 +479,8 @@ private:
 
 // One entry of the "prefabs" section. A prefab is named by its key; a "name" inside that says
 // otherwise, or an "active": false that its copies would never honour, is a mistake.
-ObjectDesc prefab(Parser& parser, const std::string& file, const std::string& name, const Json& j) {
+ObjectDesc prefab(Parser& parser, SceneDesc& scene, const std::string& file,
+                  const std::string& name, const Json& j) {
     const std::string where = file + ": prefab \"" + name + "\": ";
     if (name.empty() || name.find('/') != std::string::npos) {
         throw SceneError(where + "a prefab's name is not empty and holds no '/'");
@@ -478,11 +494,14 @@ ObjectDesc prefab(Parser& parser, const std::string& file, const std::string& na
     if (auto a = j.find("active"); a != j.end() && *a != true) {
         throw SceneError(where + "copies of a prefab are always active; leave \"active\" out");
     }
-    Json object = j;
-    object["name"] = name;
+    // Parsed as an object named by its key: a named copy, kept with the scene for the field
+    // values that point into it.
+    auto object = std::make_shared<Json>(j);
+    (*object)["name"] = name;
+    scene.documents.push_back(object);
     std::vector<std::string> chain;
     try {
-        ObjectDesc desc = parser.object(object, "", chain, 0);
+        ObjectDesc desc = parser.object(*object, "", chain, 0);
         desc.active = true;  // also when a template it uses is parked
         return desc;
     } catch (const SceneError& e) {
@@ -587,9 +606,11 @@ void read_sections(const Json& root, const std::string& file, SceneDesc& scene,
 
 SceneDesc parse_scene(std::string_view text, const std::string& file,
                       const TypeRegistry& registry) {
-    const Json root = read_json(text, file);
+    auto document = std::make_shared<const Json>(read_json(text, file));
+    const Json& root = *document;
     SceneDesc scene;
     scene.file = file;
+    scene.documents.push_back(document);
     static const Json no_templates = Json::object();
     const Json* templates = &no_templates;
     const Json* prefabs = nullptr;
@@ -606,7 +627,7 @@ SceneDesc parse_scene(std::string_view text, const std::string& file,
     }
     if (prefabs) {
         for (auto it = prefabs->begin(); it != prefabs->end(); ++it) {
-            scene.prefabs.push_back(prefab(parser, file, it.key(), *it));
+            scene.prefabs.push_back(prefab(parser, scene, file, it.key(), *it));
         }
     }
     for (const ObjectDesc& o : scene.objects) {

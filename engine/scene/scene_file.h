@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@ namespace viza {
 
 class TypeRegistry;
 struct TypeInfoBase;
+struct FieldInfo;
 
 // A scene file that cannot be loaded. The message names the file, the object path and the field.
 class SceneError : public std::runtime_error {
@@ -19,10 +21,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// One field a scene gives a component: the type's field and the value as the file holds it. The
+// value is the parsed file's own (SceneDesc::documents), never a copy.
+struct FieldValue {
+    const FieldInfo* field = nullptr;
+    const Json* value = nullptr;
+};
+
 struct ComponentDesc {
     const TypeInfoBase* type = nullptr;
     bool enabled = true;
-    Json fields = Json::object();  // field name -> value, every name checked against the type
+    // Every field the component's object, its templates and their overrides set, each once (the
+    // last word wins), in the order of the fields' names, which is the order they are read in.
+    std::vector<FieldValue> fields;
 };
 
 // One object of a parsed scene, templates already expanded.
@@ -46,6 +57,9 @@ struct SceneDesc {
     // root's name is its key in the section; roots are always active.
     std::vector<ObjectDesc> prefabs;
     Json extra = Json::object();  // top-level sections other services read (navigation, ...)
+    // The parsed JSON the field values point into (the file's root, then a named copy of each
+    // prefab), kept alive for as long as any copy of this description.
+    std::vector<std::shared_ptr<const Json>> documents;
 };
 
 // Limits on what a scene file may hold, so that a crafted or broken file is an error and not a

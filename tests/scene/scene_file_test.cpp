@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/core/scene_loading.h"
+#include "engine/scene/scene_builder.h"
 #include "engine/scene/scene_manager.h"
 #include "tests/scene/scene_test_types.h"
 
@@ -306,6 +308,36 @@ TEST_F(SceneFiles, GeometryAndNamesUpToTheirLimitsLoad) {
             std::string(256, 'n') + R"(", "position": [0, 0, 50000]}]}]})");
     EXPECT_TRUE(SceneManager::of(t.engine).load_file_now(file)) << t.log.lines().back().text;
     EXPECT_NE(t.engine.find("Floor"), nullptr);
+}
+
+// The field values a description holds are the parsed file's own: the description (and a copy of
+// it) stays whole after the text it came from is gone and the first copy is destroyed.
+TEST_F(SceneFiles, ADescriptionOutlivesItsTextAndItsFirstCopy) {
+    std::optional<SceneDesc> first;
+    {
+        std::string text = R"({"templates": {"Gate": {"components": [{"type": "TestDoor",
+            "speed": 1.5, "title": "门", "points": ["@./Post"]}], "children": [{"name": "Post"}]}},
+          "prefabs": {"Spare": {"components": [{"type": "TestDoor", "count": 7}]}},
+          "objects": [{"name": "Front", "template": "Gate",
+            "fields": {"TestDoor.speed": 4, "TestDoor.count": 2}}]})";
+        first = parse_scene(text, "kept.json", TypeRegistry::global());
+        text.assign(text.size(), ' ');
+    }
+    const SceneDesc copy = *first;
+    first.reset();
+    std::vector<GameObject*> prefabs;
+    const std::vector<GameObject*> roots = build_scene(t.engine, copy, &prefabs);
+    ASSERT_EQ(roots.size(), 1u);
+    ASSERT_EQ(prefabs.size(), 1u);
+    const Door& front = *roots[0]->get_component<Door>();
+    EXPECT_EQ(front.speed, 4.0f);
+    EXPECT_EQ(front.count, 2);
+    EXPECT_EQ(front.title, "门");
+    ASSERT_EQ(front.points.size(), 1u);
+    EXPECT_EQ(front.points[0].get(), &roots[0]->transform().child(0)->game_object());
+    EXPECT_EQ(prefabs[0]->get_component<Door>()->count, 7);
+    SceneLoading(t.engine).discard_detached(*roots[0]);
+    SceneLoading(t.engine).discard_detached(*prefabs[0]);
 }
 
 TEST(SceneText, MalformedJsonGivesLineAndColumn) {
