@@ -79,6 +79,7 @@ public:
     GlyphAtlas& atlas() { return atlas_; }
     // The frame's models (Frame::models), drawn before the shapes.
     const SkinnedMeshes& skinned_meshes() const { return skinned_; }
+    SkinnedMeshes& skinned_meshes() { return skinned_; }
 
     // Draws `frame` into the current framebuffer, which is frame.width x frame.height pixels.
     // A frame without size draws nothing.
@@ -201,6 +202,7 @@ private:
     std::vector<PlacedGlyph> glyphs_;
     std::vector<float> text_heights_;
     std::vector<const FrameShape*> opaque_, see_through_;
+    std::vector<std::pair<float, const FrameShape*>> sorted_;
     std::vector<Instance> instances_;
     std::vector<Group> groups_;
     std::vector<Batch> batches_;

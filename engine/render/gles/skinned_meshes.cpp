@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <meshoptimizer.h>
 #include <glm/gtc/type_ptr.hpp>
@@ -269,24 +270,69 @@ SkinnedMeshes::Gpu& SkinnedMeshes::upload(const Model& model) {
         }
     }
     std::vector<std::uint32_t> indices, coarse;
+    auto add = [&](Triangles& t, auto begin, auto end) {
+        t.offset = indices.size() * sizeof(std::uint32_t);
+        t.count = static_cast<GLsizei>(end - begin);
+        indices.insert(indices.end(), begin, end);
+    };
     for (std::size_t k = 0; k < g.parts.size(); ++k) {
-        g.parts[k].index_offset = indices.size() * sizeof(std::uint32_t);
-        g.parts[k].index_count = static_cast<GLsizei>(part_indices[k].size());
-        indices.insert(indices.end(), part_indices[k].begin(), part_indices[k].end());
+        add(g.parts[k].full, part_indices[k].begin(), part_indices[k].end());
     }
     // The shadow map's triangles, after the others: each part simplified in its rest pose until
-    // its surface would move by more than coarse_error of the model's size, down to an eighth of
-    // its triangles at most. A software rasteriser's calling thread pays for every triangle it
+    // its surface would move by more than simplify_error of the model's size, down to an eighth
+    // of its triangles at most. A software rasteriser's calling thread pays for every triangle it
     // is given, and a shadow a few texels wide shows none of the difference.
     for (std::size_t k = 0; k < g.parts.size(); ++k) {
         const std::vector<std::uint32_t>& full = part_indices[k];
         coarse.resize(full.size());
         const std::size_t count = meshopt_simplify(
             coarse.data(), full.data(), full.size(), &vertices.data()->v.position.x,
-            vertices.size(), sizeof(GpuVertex), full.size() / 8 / 3 * 3, coarse_error);
-        g.parts[k].coarse_offset = indices.size() * sizeof(std::uint32_t);
-        g.parts[k].coarse_count = static_cast<GLsizei>(count);
-        indices.insert(indices.end(), coarse.begin(), coarse.begin() + static_cast<long>(count));
+            vertices.size(), sizeof(GpuVertex), full.size() / 8 / 3 * 3, simplify_error);
+        add(g.parts[k].shadow, coarse.begin(), coarse.begin() + static_cast<long>(count));
+    }
+    // The view's simplified triangles, for a model a few dozen pixels tall (draws_small): only
+    // where all three corners follow one joint alone, each joint's triangles simplified by
+    // themselves, so that they bend as the rest pose's did in every pose (simplified across
+    // joints, a thigh merged into the hip pulls the legs together once she walks); triangles
+    // that blend joints stay as they are.
+    std::vector<std::vector<std::uint32_t>> rigid;
+    std::vector<std::uint32_t> small, simplified;
+    for (std::size_t k = 0; k < g.parts.size(); ++k) {
+        const std::vector<std::uint32_t>& full = part_indices[k];
+        rigid.assign(max_skin_joints + 1, {});
+        small.clear();
+        auto sole_joint = [&](std::uint32_t i) -> int {
+            if (g.parts[k].skin < 0) {
+                return max_skin_joints;
+            }
+            const ModelVertex& v = vertices[i].v;
+            for (int w = 0; w < 4; ++w) {
+                if (v.weights[w] >= 1.0f && v.joints[w] < max_skin_joints) {
+                    return v.joints[w];
+                }
+            }
+            return -1;
+        };
+        for (std::size_t t = 0; t + 2 < full.size(); t += 3) {
+            const int j = sole_joint(full[t]);
+            auto* out = j >= 0 && sole_joint(full[t + 1]) == j && sole_joint(full[t + 2]) == j
+                            ? &rigid[static_cast<std::size_t>(j)]
+                            : &small;
+            out->insert(out->end(), full.begin() + static_cast<long>(t),
+                        full.begin() + static_cast<long>(t) + 3);
+        }
+        for (const std::vector<std::uint32_t>& group : rigid) {
+            if (group.empty()) {
+                continue;
+            }
+            simplified.resize(group.size());
+            const std::size_t count = meshopt_simplify(
+                simplified.data(), group.data(), group.size(), &vertices.data()->v.position.x,
+                vertices.size(), sizeof(GpuVertex), group.size() / 8 / 3 * 3, simplify_error);
+            small.insert(small.end(), simplified.begin(),
+                         simplified.begin() + static_cast<long>(count));
+        }
+        add(g.parts[k].small, small.begin(), small.end());
     }
     std::uint32_t next = static_cast<std::uint32_t>(model.mesh_nodes.size());
     for (const ModelSkin& s : model.skins) {
@@ -392,7 +438,8 @@ void SkinnedMeshes::draw(const Frame& frame, const Shadow* shadow) {
         }
         gl_.Uniform4f(p.color, fm.tint.r, fm.tint.g, fm.tint.b, fm.tint.a);
         gl_.Uniform1f(p.flash, std::isfinite(fm.flash) ? std::clamp(fm.flash, 0.0f, 1.0f) : 0.0f);
-        draw_parts(model, g, matrices, p.joints, p.skinned, true, false);
+        draw_parts(model, g, matrices, p.joints, p.skinned, true,
+                   simplify_small_ && draws_small(frame, fm) ? Level::small : Level::full);
     }
     gl_.BindVertexArray(0);
     if (shadow) {
@@ -402,18 +449,22 @@ void SkinnedMeshes::draw(const Frame& frame, const Shadow* shadow) {
     }
 }
 
-bool SkinnedMeshes::draws_far(const Frame& frame, const FrameModel& fm) {
-    if (!fm.far) {
-        return false;
-    }
+float SkinnedMeshes::pixels_across(const Frame& frame, const FrameModel& fm) {
     // How far in front of the eye the ball's centre is; a ball around the eye is near.
     const float depth = -(frame.camera.view * Vec4(fm.bounds_center, 1)).z;
     if (!(depth > fm.bounds_radius)) {
-        return false;
+        return std::numeric_limits<float>::infinity();
     }
-    const float pixels = fm.bounds_radius / depth * std::abs(frame.camera.projection[1][1]) *
-                         static_cast<float>(frame.height);
-    return pixels < far_pixels;
+    return fm.bounds_radius / depth * std::abs(frame.camera.projection[1][1]) *
+           static_cast<float>(frame.height);
+}
+
+bool SkinnedMeshes::draws_far(const Frame& frame, const FrameModel& fm) {
+    return fm.far && pixels_across(frame, fm) < far_pixels;
+}
+
+bool SkinnedMeshes::draws_small(const Frame& frame, const FrameModel& fm) {
+    return fm.far && pixels_across(frame, fm) < small_pixels;
 }
 
 const glm::mat4* SkinnedMeshes::matrices_of(const Frame& frame, const FrameModel& fm) {
@@ -429,7 +480,7 @@ const glm::mat4* SkinnedMeshes::matrices_of(const Frame& frame, const FrameModel
 }
 
 void SkinnedMeshes::draw_parts(const Model& model, Gpu& g, const glm::mat4* matrices,
-                               GLint u_joints, GLint u_skinned, bool textured, bool coarse) {
+                               GLint u_joints, GLint u_skinned, bool textured, Level level) {
     gl_.BindVertexArray(g.vao);
     int bound_skin = -2;
     for (const Part& p : g.parts) {
@@ -448,8 +499,11 @@ void SkinnedMeshes::draw_parts(const Model& model, Gpu& g, const glm::mat4* matr
                                        : white_;
             gl_.BindTexture(GL_TEXTURE_2D, texture);
         }
-        gl_.DrawElements(GL_TRIANGLES, coarse ? p.coarse_count : p.index_count, GL_UNSIGNED_INT,
-                         reinterpret_cast<const void*>(coarse ? p.coarse_offset : p.index_offset));
+        const Triangles& t = level == Level::shadow  ? p.shadow
+                             : level == Level::small ? p.small
+                                                     : p.full;
+        gl_.DrawElements(GL_TRIANGLES, t.count, GL_UNSIGNED_INT,
+                         reinterpret_cast<const void*>(t.offset));
     }
 }
 
@@ -484,7 +538,7 @@ void SkinnedMeshes::draw_depth(const Frame& frame, const glm::mat4& light_view_p
         const Model& model = fm.far ? *fm.far : *fm.model;
         auto it = gpu_.find(model.serial);
         Gpu& g = it != gpu_.end() ? it->second : upload(model);
-        draw_parts(model, g, matrices, depth_.joints, depth_.skinned, false, true);
+        draw_parts(model, g, matrices, depth_.joints, depth_.skinned, false, Level::shadow);
     }
     gl_.BindVertexArray(0);
 }
