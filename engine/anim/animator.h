@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -196,6 +197,10 @@ private:
         int from_state = -1;
         double from_time = 0;  // normalised, not wrapped
         float fade = 0;        // the transition's whole duration, seconds
+        // The state whose transitions, none timed, were last found not to hold, and the
+        // parameters' version then: until either changes they still do not.
+        int quiet_state = -1;
+        std::uint32_t quiet_version = 0;
     };
     const Param* find(std::int32_t id) const;
     // Reached by name from scene data (buttons, events): "SetTrigger" / "ResetTrigger".
@@ -213,12 +218,21 @@ private:
     void apply_curves(std::size_t layer);
     bool holds(const AnimatorController::Transition& tr, double t0, double t1, bool loop) const;
     void take(LayerState& ls, const AnimatorController::Transition& tr);
+    // Writes a parameter's value; a different one (bit for bit) moves params_version_ on.
+    template <class T>
+    void set_value(T& field, T value) {
+        if (std::memcmp(&field, &value, sizeof(T)) != 0) {
+            field = value;
+            ++params_version_;
+        }
+    }
     std::string who() const;
 
     // What every frame's advance reads comes first, together (the AnimationSystem fetches it
     // ahead of the call).
     float speed_ = 1;
     std::uint32_t generation_ = 0;  // bumped when a callback replaces the controller or the state
+    std::uint32_t params_version_ = 0;  // bumped by every change of a parameter's value
     std::shared_ptr<const AnimatorController> def_;
     std::vector<LayerState> layers_;
     std::vector<Param> params_;  // the controller's, in its order, then those only code declared

@@ -232,6 +232,16 @@ struct PhysicsWorld::Bullet {
         OverlapShape shape;
     };
     std::vector<Shaped> shapes;
+    // What the trigger searches read of each slot (see find_trigger_pairs).
+    struct Meet {
+        GameObject* go;
+        GameObject* owner;
+        std::uint32_t id;
+        bool trigger;
+        bool moved;  // changed since the last step's trigger pairs
+        bool broken;
+    };
+    std::vector<Meet> meet;
     // Handles of the grid's solid colliders whose pose or shape changed since the last step's
     // trigger pairs, gathered by the step's sync.
     std::vector<std::uint32_t> moved_solids;

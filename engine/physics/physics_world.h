@@ -146,7 +146,6 @@ private:
     // Slots of the grid's colliders whose bounds meet the box (until the next call).
     const std::vector<std::uint32_t>& near(const btVector3& lo, const btVector3& hi);
     void find_trigger_pairs();
-    bool may_meet(std::size_t trigger, std::size_t other) const;
     void test_pair(std::size_t trigger, std::size_t other);
     void drop_pairs(std::uint32_t id);
     GameObject* body_owner(GameObject& go) const;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -260,6 +262,130 @@ TEST(TriggerTest, ReportsOfOneStepComeInTheOrderTheCollidersWereSwitchedOn) {
     step(engine);
     EXPECT_EQ(log, (std::vector<std::string>{"2 enter C", "2 enter A", "2 enter B", "3 exit C",
                                              "3 exit A", "3 exit B"}));
+}
+
+// Writes every report into one list shared by all, as "<phase> <self> <other>".
+class SharedTriggerLog : public Behaviour {
+public:
+    std::vector<std::string>* out = nullptr;
+
+protected:
+    void on_trigger_enter(Collider& other) override { put("enter", other); }
+    void on_trigger_stay(Collider& other) override { put("stay", other); }
+    void on_trigger_exit(Collider& other) override { put("exit", other); }
+
+private:
+    void put(const char* phase, Collider& other) {
+        out->push_back(std::string(phase) + " " + game_object().name() + " " +
+                       other.game_object().name());
+    }
+};
+
+// A crowd of trigger balls, a few solid ones and one large trigger, moved at random: steps where
+// nearly all of them walk, steps where a few do, colliders switched off and on again. Each step's
+// reports are those a plain model gives (every pair with a trigger whose balls overlap, in the
+// order the two were switched on; enters and stays, then exits; a switched-off side loses its
+// pairs without an exit and starts afresh), whichever way the world searched that step.
+TEST(TriggerTest, ACrowdsReportsAreThoseOfEveryOverlappingPair) {
+    StandardEngine engine;
+    std::vector<std::string> log;
+    struct Ball {
+        GameObject* go;
+        SphereCollider* collider;
+        float radius;
+        bool trigger;
+        bool on = true;
+        int order = 0;  // when it was last switched on
+    };
+    std::vector<Ball> balls;
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> coord(-8, 8), size(0.2f, 1.5f);
+    const auto distance = [](const Ball& a, const Ball& b) {
+        const Vec3 d = a.go->transform().position() - b.go->transform().position();
+        return std::sqrt(static_cast<double>(d.x) * d.x + static_cast<double>(d.y) * d.y +
+                         static_cast<double>(d.z) * d.z);
+    };
+    // Somewhere no other ball just touches (within a millimetre either way).
+    const auto place = [&](std::size_t i) {
+        for (;;) {
+            balls[i].go->transform().set_position({coord(rng), coord(rng) / 5, coord(rng)});
+            bool clear = true;
+            for (std::size_t j = 0; j < balls.size(); ++j) {
+                clear = clear && (j == i || std::fabs(distance(balls[i], balls[j]) -
+                                                      balls[i].radius - balls[j].radius) > 1e-3);
+            }
+            if (clear) {
+                return;
+            }
+        }
+    };
+    int switched_on = 0;
+    for (int i = 0; i < 76; ++i) {
+        const bool trigger = i < 60 || i == 75;
+        GameObject& go = engine.create_object((trigger ? "T" : "S") + std::to_string(i));
+        auto& c = go.add_component<SphereCollider>();
+        c.radius = i == 75 ? 3.0f : size(rng);  // the last one reaches over several cells
+        c.trigger = trigger;
+        go.add_component<SharedTriggerLog>().out = &log;
+        balls.push_back({&go, &c, c.radius, trigger, true, switched_on++});
+        place(balls.size() - 1);
+    }
+    std::map<std::pair<int, int>, std::pair<std::size_t, std::size_t>> last;  // by orders
+    int stays = 0, enters = 0, exits = 0;
+    for (int round = 0; round < 60; ++round) {
+        const int kind = round % 4;
+        for (std::size_t i = 0; i < balls.size(); ++i) {
+            if (kind == 0 && rng() % 4 != 0) {
+                place(i);  // nearly everyone walks
+            } else if (kind == 1 && rng() % 12 == 0) {
+                place(i);  // a few do
+            } else if (kind == 2 && rng() % 10 == 0) {
+                balls[i].on = !balls[i].on;  // some leave, some come back
+                balls[i].collider->set_enabled(balls[i].on);
+                if (balls[i].on) {
+                    balls[i].order = switched_on++;
+                    place(i);
+                }
+            }
+        }
+        log.clear();
+        step(engine);
+        std::map<std::pair<int, int>, std::pair<std::size_t, std::size_t>> now;
+        for (std::size_t i = 0; i < balls.size(); ++i) {
+            for (std::size_t j = 0; j < balls.size(); ++j) {
+                const Ball &a = balls[i], &b = balls[j];
+                if (a.order < b.order && a.on && b.on && (a.trigger || b.trigger) &&
+                    distance(a, b) <= a.radius + b.radius) {
+                    now[{a.order, b.order}] = {i, j};
+                }
+            }
+        }
+        std::vector<std::string> want;
+        const auto both = [&](const char* phase, std::pair<std::size_t, std::size_t> p) {
+            const std::string a = balls[p.first].go->name(), b = balls[p.second].go->name();
+            want.push_back(std::string(phase) + " " + a + " " + b);
+            want.push_back(std::string(phase) + " " + b + " " + a);
+        };
+        for (const auto& [key, pair] : now) {
+            const bool stay = last.contains(key);
+            stays += stay ? 1 : 0;
+            enters += stay ? 0 : 1;
+            both(stay ? "stay" : "enter", pair);
+        }
+        for (const auto& [key, pair] : last) {
+            if (!now.contains(key) && balls[pair.first].on && balls[pair.second].on &&
+                balls[pair.first].order == key.first && balls[pair.second].order == key.second) {
+                ++exits;
+                both("exit", pair);
+            }
+        }
+        ASSERT_EQ(log, want) << "round " << round;
+        last = now;
+    }
+    // Every kind of report was checked, many times.
+    EXPECT_GT(enters, 100);
+    EXPECT_GT(stays, 100);
+    EXPECT_GT(exits, 100);
 }
 
 TEST(ColliderTest, CollidersThatStayPutCostNoSync) {

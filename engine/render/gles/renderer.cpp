@@ -22,7 +22,10 @@ namespace {
 // the shadow map says something stands between (one lookup, filtered over 2 x 2 texels by the
 // depth comparison: soft edges at the cost of one). Textures are
 // laid over the surface in world space along the axis the surface faces most, `tile` metres a
-// repeat, so boxes of any size keep the same texel size. Four variants (with or without shadows,
+// repeat, so boxes of any size keep the same texel size (the axis is chosen per vertex: textures
+// go on boxes and planes, whose faces are flat). What does not change across a face is worked
+// out per vertex: a software rasteriser pays for every instruction of the fragment shader at
+// every pixel. Four variants (with or without shadows,
 // with or without a texture), chosen by defines rather than by branches: a software rasteriser
 // pays for both sides of a branch.
 const char* lit_vertex = R"(
@@ -39,46 +42,65 @@ layout(location = 9) in vec4 i_color;
 layout(location = 10) in float i_tile;
 uniform mat4 u_view_projection;
 uniform mat4 u_shadow_matrix;
-out vec3 v_normal;
+uniform float u_ambient;
+uniform vec3 u_sky;
+uniform vec3 u_ground;
+uniform vec3 u_light_dir;
+uniform float u_texel;
+out float v_facing;
 out vec4 v_color;
-out vec3 v_world;
+out vec3 v_shade;
+#if SHADOWS
 out vec4 v_shadow;
-out float v_tile;
+#endif
+#if TEXTURED
+out vec2 v_uv;
+#endif
 void main() {
-    v_normal = mat3(i_normal0, i_normal1, i_normal2) * a_normal;
+    vec3 n = normalize(mat3(i_normal0, i_normal1, i_normal2) * a_normal);
+    // How squarely the surface faces the sun, interpolated: exact on flat faces, and on round
+    // ones what an interpolated normal would give but for its length.
+    float facing = dot(n, -u_light_dir);
+    v_facing = facing;
     v_color = i_color;
-    v_tile = i_tile;
     mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
     vec4 world = model * vec4(a_position, 1.0);
-    v_world = world.xyz;
+    // The hemisphere is linear in the normal's height: as exact per vertex as per pixel.
+    v_shade = u_ambient * mix(u_ground, u_sky, n.y * 0.5 + 0.5);
+#if TEXTURED
+    // A flat face has one normal, so the axis it faces most is chosen once per vertex.
+    vec3 a = abs(n);
+    vec2 uv = a.y >= a.x && a.y >= a.z ? world.xz : (a.x >= a.z ? world.zy : world.xy);
+    v_uv = uv / i_tile;
+#endif
+#if SHADOWS
+    // The slack that keeps a surface from shading itself, larger where the sun grazes it.
     v_shadow = u_shadow_matrix * world;
+    v_shadow.z -= u_texel * (1.0 + 2.0 * (1.0 - abs(facing)));
+#endif
     gl_Position = u_view_projection * world;
 }
 )";
 const char* lit_fragment = R"(
-in vec3 v_normal;
+in float v_facing;
 in vec4 v_color;
-in vec3 v_world;
-in float v_tile;
+in vec3 v_shade;
+#if TEXTURED
+in vec2 v_uv;
+#endif
 uniform vec3 u_light_color;
 uniform float u_ambient;
-uniform vec3 u_sky;
-uniform vec3 u_ground;
 uniform sampler2D u_texture;
 out vec4 frag_color;
 void main() {
-    vec3 n = normalize(v_normal);
 #if TEXTURED
-    vec3 a = abs(n);
-    vec2 uv = a.y >= a.x && a.y >= a.z ? v_world.xz : (a.x >= a.z ? v_world.zy : v_world.xy);
-    vec4 base = v_color * texture(u_texture, uv / v_tile);
+    vec4 base = v_color * texture(u_texture, v_uv);
 #else
     vec4 base = v_color;
 #endif
-    float facing = dot(n, -u_light_dir);
-    float lit = smoothstep(0.0, 0.12, facing) * (0.85 + 0.15 * facing) * sunlight(n);
-    vec3 hemisphere = mix(u_ground, u_sky, n.y * 0.5 + 0.5);
-    vec3 light = u_ambient * hemisphere + (1.0 - u_ambient) * lit * u_light_color;
+    float facing = v_facing;
+    float lit = smoothstep(0.0, 0.12, facing) * (0.85 + 0.15 * facing) * sun_at(0.0);
+    vec3 light = v_shade + (1.0 - u_ambient) * lit * u_light_color;
     frag_color = vec4(base.rgb * light, base.a);
 }
 )";
@@ -98,31 +120,41 @@ void main() {
 const char* depth_fragment = R"(
 void main() {}
 )";
-// The background as a sky: one triangle over the screen, each pixel's colour from the height of
-// the direction it looks in.
+// The background as a sky: a grid over the screen, each vertex's colour from the height of the
+// direction it looks in. The gradient is smooth, so its colours are taken per vertex (a power
+// per pixel cost as much as shading the school's walls) and the pixels only blend between them;
+// the rows are narrow, for the quick change just above the horizon.
 const char* sky_vertex = R"(
 uniform mat4 u_inverse_view_projection;
-out vec3 v_far;
+uniform vec3 u_eye;
+uniform vec3 u_horizon;
+uniform vec3 u_zenith;
+out vec3 v_color;
+const int columns = SKY_COLUMNS;
+const int rows = SKY_ROWS;
 void main() {
-    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+    int cell = gl_VertexID / 6;
+    int corner = gl_VertexID - cell * 6;
+    // Two triangles a cell: corners (0,0) (1,0) (1,1) and (0,0) (1,1) (0,1).
+    int dx = corner == 1 || corner == 2 || corner == 4 ? 1 : 0;
+    int dy = corner == 2 || corner == 4 || corner == 5 ? 1 : 0;
+    vec2 p = vec2(float(cell - (cell / columns) * columns + dx) / float(columns),
+                  float(cell / columns + dy) / float(rows)) * 2.0 - 1.0;
     vec4 far = u_inverse_view_projection * vec4(p, 1.0, 1.0);
-    v_far = far.xyz / far.w;
+    float up = normalize(far.xyz / far.w - u_eye).y;
+    v_color = up >= 0.0 ? mix(u_horizon, u_zenith, pow(clamp(up, 0.0, 1.0), 0.7))
+                        : u_horizon * (1.0 + 0.3 * up);
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 const char* sky_fragment = R"(
-in vec3 v_far;
-uniform vec3 u_eye;
-uniform vec3 u_horizon;
-uniform vec3 u_zenith;
+in vec3 v_color;
 out vec4 frag_color;
 void main() {
-    float up = normalize(v_far - u_eye).y;
-    vec3 c = up >= 0.0 ? mix(u_horizon, u_zenith, pow(clamp(up, 0.0, 1.0), 0.7))
-                       : u_horizon * (1.0 + 0.3 * up);
-    frag_color = vec4(c, 1.0);
+    frag_color = vec4(v_color, 1.0);
 }
 )";
+constexpr int sky_columns = 8, sky_rows = 48;
 // Coloured quads with the atlas' coverage as alpha: HUD panels, text and particles.
 const char* sprite_vertex = R"(
 layout(location = 0) in vec3 a_position;
@@ -303,7 +335,9 @@ bool GlesRenderer::build_programs(std::string& error) {
     }
     sprite_ = compile(sprite_vertex, sprite_fragment, error);
     depth_ = sprite_ ? compile(depth_vertex, depth_fragment, error) : 0;
-    sky_ = depth_ ? compile(sky_vertex, sky_fragment, error) : 0;
+    const std::string sky_grid = "#define SKY_COLUMNS " + std::to_string(sky_columns) +
+                                 "\n#define SKY_ROWS " + std::to_string(sky_rows) + "\n";
+    sky_ = depth_ ? compile(sky_vertex, sky_fragment, error, sky_grid.c_str()) : 0;
     if (!sprite_ || !depth_ || !sky_) {
         return false;
     }
@@ -373,7 +407,7 @@ void GlesRenderer::draw(const Frame& frame) {
         if (shadows) {
             draw_shadow_map(frame);
         }
-        const SkinnedMeshes::Shadow shadow{shadow_matrix_, shadow_map_.texture(),
+        const SkinnedMeshes::Shadow shadow{shadow_lookup(shadow_matrix_), shadow_map_.texture(),
                                            1.0f / static_cast<float>(shadow_resolution)};
         skinned_.draw(frame, shadows ? &shadow : nullptr);
         draw_shapes(frame, shadows);
@@ -555,12 +589,13 @@ void GlesRenderer::draw_shapes(const Frame& frame, bool shadows) {
                    instances_.data(), GL_STREAM_DRAW);
 
     const glm::mat4 view_projection = frame.camera.projection * frame.camera.view;
+    const glm::mat4 lookup = shadow_lookup(shadow_matrix_);
     lit_variant_ = shadows ? 2 : 0;
     for (int textured = 0; textured < 2; ++textured) {
         const LitProgram& p = lit_[lit_variant_ + textured];
         gl_.UseProgram(p.program);
         gl_.UniformMatrix4fv(p.view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
-        gl_.UniformMatrix4fv(p.shadow_matrix, 1, GL_FALSE, glm::value_ptr(shadow_matrix_));
+        gl_.UniformMatrix4fv(p.shadow_matrix, 1, GL_FALSE, glm::value_ptr(lookup));
         gl_.Uniform3f(p.light_dir, frame.light.direction.x, frame.light.direction.y,
                       frame.light.direction.z);
         gl_.Uniform3f(p.light_color, frame.light.color.r, frame.light.color.g, frame.light.color.b);
@@ -694,7 +729,7 @@ void GlesRenderer::draw_sky(const Frame& frame) {
     gl_.Disable(GL_BLEND);
     gl_.DepthMask(GL_FALSE);
     gl_.BindVertexArray(sky_vao_);
-    gl_.DrawArrays(GL_TRIANGLES, 0, 3);
+    gl_.DrawArrays(GL_TRIANGLES, 0, 6 * sky_columns * sky_rows);
     gl_.BindVertexArray(0);
     gl_.DepthMask(GL_TRUE);
     gl_.Enable(GL_CULL_FACE);

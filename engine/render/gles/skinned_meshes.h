@@ -34,7 +34,8 @@ public:
     void release();
 
     // The sun's shadow map as the models read it: the matrix that takes world points to the map's
-    // clip space, its depth texture (compared, linear) and one texel's size in the map's 0..1.
+    // texture coordinates and depth (shadow_lookup of the map's fit), its depth texture (compared,
+    // linear) and one texel's size in the map's 0..1.
     struct Shadow {
         glm::mat4 matrix{1.0f};
         GLuint texture = 0;
