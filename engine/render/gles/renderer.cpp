@@ -11,6 +11,7 @@
 
 #include "engine/render/gles/meshes.h"
 #include "engine/render/gles/skinned_meshes.h"
+#include "engine/render/gles/textures.h"
 
 namespace viza::gles {
 
@@ -290,6 +291,9 @@ void GlesRenderer::release() {
         }
     }
     textures_.clear();
+    surface_texture_bytes_ = mesh_bytes_ = 0;
+    instance_bytes_ = shadow_instance_bytes_ = sprite_bytes_ = 0;
+    atlas_texture_size_ = 0;
     gl_.DeleteVertexArrays(1, &sky_vao_);
     shadow_map_.release();
     still_shadow_.release();
@@ -379,6 +383,8 @@ GlesRenderer::Mesh GlesRenderer::upload(const MeshData& data) {
     }
     gl_.BindVertexArray(0);
     m.count = static_cast<GLsizei>(data.indices.size());
+    mesh_bytes_ +=
+        data.vertices.size() * sizeof(MeshVertex) + data.indices.size() * sizeof(std::uint16_t);
     return m;
 }
 
@@ -585,6 +591,7 @@ void GlesRenderer::draw_shapes(const Frame& frame, bool shadows) {
     }
     const std::size_t solid_batches = solid_batches_;
     gl_.BindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
+    instance_bytes_ = std::max(instance_bytes_, instances_.size() * sizeof(Instance));
     gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)),
                    instances_.data(), GL_STREAM_DRAW);
 
@@ -690,6 +697,8 @@ void GlesRenderer::draw_shadow_map(const Frame& frame) {
         begin_pass(keep ? still_shadow_ : shadow_map_, true);
         if (!shadow_instances_.empty()) {
             gl_.BindBuffer(GL_ARRAY_BUFFER, shadow_vbo_);
+            shadow_instance_bytes_ =
+                std::max(shadow_instance_bytes_, shadow_instances_.size() * sizeof(Instance));
             gl_.BufferData(GL_ARRAY_BUFFER,
                            static_cast<GLsizeiptr>(shadow_instances_.size() * sizeof(Instance)),
                            shadow_instances_.data(), GL_STREAM_DRAW);
@@ -744,7 +753,9 @@ GLuint GlesRenderer::texture_for(std::string_view name) {
             return texture ? texture : white_texture_;
         }
     }
+    const std::size_t before = rgba8_texture_bytes_uploaded();
     const GLuint texture = texture_loader_ ? texture_loader_(name) : 0;
+    surface_texture_bytes_ += rgba8_texture_bytes_uploaded() - before;
     textures_.emplace_back(std::string(name), texture);
     return texture ? texture : white_texture_;
 }
@@ -1019,10 +1030,26 @@ void GlesRenderer::flush_sprites(const glm::mat4& mvp) {
     gl_.Uniform1i(sprite_tex_, 0);
     gl_.BindVertexArray(sprite_vao_);
     gl_.BindBuffer(GL_ARRAY_BUFFER, sprite_vbo_);
+    sprite_bytes_ = std::max(sprite_bytes_, sprites_.size() * sizeof(SpriteVertex));
     gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sprites_.size() * sizeof(SpriteVertex)),
                    sprites_.data(), GL_STREAM_DRAW);
     gl_.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(sprites_.size()));
     gl_.BindVertexArray(0);
+}
+
+GlesRenderer::GlMemory GlesRenderer::gl_memory() const {
+    GlMemory m;
+    const auto atlas = static_cast<std::size_t>(atlas_texture_size_);
+    m.texture_bytes = shadow_map_.bytes() + still_shadow_.bytes() + atlas * atlas +
+                      (white_texture_ ? 4 : 0) + surface_texture_bytes_;
+    m.buffer_bytes = mesh_bytes_ + instance_bytes_ + shadow_instance_bytes_ + sprite_bytes_;
+    for (const LitProgram& p : lit_) {
+        m.programs += p.program ? 1 : 0;
+    }
+    for (GLuint p : {sprite_, depth_, sky_}) {
+        m.programs += p ? 1 : 0;
+    }
+    return m;
 }
 
 std::vector<std::uint8_t> GlesRenderer::read_pixels(int width, int height) {

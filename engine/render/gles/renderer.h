@@ -94,6 +94,16 @@ public:
     using TextureLoader = std::function<GLuint(std::string_view name)>;
     void set_texture_loader(TextureLoader loader) { texture_loader_ = std::move(loader); }
 
+    // What this renderer has the GL hold for it: its textures (the two shadow maps, the glyph
+    // atlas, the surface textures with their mip chains) and buffers (the shapes' meshes, the
+    // per-frame instance and sprite streams at their largest so far), and its programs. The
+    // models' share is SkinnedMeshes::uploaded_bytes() and programs().
+    struct GlMemory {
+        std::size_t texture_bytes = 0, buffer_bytes = 0;
+        int programs = 0;
+    };
+    GlMemory gl_memory() const;
+
     // Side of the shadow map in texels.
     static constexpr int shadow_resolution = 1024;
 
@@ -191,6 +201,9 @@ private:
     std::size_t still_key_ = 0;
     bool still_valid_ = false;
     TextureLoader texture_loader_;
+    // For gl_memory(): the surface textures' bytes, the shapes' meshes', the streams' largest.
+    std::size_t surface_texture_bytes_ = 0, mesh_bytes_ = 0;
+    std::size_t instance_bytes_ = 0, shadow_instance_bytes_ = 0, sprite_bytes_ = 0;
     std::vector<std::pair<std::string, GLuint>> textures_;
     GLint sprite_mvp_ = -1, sprite_tex_ = -1;
     Mesh box_, sphere_, cylinder_, plane_, coarse_sphere_, coarse_cylinder_;

@@ -82,6 +82,10 @@ public:
     // Bytes handed to the GL for them: vertex and index buffers, and textures (decoded RGBA, their
     // mip chains counted at a third more).
     std::size_t uploaded_bytes() const { return uploaded_bytes_; }
+    // Programs linked (for the memory bench).
+    int programs() const {
+        return (lit_[0].id ? 1 : 0) + (lit_[1].id ? 1 : 0) + (depth_.id ? 1 : 0);
+    }
     // Textures that did not decode, one line each (file and reason), since init.
     const std::vector<std::string>& problems() const { return problems_; }
 
