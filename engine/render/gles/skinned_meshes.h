@@ -84,7 +84,13 @@ public:
     std::size_t uploaded_bytes() const { return uploaded_bytes_; }
     // Programs linked (for the memory bench).
     int programs() const {
-        return (lit_[0].id ? 1 : 0) + (lit_[1].id ? 1 : 0) + (depth_.id ? 1 : 0);
+        int n = 0;
+        for (const Program* set : {lit_[0], lit_[1], depth_}) {
+            for (int kind = 0; kind < 3; ++kind) {
+                n += set[kind].id ? 1 : 0;
+            }
+        }
+        return n;
     }
     // Textures that did not decode, one line each (file and reason), since init.
     const std::vector<std::string>& problems() const { return problems_; }
