@@ -32,11 +32,20 @@ enum class ShapeKind { sphere, capsule, box, mesh };
 // and raised to at least 1 mm; a collider with a non-finite size stays out of the world (one error
 // line) until its size is fixed.
 class Collider : public Behaviour {
+    // The world's part, first: the fields a physics step reads (below, and the shape's size in
+    // each kind) then sit together, in one cache line or two.
+    friend class PhysicsWorld;
+    // Names it in the world while registered (see PhysicsWorld): stays the same whoever else
+    // comes and goes.
+    std::uint32_t handle_ = ~0u;
+    Rigidbody* body_ = nullptr;
+    PhysicsWorld* world_ = nullptr;
+
 public:
     bool trigger = false;
-    Vec3 center{0, 0, 0};  // metres, in the object's local axes (scaled with it)
     bool is_static = false;
     bool walkable = false;  // level geometry only: agents may walk on it
+    Vec3 center{0, 0, 0};   // metres, in the object's local axes (scaled with it)
     // Coulomb friction of the surface; contacts use the product of both sides' values. 0 (the
     // default) lets bodies slide along walls and floors.
     float friction = 0.0f;
@@ -66,14 +75,6 @@ protected:
     virtual Vec3 local_size() const = 0;
     virtual void append_local_triangles(std::vector<Vec3>& vertices,
                                         std::vector<int>& indices) const;
-
-private:
-    friend class PhysicsWorld;
-    // Names it in the world while registered (see PhysicsWorld): stays the same whoever else
-    // comes and goes.
-    std::uint32_t handle_ = ~0u;
-    Rigidbody* body_ = nullptr;
-    PhysicsWorld* world_ = nullptr;
 };
 
 class SphereCollider : public Collider {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -72,63 +73,70 @@ btDefaultCollisionConstructionInfo pool_sizes();
 
 // What each step reads of a registered collider, kept densely in the order of the world's slots
 // (PhysicsWorld::states_): thousands of these are walked a step, front to back. The rest of a
-// collider's place in the world (its Bullet objects) is its Proxy, in the same slot.
-struct PhysicsWorld::State {
+// collider's place in the world (its Bullet objects) is its Proxy, in the same slot. Laid out so
+// that the visit of a walking sphere reads the first two cache lines and no more.
+struct alignas(64) PhysicsWorld::State {
+    // --- first line
     Collider* collider = nullptr;
-    GameObject* go = nullptr;
     Transform* transform = nullptr;  // its object's, which lives as long as the object
-    // The object of the rigid body whose hierarchy this collider belongs to (its own object's body
-    // or the nearest ancestor's), or null. Colliders sharing one never meet.
-    GameObject* owner = nullptr;
-    // The transform's change stamp when `pos`, `rot` and `scale` were read: while it holds, the
-    // pose is not read again.
-    std::uint64_t seen = 0;
     // The first step whose trigger pairs see its present pose and shape: a pair of two colliders
     // that both changed before this step overlaps now exactly when it did at the last step.
     std::uint64_t changed = 0;
+    // The transform's change stamp when `pos`, `rot` and `scale` were read: while it holds, the
+    // pose is not read again.
+    std::uint64_t seen = 0;
+    // The object's pose as last written to or read from Bullet.
+    Vec3 pos{NAN, NAN, NAN};
+    // The Bullet shape's type and what its bounds are worked out from (see bounds_of), so that
+    // filing a collider that moved reads nothing but this: a box's half extents with margin
+    // (`extent`); a capsule's radius, half height and axis; a sphere's radius; otherwise the
+    // bounding radius.
+    float bound = 0;
+    // What the Bullet object was built from; a change rebuilds it (and `scale`, `center`,
+    // `mass` below).
+    Vec3 size{0, 0, 0};
+    std::uint32_t handle = 0;
+    // --- second line
+    Quat rot{1, 0, 0, 0};
+    Vec3 scale{0, 0, 0};
+    Vec3 center{0, 0, 0};
+    // Where its centre may move without being filed again (see ColliderGrid::keep_area).
+    CellArea keep;
+    bool trigger : 1 = false;
+    bool level : 1 = false;
+    bool mesh : 1 = false;  // a MeshCollider, always level geometry
+    bool body : 1 = false;  // the shape of a rigid body
+    bool kinematic : 1 = false;
+    bool linked : 1 = false;  // in Bullet's world
+    // Outside Bullet's world the Bullet object's pose is only written when something needs it
+    // (a trigger test, a query, joining the world): a walking agent costs no matrix per step.
+    bool stale : 1 = false;
+    bool broken : 1 = false;  // its size or data is unusable; retried when the size changes
+    bool filed : 1 = false;   // in the grid of colliders (every collider but level geometry)
+    // Visited only when the world's change list names it: it watches its transform (see
+    // PhysicsWorld::place). Otherwise it is polled, and `polled_at` is its index in the list of
+    // those.
+    bool watcher : 1 = false;
+    bool centred : 1 = false;  // `offset` is zero
+    std::uint8_t shape_type = 0;
+    std::uint8_t axis = 0;
+    float mass = 0;
+    // --- the rest, read by rarer paths
+    Vec3 offset{0, 0, 0};  // scaled centre
+    Vec3 extent{0, 0, 0};
+    GameObject* go = nullptr;
+    // The object of the rigid body whose hierarchy this collider belongs to (its own object's body
+    // or the nearest ancestor's), or null. Colliders sharing one never meet.
+    GameObject* owner = nullptr;
     // The change stamp and PhysicsWorld::bodies_version_ when `owner` was last worked out: it
     // can only change with a new parent somewhere above (which moves the stamp) or a body
     // switched on or off.
     std::uint64_t owner_stamp = 0;
     std::uint32_t owner_version = 0;
-    std::uint32_t handle = 0;
     std::uint32_t id = 0;  // registration order, never reused
-    bool trigger = false;
-    bool level = false;
-    bool mesh = false;  // a MeshCollider, always level geometry
-    bool body = false;  // the shape of a rigid body
-    bool kinematic = false;
-    bool linked = false;  // in Bullet's world
-    // Outside Bullet's world the Bullet object's pose is only written when something needs it
-    // (a trigger test, a query, joining the world): a walking agent costs no matrix per step.
-    bool stale = false;
-    bool broken = false;  // its size or data is unusable; retried when the size changes
-    bool filed = false;   // in the grid of colliders (every collider but level geometry)
-    // Visited only when the world's change list names it: it watches its transform (see
-    // PhysicsWorld::place). Otherwise it is polled, and `polled_at` is its index in the list of
-    // those.
-    bool watcher = false;
     std::uint32_t polled_at = ~0u;
     // The step whose moved solids took it in last (so that it is taken in once).
     std::uint64_t gathered = 0;
-    // Where its centre may move without being filed again (see ColliderGrid::keep_area).
-    CellArea keep;
-    // The Bullet shape's type and what its bounds are worked out from (see bounds_of), so that
-    // filing a collider that moved reads nothing but this: a box's half extents with margin; a
-    // capsule's radius, half height and axis; a sphere's radius; otherwise the bounding radius.
-    std::uint8_t shape_type = 0;
-    std::uint8_t axis = 0;
-    float bound = 0;
-    Vec3 extent{0, 0, 0};
-    // The object's pose as last written to or read from Bullet.
-    Vec3 pos{NAN, NAN, NAN};
-    Quat rot{1, 0, 0, 0};
-    // What the Bullet object was built from; a change rebuilds it.
-    Vec3 size{0, 0, 0};
-    Vec3 scale{0, 0, 0};
-    Vec3 center{0, 0, 0};
-    Vec3 offset{0, 0, 0};  // scaled centre
-    float mass = 0;
 
     bool dynamic() const { return body && !kinematic; }
     // Level geometry and rigid bodies live in Bullet's world; the other colliders only in the
@@ -140,6 +148,8 @@ struct PhysicsWorld::State {
                (dynamic() ? physics_detail::group_dynamic : 0);
     }
 };
+static_assert(offsetof(PhysicsWorld::State, rot) == 64 &&
+              offsetof(PhysicsWorld::State, offset) == 128);
 
 struct PhysicsWorld::Proxy {
     // Kept together with the colliders and objects (see object_pool.h).

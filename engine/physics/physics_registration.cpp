@@ -263,7 +263,7 @@ void PhysicsWorld::refile(std::size_t s) {
         return;
     }
     GridBox box;
-    if (st.shape_type == SPHERE_SHAPE_PROXYTYPE && !st.dynamic() && st.offset == Vec3(0, 0, 0)) {
+    if (st.shape_type == SPHERE_SHAPE_PROXYTYPE && !st.dynamic() && st.centred) {
         // The crowd's own case, the same numbers bounds_of gives by the longer way.
         const float r = st.bound + 1e-3f;
         box = {st.pos.x - r, st.pos.y - r, st.pos.z - r, st.pos.x + r, st.pos.y + r, st.pos.z + r};
@@ -468,6 +468,7 @@ bool PhysicsWorld::build(std::size_t s) {
         return fail("its size, scale or centre is not finite");
     }
     st.offset = c.center * st.scale;
+    st.centred = st.offset == Vec3(0, 0, 0);
     std::string why;
     p.shape = make_shape(st, p, c, why);
     if (!p.shape) {

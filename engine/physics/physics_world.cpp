@@ -230,8 +230,12 @@ void PhysicsWorld::follow(std::size_t s, bool teleport_bodies) {
         return;
     }
     const Vec3 scale = t.local_scale();
+    // A sphere's size is read straight from it: no call through the collider's first line.
+    const Vec3 size = st.shape_type == SPHERE_SHAPE_PROXYTYPE
+                          ? Vec3(static_cast<const SphereCollider&>(c).radius, 0, 0)
+                          : c.local_size();
     if (c.trigger != st.trigger || c.is_static != st.level || c.center != st.center ||
-        c.local_size() != st.size || scale != st.scale) {
+        size != st.size || scale != st.scale) {
         visit(s, teleport_bodies);
         return;
     }
