@@ -31,6 +31,12 @@ enum class ShapeKind { sphere, capsule, box, mesh };
 // drops its trigger pairs without an exit. Sizes: each dimension is taken as its absolute value
 // and raised to at least 1 mm; a collider with a non-finite size stays out of the world (one error
 // line) until its size is fixed.
+//
+// Its fields (size, `center`, `trigger`, `is_static`) are read at its first physics step and then
+// whenever it is synced. A collider on a root object, neither level geometry nor a rigid body's
+// shape, is synced only at steps after its transform was written (see PhysicsWorld): changed
+// while it stands still, its shape changes with its next move, or on switching it off and on.
+// Every other collider is checked at every step.
 class Collider : public Behaviour {
     // The world's part, first: the fields a physics step reads (below, and the shape's size in
     // each kind) then sit together, in one cache line or two.

@@ -38,9 +38,10 @@ struct RaycastHit {
 // wire it.
 //
 // Each physics step (Service::fixed_step, after the behaviours' fixed_update):
-// 1. Every registered collider whose transform was written follows it; colliders on objects
-//    being destroyed leave the world (silently) as they are visited, and until then neither
-//    queries nor trigger reports see them. A collider on a root object (neither level geometry
+// 1. Every registered collider whose transform was written follows it. A collider on an object
+//    being destroyed is passed over by queries and trigger reports from then on, and leaves the
+//    world (silently) at its next poll, or when its object goes at the end of the frame, for a
+//    watching one (below). A collider on a root object (neither level geometry
 //    nor a rigid body) watches its transform through a change list the transforms fill
 //    (TransformChanges): only those written since the last step are visited, the rest cost
 //    nothing. Every other collider (under a parent, level geometry, rigid bodies, a second
