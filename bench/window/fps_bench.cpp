@@ -99,7 +99,7 @@ void BM_SchoolWindowFrame(benchmark::State& state) {
     // What the frame drew: the models in view, how many of them at their far level of detail,
     // and their triangles at the level drawn (the shadow map's not counted).
     const Frame& drawn = RenderSystem::of(*engine).last_frame();
-    std::size_t triangles = 0, far = 0;
+    std::size_t triangles = 0, far = 0, small = 0;
     std::size_t seen = 0;
     for (const FrameModel& m : drawn.models) {
         if (!m.in_view) {
@@ -108,10 +108,13 @@ void BM_SchoolWindowFrame(benchmark::State& state) {
         ++seen;
         const bool coarse = gles::SkinnedMeshes::draws_far(drawn, m);
         far += coarse ? 1 : 0;
+        small += gles::SkinnedMeshes::draws_small(drawn, m) ? 1 : 0;
         triangles += (coarse ? m.far : m.model)->triangle_count;
     }
     state.counters["models"] = static_cast<double>(seen);
     state.counters["far_models"] = static_cast<double>(far);
+    // Of those, drawn with their simplified triangles (the count below is before simplifying).
+    state.counters["small_models"] = static_cast<double>(small);
     state.counters["model_triangles"] = static_cast<double>(triangles);
     // Memory: the process's resident set now and at its peak (the GL driver's code and heap
     // included), the models as loaded (vertices, indices, encoded images) and what the renderer

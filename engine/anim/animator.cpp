@@ -114,6 +114,7 @@ void Animator::adopt(std::shared_ptr<const AnimatorController> def) {
         }
     }
     params_ = std::move(params);
+    ++params_version_;
     rotation_memo_.assign(static_cast<std::size_t>(def->curve_count), RotationMemo{});
     layers_.assign(def->layers.size(), LayerState{});
     for (std::size_t l = 0; l < layers_.size(); ++l) {
@@ -134,6 +135,7 @@ void Animator::add_parameter(std::string name, ParamKind kind, float default_val
     p.i = static_cast<int>(default_value);
     p.b = kind == ParamKind::boolean && default_value != 0;
     params_.push_back(std::move(p));
+    ++params_version_;
 }
 
 const Animator::Param* Animator::find(std::int32_t id) const {
@@ -163,14 +165,15 @@ Animator::Param* Animator::find(std::int32_t id, ParamKind kind, const char* op)
 
 void Animator::set_float(std::int32_t id, float value) {
     if (Param* p = find(id, ParamKind::floating, "set_float")) {
-        p->f = value;
+        set_value(p->f, value);
     }
 }
 
 void Animator::set_float(std::int32_t id, float target, float damp_time, float dt) {
     if (Param* p = find(id, ParamKind::floating, "set_float")) {
-        p->f = damp_time > 0 && damp_time + dt > 0 ? p->f + (target - p->f) * dt / (damp_time + dt)
-                                                   : target;
+        set_value(p->f, damp_time > 0 && damp_time + dt > 0
+                            ? p->f + (target - p->f) * dt / (damp_time + dt)
+                            : target);
     }
 }
 
@@ -181,7 +184,7 @@ float Animator::get_float(std::int32_t id) const {
 
 void Animator::set_bool(std::int32_t id, bool value) {
     if (Param* p = find(id, ParamKind::boolean, "set_bool")) {
-        p->b = value;
+        set_value(p->b, value);
     }
 }
 
@@ -192,7 +195,7 @@ bool Animator::get_bool(std::int32_t id) const {
 
 void Animator::set_integer(std::int32_t id, int value) {
     if (Param* p = find(id, ParamKind::integer, "set_integer")) {
-        p->i = value;
+        set_value(p->i, value);
     }
 }
 
@@ -203,7 +206,7 @@ int Animator::get_integer(std::int32_t id) const {
 
 void Animator::set_trigger(std::int32_t id) {
     if (Param* p = find(id, ParamKind::trigger, "set_trigger")) {
-        p->b = true;
+        set_value(p->b, true);
         ++p->sets;
         p->set_serial = ++serial_;
     }
@@ -226,7 +229,7 @@ int Animator::trigger_set_count(std::string_view name) const {
 
 void Animator::reset_trigger(std::int32_t id) {
     if (Param* p = find(id, ParamKind::trigger, "reset_trigger")) {
-        p->b = false;
+        set_value(p->b, false);
     }
 }
 
@@ -313,20 +316,27 @@ void Animator::advance(float dt) {
         if (generation != generation_ || !system_) {
             return;
         }
-        const AnimatorController::Transition* chosen = nullptr;
-        for (const auto& tr : layer.any_state) {
-            if ((tr.to != ls.state || tr.to_self) && holds(tr, t0, t1, state.loop)) {
-                chosen = &tr;
-                break;
+        // Untimed transitions hold or not by the parameters alone: with the same state and the
+        // same values as when none held, none holds now.
+        if (state.timed || ls.quiet_state != ls.state || ls.quiet_version != params_version_) {
+            const AnimatorController::Transition* chosen = nullptr;
+            for (const auto& tr : layer.any_state) {
+                if ((tr.to != ls.state || tr.to_self) && holds(tr, t0, t1, state.loop)) {
+                    chosen = &tr;
+                    break;
+                }
             }
-        }
-        for (std::size_t i = 0; !chosen && i < state.transitions.size(); ++i) {
-            if (holds(state.transitions[i], t0, t1, state.loop)) {
-                chosen = &state.transitions[i];
+            for (std::size_t i = 0; !chosen && i < state.transitions.size(); ++i) {
+                if (holds(state.transitions[i], t0, t1, state.loop)) {
+                    chosen = &state.transitions[i];
+                }
             }
-        }
-        if (chosen) {
-            take(ls, *chosen);
+            if (chosen) {
+                take(ls, *chosen);
+            } else if (!state.timed) {
+                ls.quiet_state = ls.state;
+                ls.quiet_version = params_version_;
+            }
         }
         if (!layer.states[static_cast<std::size_t>(ls.state)].curves.empty()) {
             apply_curves(l);
@@ -454,7 +464,7 @@ bool Animator::holds(const AnimatorController::Transition& tr, double t0, double
 void Animator::take(LayerState& ls, const AnimatorController::Transition& tr) {
     for (const auto& c : tr.conditions) {
         if (c.test == AnimatorController::Test::trigger_set) {
-            params_[static_cast<std::size_t>(c.parameter)].b = false;
+            set_value(params_[static_cast<std::size_t>(c.parameter)].b, false);
         }
     }
     const int from = ls.state;

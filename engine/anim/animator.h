@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -128,6 +129,13 @@ public:
     bool is_in_state(std::string_view name, int layer = 0) const {
         return current_state_name(layer) == name;
     }
+    // Index of the current state among the layer's states in controller(); -1 when the layer
+    // has none. Cheaper than the name for a check each frame (see AnimatorController::find_state).
+    int current_state(int layer = 0) const {
+        return def_ && layer >= 0 && static_cast<std::size_t>(layer) < layers_.size()
+                   ? layers_[static_cast<std::size_t>(layer)].state
+                   : -1;
+    }
     // Normalised time of the current state (see above: not wrapped); 0 with no state.
     float normalized_time(int layer = 0) const;
     // True for the transition's duration after a transition was taken on this layer.
@@ -189,6 +197,10 @@ private:
         int from_state = -1;
         double from_time = 0;  // normalised, not wrapped
         float fade = 0;        // the transition's whole duration, seconds
+        // The state whose transitions, none timed, were last found not to hold, and the
+        // parameters' version then: until either changes they still do not.
+        int quiet_state = -1;
+        std::uint32_t quiet_version = 0;
     };
     const Param* find(std::int32_t id) const;
     // Reached by name from scene data (buttons, events): "SetTrigger" / "ResetTrigger".
@@ -206,12 +218,21 @@ private:
     void apply_curves(std::size_t layer);
     bool holds(const AnimatorController::Transition& tr, double t0, double t1, bool loop) const;
     void take(LayerState& ls, const AnimatorController::Transition& tr);
+    // Writes a parameter's value; a different one (bit for bit) moves params_version_ on.
+    template <class T>
+    void set_value(T& field, T value) {
+        if (std::memcmp(&field, &value, sizeof(T)) != 0) {
+            field = value;
+            ++params_version_;
+        }
+    }
     std::string who() const;
 
     // What every frame's advance reads comes first, together (the AnimationSystem fetches it
     // ahead of the call).
     float speed_ = 1;
     std::uint32_t generation_ = 0;  // bumped when a callback replaces the controller or the state
+    std::uint32_t params_version_ = 0;  // bumped by every change of a parameter's value
     std::shared_ptr<const AnimatorController> def_;
     std::vector<LayerState> layers_;
     std::vector<Param> params_;  // the controller's, in its order, then those only code declared

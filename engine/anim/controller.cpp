@@ -392,6 +392,12 @@ void read_layer(const Json& j, std::size_t index, AnimatorController& c) {
                 std::move(tr));
         }
     }
+    const auto has_exit_time = [](const std::vector<AnimatorController::Transition>& list) {
+        return std::any_of(list.begin(), list.end(), [](const auto& t) { return t.has_exit_time; });
+    };
+    for (auto& state : layer.states) {
+        state.timed = has_exit_time(layer.any_state) || has_exit_time(state.transitions);
+    }
     c.layers.push_back(std::move(layer));
 }
 

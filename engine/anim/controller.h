@@ -143,6 +143,9 @@ struct AnimatorController {
         std::vector<Event> events;  // sorted by time
         std::vector<Curve> curves;
         std::vector<Transition> transitions;
+        // One of its transitions or of the layer's any-state ones has an exit time: whether one
+        // holds depends on the state's time, not only on the parameters.
+        bool timed = false;
     };
     struct Layer {
         std::string name;

@@ -22,13 +22,18 @@ struct NavAgentHandle {
 
 // What moving an agent reads and writes every frame, in one cache line: the service walks these
 // one after another in memory order, and a frame of a walking agent touches nothing else of its
-// own beyond its settings and its transform.
+// own beyond its component (its settings, and what it leaves there for scripts: the velocity and
+// the distance left) and its transform.
 struct alignas(64) NavAgentState {
     Vec3 pos{0, 0, 0};  // where the agent stands on the mesh
     float speed_now = 0;
     Vec3 corner{0, 0, 0};  // the path corner being walked to
     float rest = 0;        // the length of the path from that corner to its end
-    Vec3 velocity{0, 0, 0};
+    // With a path and short of its end: the distance from `pos` to `corner`, worked out when
+    // either last changed, so the next step starts from it.
+    float leg = 0;
+    // Whether the component's velocity is not zero: an agent that stands still is told so once.
+    std::uint32_t moving = 0;
     std::uint32_t poly = 0;  // the mesh polygon under it (a Detour polygon ref); 0 off the mesh
     // A clear stretch: toward the current corner, from inside the current polygon, the agent
     // can walk `clear` metres more and still be well inside it (see NavWorld::step_to).

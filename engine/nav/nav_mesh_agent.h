@@ -17,7 +17,8 @@ class NavWorld;
 // to its destination, in the navigation update of that frame (of the next one when the move
 // comes after it); the transform's change stamp tells it, so an agent nobody moved costs no
 // position read. The walk itself (where it stands on the mesh, its path, its speed) is kept by
-// the navigation service under a handle; the component keeps its settings and that handle.
+// the navigation service under a handle; the component keeps its settings and that handle, and
+// the service leaves in it what scripts ask about every frame (the distance left, the velocity).
 //
 // Steering: the agent accelerates towards `speed` at `acceleration`, slows down so as to stop
 // at the end when `auto_braking` is on (otherwise it keeps full speed to the end), stops once the
@@ -32,11 +33,25 @@ class NavMeshAgent : public Behaviour {
 public:
     static void describe(TypeInfo<NavMeshAgent>& t);
 
+    // The settings the navigation update reads every frame come first, beside what it leaves
+    // here for scripts (remaining_distance): one or two cache lines of the component.
     float speed = 3.5f;            // m/s
     float acceleration = 8.0f;     // m/s^2
     float angular_speed = 120.0f;  // degrees per second
     float stopping_distance = 0.0f;
     bool auto_braking = true;
+
+private:
+    // Metres left along the path, as remaining_distance() says: the navigation service writes it
+    // whenever the walk changes (a move, a new path, a warp, a dropped path), so a script that
+    // asks every frame reads its own component only, not the service's arrays.
+    float remaining_ = 0;
+    // The last update's step and its time, written by the service likewise: velocity() divides
+    // them when asked, so a frame that moves the agent pays no division for it.
+    Vec3 step_{0, 0, 0};
+    float step_time_ = 1;
+
+public:
     float radius = 0.5f;  // metres; documents the agent, the mesh uses the scene's agent radius
     float height = 2.0f;
 
@@ -47,19 +62,10 @@ public:
     // The end of the current path (the reachable point chosen for the goal).
     Vec3 destination() const { return destination_; }
     // Metres left along the path: 0 with no path, and 0 once the agent stands at its end.
-    float remaining_distance() const {
-        const NavAgentState* s = state();
-        if (!s || !s->has_path() || s->at_end()) {
-            return 0.0f;
-        }
-        return glm::distance(s->pos, s->corner) + s->rest;
-    }
+    float remaining_distance() const { return remaining_; }
     void reset_path();
     // m/s over the last update.
-    Vec3 velocity() const {
-        const NavAgentState* s = state();
-        return s ? s->velocity : Vec3(0, 0, 0);
-    }
+    Vec3 velocity() const { return step_ / step_time_; }
     bool has_path() const {
         const NavAgentState* s = state();
         return s && s->has_path();

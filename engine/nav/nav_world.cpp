@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/engine.h"
@@ -167,6 +168,9 @@ NavWorld::~NavWorld() {
         a.handle_ = {};
         a.world_ = nullptr;
         a.agents_ = nullptr;
+        a.remaining_ = 0;
+        a.step_ = Vec3(0, 0, 0);
+        a.step_time_ = 1;
     }
 }
 
@@ -340,6 +344,9 @@ void NavWorld::remove(NavMeshAgent& a) {
     a.handle_ = {};
     a.world_ = nullptr;
     a.agents_ = nullptr;
+    a.remaining_ = 0;
+    a.step_ = Vec3(0, 0, 0);
+    a.step_time_ = 1;
 }
 
 bool NavWorld::snap(std::size_t i, Vec3 position) {
@@ -387,18 +394,32 @@ void NavWorld::reset_path(std::size_t i) {
     a.corners = 0;
     a.facing = 0;
     a.speed_now = 0;
-    a.velocity = Vec3(0, 0, 0);
+    a.leg = 0;
     a.clear = -1;
+    agents_.owner(i).remaining_ = 0;
+    stand_still(i);
+}
+
+void NavWorld::stand_still(std::size_t i) {
+    NavAgentState& a = agents_.state(i);
+    if (a.moving) {
+        a.moving = 0;
+        NavMeshAgent& owner = agents_.owner(i);
+        owner.step_ = Vec3(0, 0, 0);
+        owner.step_time_ = 1;
+    }
 }
 
 void NavWorld::aim(std::size_t i) {
     NavAgentState& a = agents_.state(i);
     a.clear = -1;  // a new corner: a new stretch to measure, and a new way to face
     a.facing = 0;
+    a.leg = 0;
     if (!a.at_end()) {
         const NavAgentPath& p = agents_.path(i);
         a.corner = p.corners[a.next];
         a.rest = p.rest[a.next];
+        a.leg = glm::distance(a.pos, a.corner);
     }
 }
 
@@ -504,7 +525,9 @@ bool NavWorld::plan(std::size_t i, Vec3 goal) {
     a.corners = static_cast<std::uint32_t>(corners.size()) & 0x7fff;
     a.next = 0;
     aim(i);
-    agents_.owner(i).destination_ = corners.back();
+    NavMeshAgent& owner = agents_.owner(i);
+    owner.destination_ = corners.back();
+    owner.remaining_ = a.leg + a.rest;
     return true;
 }
 
@@ -685,15 +708,82 @@ void NavWorld::update_phase(float dt) {
     if (!has_mesh()) {
         return;
     }
-    for (std::size_t i = 0; i < agents_.size(); ++i) {
-        move(i, dt);
+    const bool ticking = dt > 0;
+    // Moving agents neither adds nor removes any.
+    const std::size_t n = agents_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!(ticking && walk_on(i, dt))) {
+            move(i, dt);
+        }
     }
+}
+
+// Nearly every frame of nearly every agent: nobody moved it, it is short of its corner and
+// inside the clear stretch of a level polygon, it faces its way already, and its settings are
+// plain (speed and acceleration positive). That frame is move()'s straight step, the same
+// operations in the same order, kept inline in the update loop without move()'s other cases;
+// anything else leaves the agent as it was and returns false, for move() to take it.
+inline bool NavWorld::walk_on(std::size_t i, float dt) {
+    NavAgentState& a = agents_.state(i);
+    if (!a.facing || !a.clear_level || !a.poly || a.at_end()) {  // not at the end: a path
+        return false;
+    }
+    Transform& t = agents_.transform(i);
+    if (t.change_stamp() != a.stamp) {
+        return false;
+    }
+    NavMeshAgent& owner = agents_.owner(i);
+    const float speed = owner.speed;
+    const float accel = owner.acceleration;
+    constexpr float most = std::numeric_limits<float>::max();
+    if (!(speed > 0 && speed <= most && accel > 0 && accel <= most)) {
+        return false;
+    }
+    const float stop =
+        std::isfinite(owner.stopping_distance) ? std::max(owner.stopping_distance, 0.0f) : 0;
+    const float leg = a.leg;
+    const float remaining = leg + a.rest;
+    if (remaining <= stop) {
+        return false;
+    }
+    float wanted = speed;
+    if (owner.auto_braking) {
+        const float reach = 2 * accel * (remaining - stop);
+        if (static_cast<double>(speed) * speed > static_cast<double>(reach)) {
+            wanted = std::min(wanted, std::sqrt(reach));
+        }
+    }
+    const float step = accel * dt;
+    const float speed_now = std::abs(wanted - a.speed_now) <= step
+                                ? wanted
+                                : a.speed_now + (wanted < a.speed_now ? -step : step);
+    const float travel = std::min(std::max(speed_now, 1e-3f) * dt, remaining - stop);
+    if (!(travel < leg && travel <= a.clear)) {
+        return false;
+    }
+    a.speed_now = speed_now;
+    a.clear -= travel;
+    const Vec3 start = a.pos;
+    a.pos = a.pos + (a.corner - a.pos) * (travel / leg);
+    a.pos.y = start.y;
+    a.leg = glm::distance(a.pos, a.corner);
+    owner.remaining_ = a.leg + a.rest;
+    owner.step_ = a.pos - start;
+    owner.step_time_ = dt;
+    a.moving = 1;
+    if (!t.parent()) {
+        t.set_local_position(a.pos);  // what set_position does for a root, without the call
+    } else {
+        t.set_position(a.pos);
+    }
+    a.stamp = t.change_stamp();
+    return true;
 }
 
 void NavWorld::move(std::size_t i, float dt) {
     NavAgentState& a = agents_.state(i);
-    a.velocity = Vec3(0, 0, 0);
     if (!a.poly) {
+        stand_still(i);
         return;
     }
     Transform& t = agents_.transform(i);
@@ -711,31 +801,40 @@ void NavWorld::move(std::size_t i, float dt) {
             if (snap(i, now) && had_path) {
                 plan(i, goal);
             }
+            stand_still(i);
             return;
         }
     }
     if (!a.has_path() || !(dt > 0)) {
+        stand_still(i);
         return;
     }
-    const NavMeshAgent& settings = agents_.owner(i);
-    const float speed = std::isfinite(settings.speed) && settings.speed > 0 ? settings.speed : 0.0f;
-    const float accel = std::isfinite(settings.acceleration) ? settings.acceleration : 0.0f;
+    NavMeshAgent& owner = agents_.owner(i);
+    const float speed = std::isfinite(owner.speed) && owner.speed > 0 ? owner.speed : 0.0f;
+    const float accel = std::isfinite(owner.acceleration) ? owner.acceleration : 0.0f;
     const float stop =
-        std::isfinite(settings.stopping_distance) ? std::max(settings.stopping_distance, 0.0f) : 0;
+        std::isfinite(owner.stopping_distance) ? std::max(owner.stopping_distance, 0.0f) : 0;
     if (a.at_end()) {
         a.speed_now = 0;  // at the end: nothing remains
+        stand_still(i);
         return;
     }
     // As remaining_distance(); its first leg is the loop's first distance below.
-    const float leg = glm::distance(a.pos, a.corner);
+    const float leg = a.leg;
     const float remaining = leg + a.rest;
     if (remaining <= stop || speed == 0) {
         a.speed_now = 0;
+        stand_still(i);
         return;
     }
     float wanted = speed;
-    if (settings.auto_braking && accel > 0) {
-        wanted = std::min(wanted, std::sqrt(2 * accel * (remaining - stop)));
+    if (owner.auto_braking && accel > 0) {
+        // The braking speed only where it may be the smaller: the square of a float is exact
+        // as a double, so this skips the root only where it could not be below `speed`.
+        const float reach = 2 * accel * (remaining - stop);
+        if (static_cast<double>(speed) * speed > static_cast<double>(reach)) {
+            wanted = std::min(wanted, std::sqrt(reach));
+        }
     }
     if (accel > 0) {
         // math::move_towards, spelt out here where every agent pays for the call.
@@ -774,14 +873,23 @@ void NavWorld::move(std::size_t i, float dt) {
             }
         }
     }
-    a.velocity = (a.pos - start) / dt;
+    if (!a.at_end()) {
+        a.leg = glm::distance(a.pos, a.corner);
+        owner.remaining_ = a.leg + a.rest;
+    } else {
+        owner.remaining_ = 0;
+    }
+    owner.step_ = a.pos - start;
+    owner.step_time_ = dt;
+    a.moving = 1;
     t.set_position(a.pos);
     // Facing its way after a straight step, it still does after the next straight one: no turn
     // to look for.
     if (!(straight && a.facing)) {
-        const Vec3 flat{a.velocity.x, 0, a.velocity.z};
+        const Vec3 velocity = owner.velocity();
+        const Vec3 flat{velocity.x, 0, velocity.z};
         const float flat_len = glm::length(flat);
-        const float turn = settings.angular_speed;
+        const float turn = owner.angular_speed;
         const bool faces = turn > 0 && std::isfinite(turn) && flat_len > 1e-3f &&
                            face(t, flat / flat_len, turn * dt);
         a.facing = straight && faces;

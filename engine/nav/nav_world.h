@@ -111,9 +111,12 @@ private:
     bool warp(std::size_t slot, Vec3 position);
     bool plan(std::size_t slot, Vec3 goal);
     void reset_path(std::size_t slot);
+    // Tells the component its agent stands still (velocity zero) unless it already knows.
+    void stand_still(std::size_t slot);
     // Points the agent at its path's corner `next` (its state keeps that corner beside the rest).
     void aim(std::size_t slot);
     void move(std::size_t slot, float dt);
+    bool walk_on(std::size_t slot, float dt);
     void step_to(NavAgentState& agent, Vec3 target, float distance);
     void measure_clear_stretch(NavAgentState& agent, const float* verts, int nverts);
     bool face(Transform& transform, Vec3 dir, float max_degrees);

@@ -1,6 +1,7 @@
 #include "game/player/mission_arrow.h"
 
 #include <cmath>
+#include <optional>
 
 #include "engine/core/engine.h"
 #include "engine/math/trig.h"
@@ -110,6 +111,22 @@ void MissionArrow::update() {
     const Vec2 screen(static_cast<float>(app.screen_width()),
                       static_cast<float>(app.screen_height()));
     const Vec3 from = player_->transform().position();
+    // Camera::world_to_screen, with its two matrices built once for every student rather than
+    // once each: the same operations in the same order, so the same pixels.
+    const glm::mat4 view = camera->view_matrix();
+    const std::optional<glm::mat4> projection = camera->projection_matrix();
+    const auto in_sight = [&](Vec3 at) {
+        if (!projection) {
+            return false;
+        }
+        const Vec4 eye = view * Vec4(at, 1.0f);
+        if (!(-eye.z > 0.0f)) {
+            return false;  // behind the camera
+        }
+        const Vec4 clip = *projection * eye;
+        const Vec2 pixels = (Vec2(clip.x, clip.y) / clip.w * 0.5f + 0.5f) * screen;
+        return pixels.x >= 0 && pixels.y >= 0 && pixels.x <= screen.x && pixels.y <= screen.y;
+    };
     const GameObject* nearest = nullptr;
     float best = INFINITY;
     for (const Student& s : students_) {
@@ -118,9 +135,7 @@ void MissionArrow::update() {
             continue;
         }
         const Vec3 at = go->transform().position() + Vec3(0, body_height, 0);
-        const ScreenPoint p = camera->world_to_screen(at);
-        if (p.ok() && p.pixels.x >= 0 && p.pixels.y >= 0 && p.pixels.x <= screen.x &&
-            p.pixels.y <= screen.y) {
+        if (in_sight(at)) {
             hide();  // one is in sight: no need to point
             return;
         }

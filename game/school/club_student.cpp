@@ -74,12 +74,21 @@ void ClubStudent<Self>::update() {
     }
     anim->set_float(current_speed_id, agent->speed);
     // Read once: nothing below changes the state (that happens when the Animator advances).
-    const std::string& state = anim->current_state_name();
-    const bool damaged = state == "Damaged";
-    if (damaged || state == "Cry") {
+    if (const AnimatorController* c = anim->controller(); c != states_.controller) {
+        states_ = {c, -1, -1, -1, -1};
+        if (c) {
+            states_.idle = c->find_state(0, "Idle");
+            states_.damaged = c->find_state(0, "Damaged");
+            states_.cry = c->find_state(0, "Cry");
+            states_.action = c->find_state(0, "Action");
+        }
+    }
+    const int state = anim->current_state();
+    const bool damaged = state >= 0 && state == states_.damaged;
+    if (damaged || (state >= 0 && state == states_.cry)) {
         agent->speed = 0;
     }
-    if (state == "Idle") {
+    if (state >= 0 && state == states_.idle) {
         agent->speed = walk_speed;
     }
     if (damaged) {
@@ -90,7 +99,7 @@ void ClubStudent<Self>::update() {
             player_faces_student();
         }
     }
-    if (Self::rules.answers_wrong_weapon && state == "Action") {
+    if (Self::rules.answers_wrong_weapon && state >= 0 && state == states_.action) {
         anim->set_bool(action_id, false);
         agent->speed = 0;
         player_faces_student();

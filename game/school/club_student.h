@@ -11,6 +11,7 @@
 namespace viza {
 
 class CapsuleCollider;
+struct AnimatorController;
 class Collider;
 class GameObject;
 
@@ -80,6 +81,17 @@ private:
     void student_looks_at_player();
 
     Ref<CapsuleCollider> capsule_;
+    // The controller's indices of the states the frame tick asks about, found again whenever the
+    // Animator plays another controller (a loaded controller lives as long as the engine, so its
+    // address is never another's). -1: the controller has no such state.
+    struct StateIds {
+        const AnimatorController* controller = nullptr;
+        int idle = -1;
+        int damaged = -1;
+        int cry = -1;
+        int action = -1;
+    };
+    StateIds states_;
 };
 
 }  // namespace viza

@@ -26,7 +26,8 @@ public:
         t.operation("Step", &EventSink::Step)
             .operation("Land", &EventSink::Land)
             .operation("Say", &EventSink::Say)
-            .operation("Vanish", &EventSink::Vanish);
+            .operation("Vanish", &EventSink::Vanish)
+            .operation("Alarm", &EventSink::Alarm);
     }
     void Step() { got.push_back("Step"); }
     void Land() { got.push_back("Land"); }
@@ -38,6 +39,8 @@ public:
         a->set_enabled(false);
         engine().destroy(&game_object());
     }
+    // Sets its animator's "Go" from inside the animation pass.
+    void Alarm() { game_object().get_component<Animator>()->set_bool("Go", true); }
     std::vector<std::string> got;
     static inline int vanished = 0;
 };
@@ -175,6 +178,39 @@ TEST_F(Anim, AnyStateTransitionLeavesEveryStateButDoesNotReenterItsTarget) {
     frames(3);  // still true, yet Dead goes on instead of restarting every frame
     EXPECT_EQ(a.current_state_name(), "Dead");
     EXPECT_FLOAT_EQ(a.normalized_time(), 0.75f);
+}
+
+// Frames in which no transition holds leave the state waiting on its parameters alone; any change
+// of one, in code or by an event of the same frame, is seen at once.
+TEST_F(Anim, AWaitingStateSeesEveryChangeOfItsParameters) {
+    Animator& a = hero(R"({
+      "parameters": [{"name": "Go", "type": "bool"}, {"name": "Speed", "type": "float"}],
+      "layers": [{"states": [
+        {"name": "Idle", "length": 1, "loop": true, "events": [{"time": 0.5, "operation": "Alarm"}]},
+        {"name": "Walk", "length": 1, "loop": true},
+        {"name": "Run", "length": 1, "loop": true}],
+        "transitions": [
+          {"from": "Idle", "to": "Walk", "conditions": [{"parameter": "Speed", "above": 1.0}]},
+          {"from": "Idle", "to": "Run", "conditions": [{"parameter": "Go", "is": true}]},
+          {"from": "Run", "to": "Walk", "conditions": [{"parameter": "Speed", "above": 1.0}]},
+          {"from": "Walk", "to": "Idle", "conditions": [{"parameter": "Speed", "below": 0.5}]}]}]
+    })");
+    step(0.125);
+    frames(2);
+    a.set_float("Speed", 2);  // above, then back below before the next frame: still waiting
+    a.set_float("Speed", 0);
+    frames(1);
+    EXPECT_EQ(a.current_state_name(), "Idle");
+    frames(1);  // t 0.5: the event sets "Go" and the same frame leaves for Run
+    EXPECT_EQ(a.current_state_name(), "Run");
+    frames(3);
+    a.set_float("Speed", 1.5f);
+    frames(1);
+    EXPECT_EQ(a.current_state_name(), "Walk");
+    a.set_float("Speed", 0.25f);
+    frames(1);
+    EXPECT_EQ(a.current_state_name(), "Idle");
+    EXPECT_EQ(log_.errors(), 0);
 }
 
 TEST_F(Anim, TransitionSwitchesAtOnceAndReportsItsDuration) {

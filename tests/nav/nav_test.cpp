@@ -88,6 +88,43 @@ TEST(NavAgentTest, WalksAroundTheWallToTheEndOfItsRoute) {
     EXPECT_TRUE(math::approx(a.velocity(), vec3::zero, 1e-6f));
 }
 
+// The distance left and the velocity are left in the component by the service, not read from it:
+// each frame they tell that frame's step (around a corner too), and an agent switched off, warped
+// or stopped says so at once.
+TEST(NavAgentTest, WhatScriptsReadTellsTheLastStep) {
+    Level level;
+    NavMeshAgent& a = level.agent({-8, 0, -8});
+    ASSERT_TRUE(a.set_destination({8, 0, 8}));
+    float left = a.remaining_distance();
+    for (int frame = 0; frame < 60 * 4; ++frame) {
+        const Vec3 from = a.transform().position();
+        level.engine.frame();
+        const Vec3 step = a.transform().position() - from;
+        const float dt = level.engine.time().delta_time();
+        const float walked = left - a.remaining_distance();  // along the path: not shorter
+        ASSERT_GE(walked, glm::length(step) - 1e-4f) << "frame " << frame;
+        ASSERT_LE(walked, a.speed * dt + 1e-4f) << "frame " << frame;
+        ASSERT_TRUE(math::approx(a.velocity(), step / dt, 1e-2f));
+        left = a.remaining_distance();
+    }
+    EXPECT_GT(glm::length(a.velocity()), 3.0f);
+    a.set_enabled(false);
+    EXPECT_EQ(a.remaining_distance(), 0.0f);
+    EXPECT_EQ(a.velocity(), vec3::zero);
+    a.set_enabled(true);
+    ASSERT_TRUE(a.set_destination({8, 0, 8}));
+    level.engine.run_frames(30);
+    ASSERT_TRUE(a.warp({-8, 0, -8}));
+    EXPECT_EQ(a.remaining_distance(), 0.0f);
+    EXPECT_EQ(a.velocity(), vec3::zero);
+    ASSERT_TRUE(a.set_destination({8, 0, 8}));
+    EXPECT_GT(a.remaining_distance(), 16.5f);
+    level.engine.run_frames(30);
+    a.reset_path();
+    EXPECT_EQ(a.remaining_distance(), 0.0f);
+    EXPECT_EQ(a.velocity(), vec3::zero);
+}
+
 TEST(NavAgentTest, TurnsTowardItsMotionAndStopsAtTheStoppingDistance) {
     Level level;
     NavMeshAgent& a = level.agent({-8, 0, -8});

@@ -258,6 +258,51 @@ TEST_P(CastPicture, AHitModelFlashesWhite) {
     EXPECT_NEAR(brightness(body_lo, body_hi), own, 1);
 }
 
+// Far off, where a character is a few dozen pixels tall, her simplified triangles draw the
+// picture her far level's own do, running (the joints' triangles bend as they did), from fewer
+// vertices.
+TEST_P(CastPicture, ASmallCharacterLooksTheSameFromFewerTriangles) {
+    GameObject& sun = engine->create_object("Sun");
+    sun.transform().set_euler_angles({50, 30, 0});
+    Light& light = sun.add_component<Light>();
+    light.shadows = true;
+    // Their bounding balls some 45 px across (the people about 28 px tall), 37 m off, running.
+    for (int i = 0; i < 3; ++i) {
+        GameObject& go = person(i == 0 ? "models/student_sport.glb" : "models/student_nerd.glb",
+                                "animators/sport_student.json");
+        go.transform().set_position({-1.5f + 1.5f * i, 0, 37.0f + 1.0f * i});
+        Animator& a = *go.get_component<Animator>();
+        a.set_float("CurrentSpeed", 4);
+        ASSERT_TRUE(a.play("Walk", 0, 0.3f + 0.2f * i));
+    }
+    frames(3, "small_running");
+    engine->time().set_time_scale(0);  // the same pose for both pictures
+    frames(1, "small_simplified");
+    ASSERT_EQ(RenderSystem::of(*engine).last_frame().models.size(), 3u);
+    for (const FrameModel& fm : RenderSystem::of(*engine).last_frame().models) {
+        ASSERT_TRUE(gles::SkinnedMeshes::draws_small(RenderSystem::of(*engine).last_frame(), fm))
+            << gles::SkinnedMeshes::pixels_across(RenderSystem::of(*engine).last_frame(), fm)
+            << " px, far " << (fm.far != nullptr);
+    }
+    const std::vector<std::uint8_t> simplified = window->pixels();
+    const auto vertices = window->renderer().draw_stats().vertices;
+    window->renderer().skinned_meshes().set_simplify_small(false);
+    frames(1, "small_full");
+    EXPECT_LT(vertices, window->renderer().draw_stats().vertices * 0.85);
+    int inked = 0, differ = 0;
+    for (std::size_t i = 0; i < simplified.size(); i += 4) {
+        int most = 0;
+        for (std::size_t c = 0; c < 3; ++c) {
+            most = std::max(most, std::abs(simplified[i + c] - window->pixels()[i + c]));
+        }
+        inked += ink(static_cast<int>(i / 4 % 480), static_cast<int>(i / 4 / 480)) ? 1 : 0;
+        differ += most > 24 ? 1 : 0;
+    }
+    EXPECT_GT(inked, 300) << "three people in view";
+    // A pixel here or there along an edge; a limb out of place is dozens.
+    EXPECT_LT(differ, inked / 20) << "of " << inked << " inked pixels";
+}
+
 // A character with a far level of detail is drawn with it once her bounding ball is less than
 // SkinnedMeshes::far_pixels tall on screen, and with her full model nearer (or with the eye
 // inside the ball, or without a far level).

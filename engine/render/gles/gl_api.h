@@ -68,6 +68,7 @@ namespace viza::gles {
     X(PolygonOffset, PFNGLPOLYGONOFFSETPROC)                     \
     X(ReadBuffer, PFNGLREADBUFFERPROC)                           \
     X(ReadPixels, PFNGLREADPIXELSPROC)                           \
+    X(Scissor, PFNGLSCISSORPROC)                                 \
     X(ShaderSource, PFNGLSHADERSOURCEPROC)                       \
     X(TexImage2D, PFNGLTEXIMAGE2DPROC)                           \
     X(TexParameteri, PFNGLTEXPARAMETERIPROC)                     \

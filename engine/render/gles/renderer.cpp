@@ -11,6 +11,7 @@
 
 #include "engine/render/gles/meshes.h"
 #include "engine/render/gles/skinned_meshes.h"
+#include "engine/render/gles/textures.h"
 
 namespace viza::gles {
 
@@ -22,7 +23,10 @@ namespace {
 // the shadow map says something stands between (one lookup, filtered over 2 x 2 texels by the
 // depth comparison: soft edges at the cost of one). Textures are
 // laid over the surface in world space along the axis the surface faces most, `tile` metres a
-// repeat, so boxes of any size keep the same texel size. Four variants (with or without shadows,
+// repeat, so boxes of any size keep the same texel size (the axis is chosen per vertex: textures
+// go on boxes and planes, whose faces are flat). What does not change across a face is worked
+// out per vertex: a software rasteriser pays for every instruction of the fragment shader at
+// every pixel. Four variants (with or without shadows,
 // with or without a texture), chosen by defines rather than by branches: a software rasteriser
 // pays for both sides of a branch.
 const char* lit_vertex = R"(
@@ -39,46 +43,66 @@ layout(location = 9) in vec4 i_color;
 layout(location = 10) in float i_tile;
 uniform mat4 u_view_projection;
 uniform mat4 u_shadow_matrix;
-out vec3 v_normal;
-out vec4 v_color;
-out vec3 v_world;
+uniform float u_ambient;
+uniform vec3 u_sky;
+uniform vec3 u_ground;
+uniform vec3 u_light_dir;
+uniform float u_texel;
+out float v_facing;
+// One colour an instance: not interpolated.
+flat out vec4 v_color;
+out vec3 v_shade;
+#if SHADOWS
 out vec4 v_shadow;
-out float v_tile;
+#endif
+#if TEXTURED
+out vec2 v_uv;
+#endif
 void main() {
-    v_normal = mat3(i_normal0, i_normal1, i_normal2) * a_normal;
+    vec3 n = normalize(mat3(i_normal0, i_normal1, i_normal2) * a_normal);
+    // How squarely the surface faces the sun, interpolated: exact on flat faces, and on round
+    // ones what an interpolated normal would give but for its length.
+    float facing = dot(n, -u_light_dir);
+    v_facing = facing;
     v_color = i_color;
-    v_tile = i_tile;
     mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
     vec4 world = model * vec4(a_position, 1.0);
-    v_world = world.xyz;
+    // The hemisphere is linear in the normal's height: as exact per vertex as per pixel.
+    v_shade = u_ambient * mix(u_ground, u_sky, n.y * 0.5 + 0.5);
+#if TEXTURED
+    // A flat face has one normal, so the axis it faces most is chosen once per vertex.
+    vec3 a = abs(n);
+    vec2 uv = a.y >= a.x && a.y >= a.z ? world.xz : (a.x >= a.z ? world.zy : world.xy);
+    v_uv = uv / i_tile;
+#endif
+#if SHADOWS
+    // The slack that keeps a surface from shading itself, larger where the sun grazes it.
     v_shadow = u_shadow_matrix * world;
+    v_shadow.z -= u_texel * (1.0 + 2.0 * (1.0 - abs(facing)));
+#endif
     gl_Position = u_view_projection * world;
 }
 )";
 const char* lit_fragment = R"(
-in vec3 v_normal;
-in vec4 v_color;
-in vec3 v_world;
-in float v_tile;
+in float v_facing;
+flat in vec4 v_color;
+in vec3 v_shade;
+#if TEXTURED
+in vec2 v_uv;
+#endif
 uniform vec3 u_light_color;
 uniform float u_ambient;
-uniform vec3 u_sky;
-uniform vec3 u_ground;
 uniform sampler2D u_texture;
 out vec4 frag_color;
 void main() {
-    vec3 n = normalize(v_normal);
 #if TEXTURED
-    vec3 a = abs(n);
-    vec2 uv = a.y >= a.x && a.y >= a.z ? v_world.xz : (a.x >= a.z ? v_world.zy : v_world.xy);
-    vec4 base = v_color * texture(u_texture, uv / v_tile);
+    vec4 base = v_color * texture(u_texture, v_uv);
 #else
     vec4 base = v_color;
 #endif
-    float facing = dot(n, -u_light_dir);
-    float lit = smoothstep(0.0, 0.12, facing) * (0.85 + 0.15 * facing) * sunlight(n);
-    vec3 hemisphere = mix(u_ground, u_sky, n.y * 0.5 + 0.5);
-    vec3 light = u_ambient * hemisphere + (1.0 - u_ambient) * lit * u_light_color;
+    float facing = v_facing;
+    float lit = smoothstep(0.0, 0.12, facing) * (0.85 + 0.15 * facing) * sun_at(0.0);
+    vec3 light = v_shade + (1.0 - u_ambient) * lit * u_light_color;
     frag_color = vec4(base.rgb * light, base.a);
 }
 )";
@@ -98,31 +122,41 @@ void main() {
 const char* depth_fragment = R"(
 void main() {}
 )";
-// The background as a sky: one triangle over the screen, each pixel's colour from the height of
-// the direction it looks in.
+// The background as a sky: a grid over the screen, each vertex's colour from the height of the
+// direction it looks in. The gradient is smooth, so its colours are taken per vertex (a power
+// per pixel cost as much as shading the school's walls) and the pixels only blend between them;
+// the rows are narrow, for the quick change just above the horizon.
 const char* sky_vertex = R"(
 uniform mat4 u_inverse_view_projection;
-out vec3 v_far;
+uniform vec3 u_eye;
+uniform vec3 u_horizon;
+uniform vec3 u_zenith;
+out vec3 v_color;
+const int columns = SKY_COLUMNS;
+const int rows = SKY_ROWS;
 void main() {
-    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+    int cell = gl_VertexID / 6;
+    int corner = gl_VertexID - cell * 6;
+    // Two triangles a cell: corners (0,0) (1,0) (1,1) and (0,0) (1,1) (0,1).
+    int dx = corner == 1 || corner == 2 || corner == 4 ? 1 : 0;
+    int dy = corner == 2 || corner == 4 || corner == 5 ? 1 : 0;
+    vec2 p = vec2(float(cell - (cell / columns) * columns + dx) / float(columns),
+                  float(cell / columns + dy) / float(rows)) * 2.0 - 1.0;
     vec4 far = u_inverse_view_projection * vec4(p, 1.0, 1.0);
-    v_far = far.xyz / far.w;
+    float up = normalize(far.xyz / far.w - u_eye).y;
+    v_color = up >= 0.0 ? mix(u_horizon, u_zenith, pow(clamp(up, 0.0, 1.0), 0.7))
+                        : u_horizon * (1.0 + 0.3 * up);
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 const char* sky_fragment = R"(
-in vec3 v_far;
-uniform vec3 u_eye;
-uniform vec3 u_horizon;
-uniform vec3 u_zenith;
+in vec3 v_color;
 out vec4 frag_color;
 void main() {
-    float up = normalize(v_far - u_eye).y;
-    vec3 c = up >= 0.0 ? mix(u_horizon, u_zenith, pow(clamp(up, 0.0, 1.0), 0.7))
-                       : u_horizon * (1.0 + 0.3 * up);
-    frag_color = vec4(c, 1.0);
+    frag_color = vec4(v_color, 1.0);
 }
 )";
+constexpr int sky_columns = 8, sky_rows = 48;
 // Coloured quads with the atlas' coverage as alpha: HUD panels, text and particles.
 const char* sprite_vertex = R"(
 layout(location = 0) in vec3 a_position;
@@ -236,7 +270,7 @@ bool GlesRenderer::init(std::string& error) {
 
 void GlesRenderer::release() {
     skinned_.release();
-    if (!lit_[0].program && !sprite_) {
+    if (!lit_[3].program && !sprite_) {
         return;
     }
     for (Mesh* m : {&box_, &sphere_, &cylinder_, &plane_, &coarse_sphere_, &coarse_cylinder_}) {
@@ -258,6 +292,9 @@ void GlesRenderer::release() {
         }
     }
     textures_.clear();
+    surface_texture_bytes_ = mesh_bytes_ = 0;
+    instance_bytes_ = shadow_instance_bytes_ = sprite_bytes_ = 0;
+    atlas_texture_size_ = 0;
     gl_.DeleteVertexArrays(1, &sky_vao_);
     shadow_map_.release();
     still_shadow_.release();
@@ -280,30 +317,47 @@ GLuint GlesRenderer::compile(const char* vertex, const char* fragment, std::stri
                            fragment_prelude);
 }
 
-bool GlesRenderer::build_programs(std::string& error) {
+const GlesRenderer::LitProgram* GlesRenderer::lit_program(int variant, std::string& error) {
+    LitProgram& p = lit_[variant];
+    if (p.program) {
+        return &p;
+    }
+    if (p.failed) {
+        return nullptr;
+    }
     const char* variants[4] = {
         "#define SHADOWS 0\n#define TEXTURED 0\n", "#define SHADOWS 0\n#define TEXTURED 1\n",
         "#define SHADOWS 1\n#define TEXTURED 0\n", "#define SHADOWS 1\n#define TEXTURED 1\n"};
-    for (int i = 0; i < 4; ++i) {
-        LitProgram& p = lit_[i];
-        p.program = compile(lit_vertex, lit_fragment, error, variants[i], sunlight_glsl);
-        if (!p.program) {
-            return false;
-        }
-        p.view_projection = gl_.GetUniformLocation(p.program, "u_view_projection");
-        p.shadow_matrix = gl_.GetUniformLocation(p.program, "u_shadow_matrix");
-        p.light_dir = gl_.GetUniformLocation(p.program, "u_light_dir");
-        p.light_color = gl_.GetUniformLocation(p.program, "u_light_color");
-        p.ambient = gl_.GetUniformLocation(p.program, "u_ambient");
-        p.sky = gl_.GetUniformLocation(p.program, "u_sky");
-        p.ground = gl_.GetUniformLocation(p.program, "u_ground");
-        p.texel = gl_.GetUniformLocation(p.program, "u_texel");
-        p.shadow_map = gl_.GetUniformLocation(p.program, "u_shadow_map");
-        p.texture = gl_.GetUniformLocation(p.program, "u_texture");
+    p.program = compile(lit_vertex, lit_fragment, error, variants[variant], sunlight_glsl);
+    if (!p.program) {
+        p.failed = true;
+        return nullptr;
+    }
+    p.view_projection = gl_.GetUniformLocation(p.program, "u_view_projection");
+    p.shadow_matrix = gl_.GetUniformLocation(p.program, "u_shadow_matrix");
+    p.light_dir = gl_.GetUniformLocation(p.program, "u_light_dir");
+    p.light_color = gl_.GetUniformLocation(p.program, "u_light_color");
+    p.ambient = gl_.GetUniformLocation(p.program, "u_ambient");
+    p.sky = gl_.GetUniformLocation(p.program, "u_sky");
+    p.ground = gl_.GetUniformLocation(p.program, "u_ground");
+    p.texel = gl_.GetUniformLocation(p.program, "u_texel");
+    p.shadow_map = gl_.GetUniformLocation(p.program, "u_shadow_map");
+    p.texture = gl_.GetUniformLocation(p.program, "u_texture");
+    return &p;
+}
+
+bool GlesRenderer::build_programs(std::string& error) {
+    // The shapes' variants are compiled when a frame first needs one (a scene without shadows
+    // never needs the shadowed pair, the school never the plain one): each holds its compiled
+    // code in the driver. The fullest one is compiled now, so a shader the GL refuses shows here.
+    if (!lit_program(3, error)) {
+        return false;
     }
     sprite_ = compile(sprite_vertex, sprite_fragment, error);
     depth_ = sprite_ ? compile(depth_vertex, depth_fragment, error) : 0;
-    sky_ = depth_ ? compile(sky_vertex, sky_fragment, error) : 0;
+    const std::string sky_grid = "#define SKY_COLUMNS " + std::to_string(sky_columns) +
+                                 "\n#define SKY_ROWS " + std::to_string(sky_rows) + "\n";
+    sky_ = depth_ ? compile(sky_vertex, sky_fragment, error, sky_grid.c_str()) : 0;
     if (!sprite_ || !depth_ || !sky_) {
         return false;
     }
@@ -345,6 +399,8 @@ GlesRenderer::Mesh GlesRenderer::upload(const MeshData& data) {
     }
     gl_.BindVertexArray(0);
     m.count = static_cast<GLsizei>(data.indices.size());
+    mesh_bytes_ +=
+        data.vertices.size() * sizeof(MeshVertex) + data.indices.size() * sizeof(std::uint16_t);
     return m;
 }
 
@@ -373,7 +429,7 @@ void GlesRenderer::draw(const Frame& frame) {
         if (shadows) {
             draw_shadow_map(frame);
         }
-        const SkinnedMeshes::Shadow shadow{shadow_matrix_, shadow_map_.texture(),
+        const SkinnedMeshes::Shadow shadow{shadow_lookup(shadow_matrix_), shadow_map_.texture(),
                                            1.0f / static_cast<float>(shadow_resolution)};
         skinned_.draw(frame, shadows ? &shadow : nullptr);
         draw_shapes(frame, shadows);
@@ -423,6 +479,20 @@ void GlesRenderer::expand(const FrameShape& s, F&& add) {
 }
 
 namespace {
+// A ball around the shape's centre that holds all of it, in world metres: half the diagonal of
+// its box, a capsule's and a plane's taken at their widest.
+float bounding_radius(const FrameShape& s) {
+    Vec3 size = s.size;
+    if (s.shape == MeshShape::capsule) {
+        const float d = std::max(size.x, size.z);
+        size = Vec3(d, std::max(size.y, d), d);
+    }
+    const Vec3 extent = Vec3(glm::length(Vec3(s.model[0])), glm::length(Vec3(s.model[1])),
+                             glm::length(Vec3(s.model[2]))) *
+                        size;
+    return 0.5f * glm::length(extent);
+}
+
 template <class Instance>
 void fill_instance(Instance& in, const glm::mat4& m, const FrameShape& s) {
     std::memcpy(in.model, glm::value_ptr(m), 16 * sizeof(float));
@@ -447,13 +517,47 @@ void GlesRenderer::prepare_shapes(const Frame& frame) {
             see_through_.push_back(&s);
         }
     }
-    auto distance = [&](const FrameShape* s) { return glm::distance(Vec3(s->model[3]), eye); };
     // Solid shapes near to far, so hidden surfaces fail the depth test before they are shaded;
-    // see-through ones far to near, so nearer glass is blended over what lies behind it.
-    std::sort(opaque_.begin(), opaque_.end(),
-              [&](const FrameShape* a, const FrameShape* b) { return distance(a) < distance(b); });
-    std::sort(see_through_.begin(), see_through_.end(),
-              [&](const FrameShape* a, const FrameShape* b) { return distance(a) > distance(b); });
+    // see-through ones far to near, so nearer glass is blended over what lies behind it. Each
+    // distance is taken once, not at every comparison.
+    auto by_distance = [&](std::vector<const FrameShape*>& list, bool near_first) {
+        sorted_.clear();
+        for (const FrameShape* s : list) {
+            const float d = glm::distance(Vec3(s->model[3]), eye);
+            sorted_.push_back({near_first ? d : -d, s});
+        }
+        std::sort(sorted_.begin(), sorted_.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            list[i] = sorted_[i].second;
+        }
+    };
+    by_distance(opaque_, true);
+    by_distance(see_through_, false);
+
+    // The view's six planes (inward, normalised), for leaving out what lies wholly outside it:
+    // a software rasteriser's calling thread shades every vertex it is given. The shadow pass
+    // takes its casters from opaque_, in view or not.
+    const glm::mat4 m = glm::transpose(frame.camera.projection * frame.camera.view);
+    Vec4 planes[6];
+    for (int i = 0; i < 3; ++i) {
+        planes[2 * i] = m[3] + m[i];
+        planes[2 * i + 1] = m[3] - m[i];
+    }
+    for (Vec4& p : planes) {
+        const float len = glm::length(Vec3(p));
+        p = len > 0 ? p / len : Vec4(0, 0, 0, 1);
+    }
+    auto seen = [&](const FrameShape& s) {
+        const float radius = bounding_radius(s);
+        const Vec3 c(s.model[3]);
+        for (const Vec4& p : planes) {
+            if (glm::dot(Vec3(p), c) + p.w < -radius) {
+                return false;
+            }
+        }
+        return true;
+    };
 
     instances_.clear();
     batches_.clear();
@@ -461,6 +565,9 @@ void GlesRenderer::prepare_shapes(const Frame& frame) {
         g.instances.clear();
     }
     for (const FrameShape* s : opaque_) {
+        if (!seen(*s)) {
+            continue;
+        }
         const GLuint texture = texture_for(s->texture);
         expand(*s, [&](const Mesh&, int slot, const glm::mat4& m) {
             auto group = std::find_if(groups_.begin(), groups_.end(), [&](const Group& g) {
@@ -482,6 +589,9 @@ void GlesRenderer::prepare_shapes(const Frame& frame) {
     }
     const std::size_t solid_batches = batches_.size();
     for (const FrameShape* s : see_through_) {
+        if (!seen(*s)) {
+            continue;
+        }
         const GLuint texture = texture_for(s->texture);
         expand(*s, [&](const Mesh& mesh, int, const glm::mat4& m) {
             fill_instance(instances_.emplace_back(), m, *s);
@@ -497,16 +607,28 @@ void GlesRenderer::draw_shapes(const Frame& frame, bool shadows) {
     }
     const std::size_t solid_batches = solid_batches_;
     gl_.BindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
+    instance_bytes_ = std::max(instance_bytes_, instances_.size() * sizeof(Instance));
     gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)),
                    instances_.data(), GL_STREAM_DRAW);
 
     const glm::mat4 view_projection = frame.camera.projection * frame.camera.view;
+    const glm::mat4 lookup = shadow_lookup(shadow_matrix_);
     lit_variant_ = shadows ? 2 : 0;
+    bool needed[2] = {false, false};
+    for (const Batch& b : batches_) {
+        needed[b.texture != white_texture_ ? 1 : 0] = true;
+    }
     for (int textured = 0; textured < 2; ++textured) {
-        const LitProgram& p = lit_[lit_variant_ + textured];
+        std::string error;
+        const LitProgram* lit =
+            needed[textured] ? lit_program(lit_variant_ + textured, error) : nullptr;
+        if (!lit) {
+            continue;  // not drawn this frame, or refused by the GL (its batches are skipped)
+        }
+        const LitProgram& p = *lit;
         gl_.UseProgram(p.program);
         gl_.UniformMatrix4fv(p.view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
-        gl_.UniformMatrix4fv(p.shadow_matrix, 1, GL_FALSE, glm::value_ptr(shadow_matrix_));
+        gl_.UniformMatrix4fv(p.shadow_matrix, 1, GL_FALSE, glm::value_ptr(lookup));
         gl_.Uniform3f(p.light_dir, frame.light.direction.x, frame.light.direction.y,
                       frame.light.direction.z);
         gl_.Uniform3f(p.light_color, frame.light.color.r, frame.light.color.g, frame.light.color.b);
@@ -550,10 +672,7 @@ void GlesRenderer::draw_shadow_map(const Frame& frame) {
         if (!s->casts_shadow) {
             continue;
         }
-        const Vec3 extent = Vec3(glm::length(Vec3(s->model[0])), glm::length(Vec3(s->model[1])),
-                                 glm::length(Vec3(s->model[2]))) *
-                            s->size;
-        const float radius = 0.5f * glm::length(extent);
+        const float radius = bounding_radius(*s);
         const Vec4 c = m * s->model[3];
         if (std::abs(c.x) > 1 + radius * per_metre.x || std::abs(c.y) > 1 + radius * per_metre.y ||
             c.z > 1 + radius * per_metre.z) {
@@ -604,6 +723,8 @@ void GlesRenderer::draw_shadow_map(const Frame& frame) {
         begin_pass(keep ? still_shadow_ : shadow_map_, true);
         if (!shadow_instances_.empty()) {
             gl_.BindBuffer(GL_ARRAY_BUFFER, shadow_vbo_);
+            shadow_instance_bytes_ =
+                std::max(shadow_instance_bytes_, shadow_instances_.size() * sizeof(Instance));
             gl_.BufferData(GL_ARRAY_BUFFER,
                            static_cast<GLsizeiptr>(shadow_instances_.size() * sizeof(Instance)),
                            shadow_instances_.data(), GL_STREAM_DRAW);
@@ -643,7 +764,7 @@ void GlesRenderer::draw_sky(const Frame& frame) {
     gl_.Disable(GL_BLEND);
     gl_.DepthMask(GL_FALSE);
     gl_.BindVertexArray(sky_vao_);
-    gl_.DrawArrays(GL_TRIANGLES, 0, 3);
+    gl_.DrawArrays(GL_TRIANGLES, 0, 6 * sky_columns * sky_rows);
     gl_.BindVertexArray(0);
     gl_.DepthMask(GL_TRUE);
     gl_.Enable(GL_CULL_FACE);
@@ -658,7 +779,9 @@ GLuint GlesRenderer::texture_for(std::string_view name) {
             return texture ? texture : white_texture_;
         }
     }
+    const std::size_t before = rgba8_texture_bytes_uploaded();
     const GLuint texture = texture_loader_ ? texture_loader_(name) : 0;
+    surface_texture_bytes_ += rgba8_texture_bytes_uploaded() - before;
     textures_.emplace_back(std::string(name), texture);
     return texture ? texture : white_texture_;
 }
@@ -677,6 +800,12 @@ void GlesRenderer::draw_batches(std::size_t begin, std::size_t end, bool depth_o
         if (!depth_only) {
             const GLuint program =
                 lit_[lit_variant_ + (b.texture != white_texture_ ? 1 : 0)].program;
+            if (!program) {
+                if (decal) {
+                    gl_.Disable(GL_POLYGON_OFFSET_FILL);
+                }
+                continue;
+            }
             if (program != current_program_) {
                 gl_.UseProgram(program);
                 current_program_ = program;
@@ -933,10 +1062,26 @@ void GlesRenderer::flush_sprites(const glm::mat4& mvp) {
     gl_.Uniform1i(sprite_tex_, 0);
     gl_.BindVertexArray(sprite_vao_);
     gl_.BindBuffer(GL_ARRAY_BUFFER, sprite_vbo_);
+    sprite_bytes_ = std::max(sprite_bytes_, sprites_.size() * sizeof(SpriteVertex));
     gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sprites_.size() * sizeof(SpriteVertex)),
                    sprites_.data(), GL_STREAM_DRAW);
     gl_.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(sprites_.size()));
     gl_.BindVertexArray(0);
+}
+
+GlesRenderer::GlMemory GlesRenderer::gl_memory() const {
+    GlMemory m;
+    const auto atlas = static_cast<std::size_t>(atlas_texture_size_);
+    m.texture_bytes = shadow_map_.bytes() + still_shadow_.bytes() + atlas * atlas +
+                      (white_texture_ ? 4 : 0) + surface_texture_bytes_;
+    m.buffer_bytes = mesh_bytes_ + instance_bytes_ + shadow_instance_bytes_ + sprite_bytes_;
+    for (const LitProgram& p : lit_) {
+        m.programs += p.program ? 1 : 0;
+    }
+    for (GLuint p : {sprite_, depth_, sky_}) {
+        m.programs += p ? 1 : 0;
+    }
+    return m;
 }
 
 std::vector<std::uint8_t> GlesRenderer::read_pixels(int width, int height) {

@@ -17,16 +17,22 @@ uniform highp sampler2DShadow u_shadow_map;
 #ifndef SHADOW_SLACK
 #define SHADOW_SLACK 1.0
 #endif
+float sun_at(float slack) {
+#if !SHADOWS
+    return 1.0;
+#else
+    // The light's projection is orthographic (w is 1) and u_shadow_matrix already maps into the
+    // map's [0, 1] texture and depth range: no division or scaling per pixel. Outside the map's
+    // square the lookup clamps onto its outermost texels, where no caster is ever drawn: lit,
+    // with no test per pixel. Beyond its far end the far end is compared.
+    return texture(u_shadow_map, vec3(v_shadow.xy, min(v_shadow.z - slack, 1.0)));
+#endif
+}
 float sunlight(vec3 n) {
 #if !SHADOWS
     return 1.0;
 #else
-    vec3 p = v_shadow.xyz / v_shadow.w * 0.5 + 0.5;
-    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) {
-        return 1.0;
-    }
-    p.z -= u_texel * SHADOW_SLACK * (1.0 + 2.0 * (1.0 - abs(dot(n, u_light_dir))));
-    return texture(u_shadow_map, p);
+    return sun_at(u_texel * SHADOW_SLACK * (1.0 + 2.0 * (1.0 - abs(dot(n, u_light_dir)))));
 #endif
 }
 )";
@@ -88,13 +94,20 @@ glm::mat4 fit_shadow(const FrameCamera& camera, Vec3 light_direction, float dist
     return projection * view;
 }
 
+glm::mat4 shadow_lookup(const glm::mat4& fit) {
+    const glm::mat4 half = glm::scale(glm::translate(glm::mat4(1.0f), Vec3(0.5f)), Vec3(0.5f));
+    return half * fit;
+}
+
 bool ShadowMap::init(int resolution, std::string& error) {
     release();
     resolution_ = resolution;
     gl_.GenTextures(1, &texture_);
     gl_.BindTexture(GL_TEXTURE_2D, texture_);
-    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, resolution, resolution, 0,
-                   GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    // Sixteen bits of depth: the map's depth range is some hundred metres, so a step is under 2 mm
+    // against a slack of a texel (several centimetres), and the two maps take half the memory.
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, resolution, resolution, 0,
+                   GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
     gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -108,6 +121,11 @@ bool ShadowMap::init(int resolution, std::string& error) {
     gl_.DrawBuffers(1, &none);
     gl_.ReadBuffer(GL_NONE);
     const GLenum status = gl_.CheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status == GL_FRAMEBUFFER_COMPLETE) {
+        // The outermost texels stay at the far depth from here on (see begin()).
+        gl_.DepthMask(GL_TRUE);
+        gl_.Clear(GL_DEPTH_BUFFER_BIT);
+    }
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         error = "the shadow map's depth framebuffer is incomplete (status " +
@@ -132,15 +150,21 @@ void ShadowMap::begin(bool clear) {
     gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     gl_.Viewport(0, 0, resolution_, resolution_);
     gl_.DepthMask(GL_TRUE);
+    gl_.Disable(GL_SCISSOR_TEST);
     if (clear) {
         gl_.Clear(GL_DEPTH_BUFFER_BIT);
     }
+    // Casters are drawn inside a one-texel frame: a lookup outside the map reads the frame, which
+    // says nothing stands there.
+    gl_.Enable(GL_SCISSOR_TEST);
+    gl_.Scissor(1, 1, resolution_ - 2, resolution_ - 2);
 }
 
 void ShadowMap::copy_from(const ShadowMap& other) {
     if (!ready() || !other.ready() || other.resolution_ != resolution_) {
         return;
     }
+    gl_.Disable(GL_SCISSOR_TEST);
     gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, other.framebuffer_);
     gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
     gl_.BlitFramebuffer(0, 0, resolution_, resolution_, 0, 0, resolution_, resolution_,
@@ -149,6 +173,7 @@ void ShadowMap::copy_from(const ShadowMap& other) {
 }
 
 void ShadowMap::end() {
+    gl_.Disable(GL_SCISSOR_TEST);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

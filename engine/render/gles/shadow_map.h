@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "engine/render/frame.h"
@@ -9,10 +10,12 @@ namespace viza::gles {
 
 // The fragment shaders' share of the sun: `float sunlight(vec3 n)`, 1 where the sun reaches a
 // surface with normal `n`, down to 0 where the shadow map says something stands between (with
-// SHADOWS 1; always 1 otherwise). Declares u_light_dir and, with SHADOWS, v_shadow, u_texel and
-// u_shadow_map. Surfaces turned from the sun need more slack before they shade themselves;
-// SHADOW_SLACK (1 unless defined) scales it for a program whose surfaces stand in the map
-// themselves at close range (the characters).
+// SHADOWS 1; always 1 otherwise); `float sun_at(float slack)` the same for a v_shadow whose depth
+// the vertex shader already moved by the slack its normal needs (`slack` is then 0). Declares
+// u_light_dir and, with SHADOWS, v_shadow (the point in the map's texture space: shadow_lookup(fit)
+// times the world point), u_texel and u_shadow_map. Surfaces turned from the sun need more slack
+// before they shade themselves; SHADOW_SLACK (1 unless defined) scales it for a program whose
+// surfaces stand in the map themselves at close range (the characters).
 extern const char* const sunlight_glsl;
 
 // How far apart (metres) the places are where the shadow map's square may stand.
@@ -28,6 +31,10 @@ inline constexpr float shadow_fit_step = 2.0f;
 // (a light straight down is fine).
 glm::mat4 fit_shadow(const FrameCamera& camera, Vec3 light_direction, float distance,
                      int resolution, float caster_margin = 40.0f);
+
+// fit_shadow's matrix followed by the step from clip space (-1..1) to the map's texture
+// coordinates and stored depth (0..1), which the fragment shaders would otherwise take per pixel.
+glm::mat4 shadow_lookup(const glm::mat4& fit);
 
 // The sun's depth map: a square depth texture and the framebuffer that draws into it, sampled
 // with depth comparison and linear filtering (each lookup a 2 x 2 percentage-closer filter).
@@ -46,7 +53,8 @@ public:
     bool ready() const { return framebuffer_ != 0; }
 
     // Makes the map the target of drawing (viewport included) and clears it unless told not to;
-    // end() returns to the window's framebuffer.
+    // drawing then stays off the outermost texels (a scissor), which keep the far depth, so that
+    // a lookup outside the map is lit. end() returns to the window's framebuffer.
     void begin(bool clear = true);
     void end();
     // Copies `other`'s depth (a map of the same resolution) into this one.
@@ -54,11 +62,16 @@ public:
 
     GLuint texture() const { return texture_; }
     int resolution() const { return resolution_; }
+    // What the depth texture holds in the GL; 0 before init().
+    std::size_t bytes() const {
+        return ready() ? static_cast<std::size_t>(resolution_) * resolution_ * bytes_per_texel : 0;
+    }
 
 private:
     const GlApi& gl_;
     GLuint framebuffer_ = 0, texture_ = 0;
     int resolution_ = 0;
+    static constexpr std::size_t bytes_per_texel = 2;  // GL_DEPTH_COMPONENT16
 };
 
 }  // namespace viza::gles

@@ -34,7 +34,8 @@ public:
     void release();
 
     // The sun's shadow map as the models read it: the matrix that takes world points to the map's
-    // clip space, its depth texture (compared, linear) and one texel's size in the map's 0..1.
+    // texture coordinates and depth (shadow_lookup of the map's fit), its depth texture (compared,
+    // linear) and one texel's size in the map's 0..1.
     struct Shadow {
         glm::mat4 matrix{1.0f};
         GLuint texture = 0;
@@ -62,26 +63,52 @@ public:
     // The shadow map draws each part simplified (the far level's, when there is one): its
     // triangles stray from the rest pose's surface by at most this share of the model's size,
     // under 2 cm on a person, a third of a texel of the map over the school's 40 m of shadows.
-    static constexpr float coarse_error = 0.01f;
+    static constexpr float simplify_error = 0.01f;
     // Whether `fm` is drawn with its far level of detail in `frame`.
     static bool draws_far(const Frame& frame, const FrameModel& fm);
+    // Below this many pixels, the far level is drawn with its triangles simplified where they
+    // follow one joint alone (by simplify_error: half a pixel at most there), the same picture
+    // with a third fewer triangles.
+    static constexpr float small_pixels = 50.0f;
+    static bool draws_small(const Frame& frame, const FrameModel& fm);
+    // Off: small models are drawn with the far level's own triangles (for comparing pictures).
+    void set_simplify_small(bool on) { simplify_small_ = on; }
+    // How many pixels of the frame's height `fm`'s bounding ball spans (infinite when the eye is
+    // inside it).
+    static float pixels_across(const Frame& frame, const FrameModel& fm);
 
     // Models with buffers on the GPU now.
     std::size_t resident_models() const { return gpu_.size(); }
     // Bytes handed to the GL for them: vertex and index buffers, and textures (decoded RGBA, their
     // mip chains counted at a third more).
     std::size_t uploaded_bytes() const { return uploaded_bytes_; }
+    // Programs linked (for the memory bench).
+    int programs() const {
+        int n = 0;
+        for (const Program* set : {lit_[0], lit_[1], depth_}) {
+            for (int kind = 0; kind < 3; ++kind) {
+                n += set[kind].id ? 1 : 0;
+            }
+        }
+        return n;
+    }
     // Textures that did not decode, one line each (file and reason), since init.
     const std::vector<std::string>& problems() const { return problems_; }
 
 private:
     // The primitives that share a node (rigid) or a skin, and a texture, drawn with one call:
     // each vertex carries its material's colour, so a character without textures is one draw.
+    // A run of the index buffer.
+    struct Triangles {
+        std::size_t offset = 0;  // bytes into the index buffer
+        GLsizei count = 0;
+        GLsizei one_joint = 0;  // the first indices, whose corners each follow one joint alone
+    };
+    enum class Level { full, small, shadow };
     struct Part {
-        std::size_t index_offset = 0;  // bytes into the index buffer
-        GLsizei index_count = 0;
-        std::size_t coarse_offset = 0;  // the simplified triangles the shadow map takes
-        GLsizei coarse_count = 0;
+        Triangles full;          // as the model has them
+        Triangles small;         // simplified for the view where the model is small (draws_small)
+        Triangles shadow;        // simplified further for the sun's shadow map
         int image = -1;          // the texture's image, or -1 (white)
         int mesh_node_slot = 0;  // which of the model's mesh nodes draws it (rigid parts)
         int skin = -1;
@@ -95,15 +122,18 @@ private:
     Gpu& upload(const Model& model);
     // The model's matrices in the frame, or nullptr when the frame holds too few for it.
     static const glm::mat4* matrices_of(const Frame& frame, const FrameModel& fm);
-    // Draws every part of `g` with the program in use (joints and rigid matrices set per part).
-    void draw_parts(const Model& model, Gpu& g, const glm::mat4* matrices, GLint u_joints,
-                    GLint u_skinned, bool textured, bool coarse);
+    struct Program;
+    // Draws every part of `g` at `level` with the variants of `set` (rigid, one joint, four
+    // joints), setting joints and rigid matrices as the parts need them; with `look`, textured
+    // and tinted as it says.
+    void draw_parts(const Model& model, Gpu& g, const glm::mat4* matrices, const Program* set,
+                    const FrameModel* look, Level level);
     void set_joints(GLint location, const glm::mat4* matrices, std::size_t count);
 
     // A compiled variant of the models' shader and where its uniforms are (-1: not in it).
     struct Program {
         GLuint id = 0;
-        GLint view_projection = -1, joints = -1, skinned = -1, color = -1, tex = -1, light_dir = -1,
+        GLint view_projection = -1, joints = -1, color = -1, tex = -1, light_dir = -1,
               light_color = -1, ambient = -1, flash = -1, shadow_matrix = -1, texel = -1,
               shadow_map = -1;
     };
@@ -111,13 +141,16 @@ private:
                std::string& error, const char* prelude = "");
 
     const CountingGl& gl_;
-    Program lit_[2];  // without and with the shadow lookup
-    Program depth_;
+    // Without and with the shadow lookup, and the depth pass's; each in three variants by the
+    // joints a vertex follows: 0 (a rigid part), 1, 4.
+    Program lit_[2][3];
+    Program depth_[3];
     GLuint white_ = 0;
     std::unordered_map<std::uint64_t, Gpu> gpu_;  // by Model::serial
     std::vector<float> rows_;                     // joint matrices as the shader takes them
     std::vector<std::string> problems_;
     std::size_t uploaded_bytes_ = 0;
+    bool simplify_small_ = true;
 };
 
 // Compiles and links a program from a vertex and a fragment shader body, each preceded by

@@ -260,6 +260,26 @@ TEST(ClubStudents, RoutesEmptyOrOfOnePoint) {
     EXPECT_EQ(run.errors(), 0);
 }
 
+// The frame tick knows the states by their place in the controller: a controller with its states
+// in another order is followed as soon as the Animator plays it.
+TEST(ClubStudents, TheStatesAreFollowedIntoAnotherController) {
+    SchoolRun run;
+    run.load();
+    run.seconds(1);
+    NavMeshAgent& agent = run.agent("Sport");
+    Animator& anim = run.anim("Sport");
+    ASSERT_TRUE(anim.set_controller("animators/gallery_student.json"));  // "Damaged" second
+    ASSERT_TRUE(anim.play("Damaged"));
+    agent.speed = 3;
+    run.frames(1);
+    EXPECT_EQ(agent.speed, 0);
+    ASSERT_TRUE(anim.set_controller("animators/menu_teacher.json"));  // "Idle" third
+    ASSERT_TRUE(anim.play("Idle"));
+    run.frames(1);
+    EXPECT_EQ(agent.speed, SportClubNPCScript::walk_speed);
+    EXPECT_EQ(run.errors(), 0);
+}
+
 // The point is reached below 0.5 left, for nerds at 0.5 too.
 TEST(ClubStudents, ReachingARoutePointAtExactlyHalf) {
     struct Case {
