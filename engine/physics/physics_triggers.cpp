@@ -140,11 +140,12 @@ void PhysicsWorld::find_trigger_pairs() {
         return !c.broken && c.go != t.go && (!t.owner || t.owner != c.owner);
     };
     // When most of what is filed is triggers on the move (a crowd whose members are each a
-    // trigger), one sweep over the grid's pairs costs less than a search from each of them;
-    // it tests the same pairs, each from the side a search would have tested it from.
+    // trigger), one sweep over all the pairs that meet (PairSweep) costs less than a search
+    // from each of them; it tests the same pairs, each from the side a search would have tested
+    // it from.
     const std::size_t moved_triggers = d.triggers.size() - still_triggers;
     if (2 * moved_triggers > d.grid.size()) {
-        d.grid.pairs([&](std::uint32_t hp, std::uint32_t hq) {
+        d.sweep.pairs(d.grid, [&](std::uint32_t hp, std::uint32_t hq) {
             std::size_t ps = slot_of(hp), qs = slot_of(hq);
             const Bullet::Meet* p = &meet[ps];
             const Bullet::Meet* q = &meet[qs];
