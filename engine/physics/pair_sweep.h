@@ -42,7 +42,6 @@ private:
 
     // Brings the list up to the grid's items and their bounds, in order along the axis.
     void refresh(const ColliderGrid& grid);
-    void set_extent(Item& item) const;
 
     std::vector<Item> items_;
     std::vector<std::uint8_t> listed_;  // by handle: in items_

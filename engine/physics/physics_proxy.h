@@ -234,7 +234,8 @@ struct PhysicsWorld::Bullet {
         OverlapShape shape;
     };
     std::vector<Shaped> shapes;
-    // What the trigger searches read of each slot (see find_trigger_pairs).
+    // What the trigger searches read of a slot; for the sweep, of each slot (see
+    // find_trigger_pairs).
     struct Meet {
         GameObject* go;
         GameObject* owner;
