@@ -19,6 +19,15 @@ struct GridBox {
     }
 };
 
+// Where on the ground plane the centre of an item's box may go while the item stays in its cell:
+// a little inside the cell, so that a move within it needs no look at the grid's filing. Empty
+// (x0 > x1) for an item that is not in a cell.
+struct CellArea {
+    float x0 = 1, z0 = 1, x1 = 0, z1 = 0;
+
+    bool holds(float x, float z) const { return x >= x0 && x <= x1 && z >= z0 && z <= z1; }
+};
+
 // A uniform grid over the ground plane (x, z) for many small moving colliders, each known by a
 // handle (a small number the caller hands out and reuses). Each item is filed by the cell of its
 // centre; its bounds are kept by the grid in an array by handle, so a query never reaches into
@@ -45,6 +54,12 @@ public:
         }
         insert(handle, box);
     }
+    // The new bounds of an item whose box's centre stays inside its keep_area and that fits a
+    // cell (see fits): its filing stays as it is.
+    void set_box(std::uint32_t handle, const GridBox& box) { places_[handle].box = box; }
+    CellArea keep_area(std::uint32_t handle) const;
+    // Whether the box reaches no more than half a cell from its centre (NaN bounds do not fit).
+    bool fits(const GridBox& b) const { return b.x1 - b.x0 <= cell_ && b.z1 - b.z0 <= cell_; }
     void remove(std::uint32_t handle);
     bool contains(std::uint32_t handle) const {
         return handle < places_.size() && places_[handle].index >= 0;
@@ -186,8 +201,6 @@ private:
         const std::int64_t iz = cell_of((b.z0 + b.z1) / 2) - oz_;
         return ix >= 0 && ix < nx_ && iz >= 0 && iz < nz_ ? iz * nx_ + ix : -1;
     }
-    // Whether the box reaches no more than half a cell from its centre (NaN bounds do not fit).
-    bool fits(const GridBox& b) const { return b.x1 - b.x0 <= cell_ && b.z1 - b.z0 <= cell_; }
     // Grows the window to take in the cell of the box's centre, unless that would pass
     // max_cells; the box's cell index afterwards (-1 when it stays outside).
     std::int64_t reach(const GridBox& b);

@@ -426,6 +426,49 @@ TEST(ColliderTest, CollidersThatStayPutCostNoSync) {
     EXPECT_NEAR(hit->distance, 6.7f, 1e-3f);
 }
 
+// Moves its object after the frame's physics steps and destroys it: the object is gone by the
+// next step, its collider's name still on the physics' list of moved transforms.
+class MoveAndVanish : public Behaviour {
+protected:
+    void late_update() override {
+        transform().set_position({3, 0, 0});
+        engine().destroy(&game_object());
+    }
+};
+
+TEST(ColliderTest, AnObjectGoneWhileItsMoveIsListedLeavesNothingBehind) {
+    StandardEngine engine;
+    std::vector<std::string> log;
+    trigger_box(engine, "Zone", {2, 2, 2}, log);
+    GameObject& doomed = engine.create_object("Doomed");
+    doomed.transform().set_position({0, 0, 5});
+    doomed.add_component<SphereCollider>().radius = 0.3f;
+    PhysicsWorld& w = PhysicsWorld::of(engine);
+    step(engine);
+    step(engine);
+    doomed.add_component<MoveAndVanish>();
+    step(engine);
+    EXPECT_EQ(w.collider_count(), 1);  // the zone alone
+    // A newcomer takes the freed place in the world and the same name the list still holds;
+    // it is synced, paired and hit where it is, once.
+    GameObject& next = engine.create_object("Next");
+    next.transform().set_position({0, 0, 0.5f});
+    next.add_component<SphereCollider>().radius = 0.3f;
+    step(engine);
+    step(engine);
+    EXPECT_EQ(w.collider_count(), 2);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[0].find("enter Next"), std::string::npos);
+    EXPECT_NE(log[1].find("stay Next"), std::string::npos);
+    next.transform().set_position({0, 0, 4});
+    step(engine);
+    EXPECT_EQ(w.colliders_moved_last_step(), 1);
+    EXPECT_NE(log.back().find("exit Next"), std::string::npos);
+    auto hit = w.ray_cast({0, 5, 4}, {0, -1, 0}, 10);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(&hit->collider->game_object(), &next);
+}
+
 TEST(ColliderTest, CollidersKeepTheirPlaceWhenOthersLeave) {
     // Six balls in a row; a trigger volume around the last two. Switching balls in the middle
     // off moves the last ones into their places in the world; they must go on being the same
