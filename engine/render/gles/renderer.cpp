@@ -49,7 +49,8 @@ uniform vec3 u_ground;
 uniform vec3 u_light_dir;
 uniform float u_texel;
 out float v_facing;
-out vec4 v_color;
+// One colour an instance: not interpolated.
+flat out vec4 v_color;
 out vec3 v_shade;
 #if SHADOWS
 out vec4 v_shadow;
@@ -84,7 +85,7 @@ void main() {
 )";
 const char* lit_fragment = R"(
 in float v_facing;
-in vec4 v_color;
+flat in vec4 v_color;
 in vec3 v_shade;
 #if TEXTURED
 in vec2 v_uv;
@@ -269,7 +270,7 @@ bool GlesRenderer::init(std::string& error) {
 
 void GlesRenderer::release() {
     skinned_.release();
-    if (!lit_[0].program && !sprite_) {
+    if (!lit_[3].program && !sprite_) {
         return;
     }
     for (Mesh* m : {&box_, &sphere_, &cylinder_, &plane_, &coarse_sphere_, &coarse_cylinder_}) {
@@ -316,26 +317,41 @@ GLuint GlesRenderer::compile(const char* vertex, const char* fragment, std::stri
                            fragment_prelude);
 }
 
-bool GlesRenderer::build_programs(std::string& error) {
+const GlesRenderer::LitProgram* GlesRenderer::lit_program(int variant, std::string& error) {
+    LitProgram& p = lit_[variant];
+    if (p.program) {
+        return &p;
+    }
+    if (p.failed) {
+        return nullptr;
+    }
     const char* variants[4] = {
         "#define SHADOWS 0\n#define TEXTURED 0\n", "#define SHADOWS 0\n#define TEXTURED 1\n",
         "#define SHADOWS 1\n#define TEXTURED 0\n", "#define SHADOWS 1\n#define TEXTURED 1\n"};
-    for (int i = 0; i < 4; ++i) {
-        LitProgram& p = lit_[i];
-        p.program = compile(lit_vertex, lit_fragment, error, variants[i], sunlight_glsl);
-        if (!p.program) {
-            return false;
-        }
-        p.view_projection = gl_.GetUniformLocation(p.program, "u_view_projection");
-        p.shadow_matrix = gl_.GetUniformLocation(p.program, "u_shadow_matrix");
-        p.light_dir = gl_.GetUniformLocation(p.program, "u_light_dir");
-        p.light_color = gl_.GetUniformLocation(p.program, "u_light_color");
-        p.ambient = gl_.GetUniformLocation(p.program, "u_ambient");
-        p.sky = gl_.GetUniformLocation(p.program, "u_sky");
-        p.ground = gl_.GetUniformLocation(p.program, "u_ground");
-        p.texel = gl_.GetUniformLocation(p.program, "u_texel");
-        p.shadow_map = gl_.GetUniformLocation(p.program, "u_shadow_map");
-        p.texture = gl_.GetUniformLocation(p.program, "u_texture");
+    p.program = compile(lit_vertex, lit_fragment, error, variants[variant], sunlight_glsl);
+    if (!p.program) {
+        p.failed = true;
+        return nullptr;
+    }
+    p.view_projection = gl_.GetUniformLocation(p.program, "u_view_projection");
+    p.shadow_matrix = gl_.GetUniformLocation(p.program, "u_shadow_matrix");
+    p.light_dir = gl_.GetUniformLocation(p.program, "u_light_dir");
+    p.light_color = gl_.GetUniformLocation(p.program, "u_light_color");
+    p.ambient = gl_.GetUniformLocation(p.program, "u_ambient");
+    p.sky = gl_.GetUniformLocation(p.program, "u_sky");
+    p.ground = gl_.GetUniformLocation(p.program, "u_ground");
+    p.texel = gl_.GetUniformLocation(p.program, "u_texel");
+    p.shadow_map = gl_.GetUniformLocation(p.program, "u_shadow_map");
+    p.texture = gl_.GetUniformLocation(p.program, "u_texture");
+    return &p;
+}
+
+bool GlesRenderer::build_programs(std::string& error) {
+    // The shapes' variants are compiled when a frame first needs one (a scene without shadows
+    // never needs the shadowed pair, the school never the plain one): each holds its compiled
+    // code in the driver. The fullest one is compiled now, so a shader the GL refuses shows here.
+    if (!lit_program(3, error)) {
+        return false;
     }
     sprite_ = compile(sprite_vertex, sprite_fragment, error);
     depth_ = sprite_ ? compile(depth_vertex, depth_fragment, error) : 0;
@@ -598,8 +614,18 @@ void GlesRenderer::draw_shapes(const Frame& frame, bool shadows) {
     const glm::mat4 view_projection = frame.camera.projection * frame.camera.view;
     const glm::mat4 lookup = shadow_lookup(shadow_matrix_);
     lit_variant_ = shadows ? 2 : 0;
+    bool needed[2] = {false, false};
+    for (const Batch& b : batches_) {
+        needed[b.texture != white_texture_ ? 1 : 0] = true;
+    }
     for (int textured = 0; textured < 2; ++textured) {
-        const LitProgram& p = lit_[lit_variant_ + textured];
+        std::string error;
+        const LitProgram* lit =
+            needed[textured] ? lit_program(lit_variant_ + textured, error) : nullptr;
+        if (!lit) {
+            continue;  // not drawn this frame, or refused by the GL (its batches are skipped)
+        }
+        const LitProgram& p = *lit;
         gl_.UseProgram(p.program);
         gl_.UniformMatrix4fv(p.view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
         gl_.UniformMatrix4fv(p.shadow_matrix, 1, GL_FALSE, glm::value_ptr(lookup));
@@ -774,6 +800,12 @@ void GlesRenderer::draw_batches(std::size_t begin, std::size_t end, bool depth_o
         if (!depth_only) {
             const GLuint program =
                 lit_[lit_variant_ + (b.texture != white_texture_ ? 1 : 0)].program;
+            if (!program) {
+                if (decal) {
+                    gl_.Disable(GL_POLYGON_OFFSET_FILL);
+                }
+                continue;
+            }
             if (program != current_program_) {
                 gl_.UseProgram(program);
                 current_program_ = program;

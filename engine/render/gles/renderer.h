@@ -103,6 +103,9 @@ public:
         int programs = 0;
     };
     GlMemory gl_memory() const;
+    // How many surface textures and models the renderer has loaded: a change tells the window a
+    // load just happened.
+    std::size_t resources_loaded() const { return textures_.size() + skinned_.resident_models(); }
 
     // Side of the shadow map in texels.
     static constexpr int shadow_resolution = 1024;
@@ -181,10 +184,13 @@ private:
     // The shapes' program in its four variants: index 2 with shadows, + 1 with a texture.
     struct LitProgram {
         GLuint program = 0;
+        bool failed = false;  // the GL refused it: not tried again
         GLint view_projection = -1, shadow_matrix = -1, light_dir = -1, light_color = -1,
               ambient = -1, sky = -1, ground = -1, texel = -1, shadow_map = -1, texture = -1;
     };
     LitProgram lit_[4];
+    // The shapes' program `variant` (see lit_), compiled on first use; null if the GL refuses it.
+    const LitProgram* lit_program(int variant, std::string& error);
     int lit_variant_ = 0;
     GLuint current_program_ = 0;
     GLuint sprite_ = 0, depth_ = 0, sky_ = 0;

@@ -324,16 +324,20 @@ SkinnedMeshes::Gpu& SkinnedMeshes::upload(const Model& model) {
         add(g.parts[k].full, part_indices[k].begin(), part_indices[k].end());
     }
     // The shadow map's triangles, after the others: each part simplified in its rest pose until
-    // its surface would move by more than simplify_error of the model's size, down to an eighth
-    // of its triangles at most. A software rasteriser's calling thread pays for every triangle it
-    // is given, and a shadow a few texels wide shows none of the difference.
+    // its surface would move by more than simplify_error of the model's size (twice that for
+    // one far off, far_shadow_error), down to an eighth of its triangles at most. A software
+    // rasteriser's calling thread pays for every triangle it is given, and a shadow a few texels
+    // wide shows none of the difference.
     for (std::size_t k = 0; k < g.parts.size(); ++k) {
         const std::vector<std::uint32_t>& full = part_indices[k];
         coarse.resize(full.size());
-        const std::size_t count = meshopt_simplify(
-            coarse.data(), full.data(), full.size(), &vertices.data()->v.position.x,
-            vertices.size(), sizeof(GpuVertex), full.size() / 8 / 3 * 3, simplify_error);
-        add(g.parts[k].shadow, coarse.begin(), coarse.begin() + static_cast<long>(count));
+        for (Triangles* level : {&g.parts[k].shadow, &g.parts[k].far_shadow}) {
+            const std::size_t count = meshopt_simplify(
+                coarse.data(), full.data(), full.size(), &vertices.data()->v.position.x,
+                vertices.size(), sizeof(GpuVertex), full.size() / 8 / 3 * 3,
+                level == &g.parts[k].shadow ? simplify_error : far_shadow_error);
+            add(*level, coarse.begin(), coarse.begin() + static_cast<long>(count));
+        }
     }
     // The view's simplified triangles, for a model a few dozen pixels tall (draws_small): only
     // where all three corners follow one joint alone, each joint's triangles simplified by
@@ -556,9 +560,10 @@ void SkinnedMeshes::draw_parts(const Model& model, Gpu& g, const glm::mat4* matr
                                        : white_;
             gl_.BindTexture(GL_TEXTURE_2D, texture);
         }
-        const Triangles& t = level == Level::shadow  ? p.shadow
-                             : level == Level::small ? p.small
-                                                     : p.full;
+        const Triangles& t = level == Level::far_shadow ? p.far_shadow
+                             : level == Level::shadow   ? p.shadow
+                             : level == Level::small    ? p.small
+                                                        : p.full;
         if (p.skin < 0) {
             use(0, -1 - p.mesh_node_slot, matrices + p.mesh_node_slot, 1);
             draw_run(t.offset, t.count);
@@ -612,7 +617,8 @@ void SkinnedMeshes::draw_depth(const Frame& frame, const glm::mat4& light_view_p
         const Model& model = fm.far ? *fm.far : *fm.model;
         auto it = gpu_.find(model.serial);
         Gpu& g = it != gpu_.end() ? it->second : upload(model);
-        draw_parts(model, g, matrices, depth_, nullptr, Level::shadow);
+        draw_parts(model, g, matrices, depth_, nullptr,
+                   draws_far(frame, fm) ? Level::far_shadow : Level::shadow);
     }
     gl_.BindVertexArray(0);
 }

@@ -64,6 +64,9 @@ public:
     // triangles stray from the rest pose's surface by at most this share of the model's size,
     // under 2 cm on a person, a third of a texel of the map over the school's 40 m of shadows.
     static constexpr float simplify_error = 0.01f;
+    // For a model drawn far (draws_far), whose shadow is a few texels across and falls far from
+    // the eye: half a texel.
+    static constexpr float far_shadow_error = 0.02f;
     // Whether `fm` is drawn with its far level of detail in `frame`.
     static bool draws_far(const Frame& frame, const FrameModel& fm);
     // Below this many pixels, the far level is drawn with its triangles simplified where they
@@ -104,11 +107,12 @@ private:
         GLsizei count = 0;
         GLsizei one_joint = 0;  // the first indices, whose corners each follow one joint alone
     };
-    enum class Level { full, small, shadow };
+    enum class Level { full, small, shadow, far_shadow };
     struct Part {
         Triangles full;          // as the model has them
         Triangles small;         // simplified for the view where the model is small (draws_small)
         Triangles shadow;        // simplified further for the sun's shadow map
+        Triangles far_shadow;    // and further still, for a model drawn far (draws_far)
         int image = -1;          // the texture's image, or -1 (white)
         int mesh_node_slot = 0;  // which of the model's mesh nodes draws it (rigid parts)
         int skin = -1;
