@@ -10,6 +10,23 @@
 
 namespace viza {
 
+void TransformChanges::watch(Transform& t, std::uint32_t tag) {
+    t.changes_ = this;
+    t.watch_tag_ = tag;
+    t.listed_ = 0;
+}
+
+void TransformChanges::unwatch(Transform& t) {
+    if (t.changes_ == this) {
+        t.changes_ = nullptr;
+        t.watch_tag_ = 0;
+    }
+}
+
+bool TransformChanges::watched(const Transform& t) {
+    return t.changes_ != nullptr;
+}
+
 void Transform::set_parent(Transform* parent, bool keep_world) {
     if (parent == parent_) {
         return;

@@ -11,6 +11,42 @@ namespace viza {
 
 enum class Space { self, world };
 
+class Transform;
+
+// Which watched transforms were written since the list was last cleared: a service that follows
+// many objects (the physics) watches their transforms and, each step, visits only those listed
+// here instead of reading every one to see whether it moved. A watched transform puts its tag
+// (the watcher's number for it) on the list at its first write after a clear: a write to its own
+// local values or its parent, not to an ancestor's (a watcher follows the descendants it cares
+// about by Transform::change_stamp). A transform destroyed while listed leaves its tag behind, a
+// number, never a pointer: the watcher checks a tag against what it still knows. One watcher to
+// a transform; the watcher unwatches its transforms before the list goes.
+class TransformChanges {
+public:
+    TransformChanges() = default;
+    TransformChanges(const TransformChanges&) = delete;
+    TransformChanges& operator=(const TransformChanges&) = delete;
+
+    void watch(Transform& t, std::uint32_t tag);
+    void unwatch(Transform& t);
+    static bool watched(const Transform& t);
+    // Tags in the order of the transforms' first writes since the last clear, each once.
+    const std::vector<std::uint32_t>& tags() const { return tags_; }
+    void clear() {
+        tags_.clear();
+        // Every listed mark goes stale at once. (A transform left unwritten for 2^32 clears
+        // could read as listed: over two years of physics steps.)
+        if (++round_ == 0) {
+            round_ = 1;
+        }
+    }
+
+private:
+    friend class Transform;
+    std::vector<std::uint32_t> tags_;
+    std::uint32_t round_ = 1;
+};
+
 // Position, rotation and scale of a GameObject, and its place in the hierarchy. Every GameObject
 // has exactly one, created with it. Children are kept in sibling order. World values are kept
 // from the last read and recomputed only after this transform or one of its parents changed; a
@@ -102,6 +138,7 @@ public:
 private:
     friend class Engine;
     friend class GameObject;
+    friend class TransformChanges;
 
     // Which kept world values no longer hold. A stale bit here is stale in every descendant too
     // (a value is refreshed from its parent's, so a fresh one has fresh parents), which lets
@@ -117,16 +154,24 @@ private:
     void invalidate(std::uint8_t what) {
         stamp_ = ++last_stamp_;
         mark_stale(what);
+        if (changes_ && listed_ != changes_->round_) {
+            listed_ = changes_->round_;
+            changes_->tags_.push_back(watch_tag_);
+        }
     }
     void mark_stale(std::uint8_t what);
 
     // The last stamp handed out, to any transform (the engine's objects live on one thread).
     static inline std::uint64_t last_stamp_ = 0;
     // What a service that moves the object every frame reads and writes (the stamp, the parent,
-    // the stale bits, the local pose) first and together: in one or two cache lines.
+    // the watcher, the stale bits, the local pose) first and together: in one or two cache lines.
     std::uint64_t stamp_ = ++last_stamp_;
     Transform* parent_ = nullptr;
+    TransformChanges* changes_ = nullptr;  // whoever watches it, or null
     mutable std::uint8_t stale_ = stale_all;
+    // The watcher's tag and the round of TransformChanges it was last listed in.
+    std::uint32_t watch_tag_ = 0;
+    std::uint32_t listed_ = 0;
     Vec3 local_position_{0, 0, 0};
     Quat local_rotation_{1, 0, 0, 0};
     Vec3 local_scale_{1, 1, 1};

@@ -46,7 +46,10 @@ private:
     // whenever the walk changes (a move, a new path, a warp, a dropped path), so a script that
     // asks every frame reads its own component only, not the service's arrays.
     float remaining_ = 0;
-    Vec3 velocity_{0, 0, 0};  // as velocity() says, written by the service likewise
+    // The last update's step and its time, written by the service likewise: velocity() divides
+    // them when asked, so a frame that moves the agent pays no division for it.
+    Vec3 step_{0, 0, 0};
+    float step_time_ = 1;
 
 public:
     float radius = 0.5f;  // metres; documents the agent, the mesh uses the scene's agent radius
@@ -62,7 +65,7 @@ public:
     float remaining_distance() const { return remaining_; }
     void reset_path();
     // m/s over the last update.
-    Vec3 velocity() const { return velocity_; }
+    Vec3 velocity() const { return step_ / step_time_; }
     bool has_path() const {
         const NavAgentState* s = state();
         return s && s->has_path();

@@ -169,7 +169,8 @@ NavWorld::~NavWorld() {
         a.world_ = nullptr;
         a.agents_ = nullptr;
         a.remaining_ = 0;
-        a.velocity_ = Vec3(0, 0, 0);
+        a.step_ = Vec3(0, 0, 0);
+        a.step_time_ = 1;
     }
 }
 
@@ -344,7 +345,8 @@ void NavWorld::remove(NavMeshAgent& a) {
     a.world_ = nullptr;
     a.agents_ = nullptr;
     a.remaining_ = 0;
-    a.velocity_ = Vec3(0, 0, 0);
+    a.step_ = Vec3(0, 0, 0);
+    a.step_time_ = 1;
 }
 
 bool NavWorld::snap(std::size_t i, Vec3 position) {
@@ -402,7 +404,9 @@ void NavWorld::stand_still(std::size_t i) {
     NavAgentState& a = agents_.state(i);
     if (a.moving) {
         a.moving = 0;
-        agents_.owner(i).velocity_ = Vec3(0, 0, 0);
+        NavMeshAgent& owner = agents_.owner(i);
+        owner.step_ = Vec3(0, 0, 0);
+        owner.step_time_ = 1;
     }
 }
 
@@ -705,7 +709,9 @@ void NavWorld::update_phase(float dt) {
         return;
     }
     const bool ticking = dt > 0;
-    for (std::size_t i = 0; i < agents_.size(); ++i) {
+    // Moving agents neither adds nor removes any.
+    const std::size_t n = agents_.size();
+    for (std::size_t i = 0; i < n; ++i) {
         if (!(ticking && walk_on(i, dt))) {
             move(i, dt);
         }
@@ -719,7 +725,7 @@ void NavWorld::update_phase(float dt) {
 // anything else leaves the agent as it was and returns false, for move() to take it.
 inline bool NavWorld::walk_on(std::size_t i, float dt) {
     NavAgentState& a = agents_.state(i);
-    if (!a.facing || !a.clear_level || !a.poly || !a.has_path() || a.at_end()) {
+    if (!a.facing || !a.clear_level || !a.poly || a.at_end()) {  // not at the end: a path
         return false;
     }
     Transform& t = agents_.transform(i);
@@ -762,7 +768,8 @@ inline bool NavWorld::walk_on(std::size_t i, float dt) {
     a.pos.y = start.y;
     a.leg = glm::distance(a.pos, a.corner);
     owner.remaining_ = a.leg + a.rest;
-    owner.velocity_ = (a.pos - start) / dt;
+    owner.step_ = a.pos - start;
+    owner.step_time_ = dt;
     a.moving = 1;
     if (!t.parent()) {
         t.set_local_position(a.pos);  // what set_position does for a root, without the call
@@ -872,13 +879,14 @@ void NavWorld::move(std::size_t i, float dt) {
     } else {
         owner.remaining_ = 0;
     }
-    const Vec3 velocity = (a.pos - start) / dt;
-    owner.velocity_ = velocity;
+    owner.step_ = a.pos - start;
+    owner.step_time_ = dt;
     a.moving = 1;
     t.set_position(a.pos);
     // Facing its way after a straight step, it still does after the next straight one: no turn
     // to look for.
     if (!(straight && a.facing)) {
+        const Vec3 velocity = owner.velocity();
         const Vec3 flat{velocity.x, 0, velocity.z};
         const float flat_len = glm::length(flat);
         const float turn = owner.angular_speed;

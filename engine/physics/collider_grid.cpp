@@ -45,6 +45,27 @@ void ColliderGrid::unfile(Place& p) {
     p.index = -1;
 }
 
+CellArea ColliderGrid::keep_area(std::uint32_t handle) const {
+    if (!contains(handle) || places_[handle].cell < 0) {
+        return {};
+    }
+    const std::int64_t cell = places_[handle].cell;
+    // Cells are told apart by cell_of, whose rounding the area must agree with: it keeps a
+    // thousandth of a cell off each side and checks both ends (far from the origin, where a
+    // float cannot hold the margin, the area comes out empty and every move asks the grid).
+    const auto range = [this](std::int64_t i, float& lo, float& hi) {
+        const double margin = static_cast<double>(cell_) * 1e-3;
+        lo = static_cast<float>(static_cast<double>(i) * cell_ + margin);
+        hi = static_cast<float>(static_cast<double>(i + 1) * cell_ - margin);
+        return lo <= hi && cell_of(lo) == i && cell_of(hi) == i;
+    };
+    CellArea area;
+    if (!range(cell % nx_ + ox_, area.x0, area.x1) || !range(cell / nx_ + oz_, area.z0, area.z1)) {
+        return {};
+    }
+    return area;
+}
+
 std::int64_t ColliderGrid::reach(const GridBox& b) {
     if (const std::int64_t at = cell_index(b); at >= 0) {
         return at;

@@ -12,8 +12,20 @@ struct GridBox {
     float x1 = 0, y1 = 0, z1 = 0;
 
     bool meets(const GridBox& o) const {
-        return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1 && z0 <= o.z1 && o.z0 <= z1;
+        // All six compared, without a branch for each: a crowd's query meets many near misses,
+        // which a chain of branches would guess wrong half the time.
+        return (x0 <= o.x1) & (o.x0 <= x1) & (y0 <= o.y1) & (o.y0 <= y1) & (z0 <= o.z1) &
+               (o.z0 <= z1);
     }
+};
+
+// Where on the ground plane the centre of an item's box may go while the item stays in its cell:
+// a little inside the cell, so that a move within it needs no look at the grid's filing. Empty
+// (x0 > x1) for an item that is not in a cell.
+struct CellArea {
+    float x0 = 1, z0 = 1, x1 = 0, z1 = 0;
+
+    bool holds(float x, float z) const { return x >= x0 && x <= x1 && z >= z0 && z <= z1; }
 };
 
 // A uniform grid over the ground plane (x, z) for many small moving colliders, each known by a
@@ -42,6 +54,12 @@ public:
         }
         insert(handle, box);
     }
+    // The new bounds of an item whose box's centre stays inside its keep_area and that fits a
+    // cell (see fits): its filing stays as it is.
+    void set_box(std::uint32_t handle, const GridBox& box) { places_[handle].box = box; }
+    CellArea keep_area(std::uint32_t handle) const;
+    // Whether the box reaches no more than half a cell from its centre (NaN bounds do not fit).
+    bool fits(const GridBox& b) const { return b.x1 - b.x0 <= cell_ && b.z1 - b.z0 <= cell_; }
     void remove(std::uint32_t handle);
     bool contains(std::uint32_t handle) const {
         return handle < places_.size() && places_[handle].index >= 0;
@@ -53,34 +71,108 @@ public:
     // large items first, then cell by cell.
     template <class Visit>
     void query(const GridBox& box, Visit&& visit) const {
+        // (Read through locals: the visitor may write memory the compiler cannot tell apart.)
+        const Place* places = places_.data();
+        const GridBox b = box;
         for (const std::uint32_t h : large_) {
-            if (places_[h].box.meets(box)) {
+            if (places[h].box.meets(b)) {
                 visit(h);
             }
         }
-        if (cells_.empty()) {
-            return;
-        }
-        const float pad = cell_ / 2;
-        const std::int64_t ix0 = std::max(cell_of(box.x0 - pad), ox_);
-        const std::int64_t ix1 = std::min(cell_of(box.x1 + pad), ox_ + nx_ - 1);
-        const std::int64_t iz0 = std::max(cell_of(box.z0 - pad), oz_);
-        const std::int64_t iz1 = std::min(cell_of(box.z1 + pad), oz_ + nz_ - 1);
-        for (std::int64_t iz = iz0; iz <= iz1; ++iz) {
-            const std::int64_t row = (iz - oz_) * nx_ - ox_;
-            for (std::int64_t ix = ix0; ix <= ix1; ++ix) {
-                for (const std::uint32_t h : cells_[static_cast<std::size_t>(row + ix)]) {
-                    if (places_[h].box.meets(box)) {
-                        visit(h);
+        cells_query(b, visit);
+    }
+
+    // Calls visit(a, b) once for every pair of filed items whose bounds meet (touching counts),
+    // in no particular order: each cell's items against each other and against those of the
+    // four cells after it (the one to the right and the three on the next row: an item reaches
+    // at most half a cell from its centre, so two that meet are filed in the same cell or in
+    // neighbouring ones), then each large item against everything. For a crowd that moves as a
+    // whole this costs half of one query an item, and no per-query setup.
+    template <class Visit>
+    void pairs(Visit&& visit) const {
+        const Place* places = places_.data();
+        const List* cells = cells_.data();
+        const auto against = [&](const List& a, const List& b) {
+            for (const std::uint32_t ha : a) {
+                const GridBox box = places[ha].box;
+                for (const std::uint32_t hb : b) {
+                    if (places[hb].box.meets(box)) {
+                        visit(ha, hb);
                     }
                 }
             }
+        };
+        for (std::int64_t iz = 0; iz < nz_; ++iz) {
+            for (std::int64_t ix = 0; ix < nx_; ++ix) {
+                const std::int64_t at = iz * nx_ + ix;
+                const List& list = cells[static_cast<std::size_t>(at)];
+                if (list.empty()) {
+                    continue;
+                }
+                for (std::size_t i = 0; i < list.size(); ++i) {
+                    const GridBox box = places[list[i]].box;
+                    for (std::size_t j = i + 1; j < list.size(); ++j) {
+                        if (places[list[j]].box.meets(box)) {
+                            visit(list[i], list[j]);
+                        }
+                    }
+                }
+                if (ix + 1 < nx_) {
+                    against(list, cells[static_cast<std::size_t>(at + 1)]);
+                }
+                if (iz + 1 < nz_) {
+                    for (std::int64_t dx = -1; dx <= 1; ++dx) {
+                        if (ix + dx >= 0 && ix + dx < nx_) {
+                            against(list, cells[static_cast<std::size_t>(at + nx_ + dx)]);
+                        }
+                    }
+                }
+            }
+        }
+        for (std::size_t i = 0; i < large_.size(); ++i) {
+            const std::uint32_t h = large_[i];
+            const GridBox box = places[h].box;
+            for (std::size_t j = i + 1; j < large_.size(); ++j) {
+                if (places[large_[j]].box.meets(box)) {
+                    visit(h, large_[j]);
+                }
+            }
+            cells_query(box, [&](std::uint32_t other) { visit(h, other); });
         }
     }
 
     std::size_t size() const { return count_; }
 
 private:
+    // The query's part in the cells.
+    template <class Visit>
+    void cells_query(const GridBox& b, Visit&& visit) const {
+        if (cells_.empty()) {
+            return;
+        }
+        const Place* places = places_.data();
+        const float pad = cell_ / 2;
+        const std::int64_t ix0 = std::max(cell_of(b.x0 - pad), ox_);
+        const std::int64_t ix1 = std::min(cell_of(b.x1 + pad), ox_ + nx_ - 1);
+        const std::int64_t iz0 = std::max(cell_of(b.z0 - pad), oz_);
+        const std::int64_t iz1 = std::min(cell_of(b.z1 + pad), oz_ + nz_ - 1);
+        const List* cells = cells_.data();
+        const std::int64_t nx = nx_, ox = ox_, oz = oz_;
+        for (std::int64_t iz = iz0; iz <= iz1; ++iz) {
+            const std::int64_t row = (iz - oz) * nx - ox;
+            for (std::int64_t ix = ix0; ix <= ix1; ++ix) {
+                const List& list = cells[static_cast<std::size_t>(row + ix)];
+                const std::uint32_t* h = list.data();
+                const std::uint32_t* end = h + list.size();
+                for (; h != end; ++h) {
+                    if (places[*h].box.meets(b)) {
+                        visit(*h);
+                    }
+                }
+            }
+        }
+    }
+
     // Where a handle's item is filed (its cell, -1 for the large list, and its index in that
     // list) and its bounds.
     struct Place {
@@ -109,8 +201,6 @@ private:
         const std::int64_t iz = cell_of((b.z0 + b.z1) / 2) - oz_;
         return ix >= 0 && ix < nx_ && iz >= 0 && iz < nz_ ? iz * nx_ + ix : -1;
     }
-    // Whether the box reaches no more than half a cell from its centre (NaN bounds do not fit).
-    bool fits(const GridBox& b) const { return b.x1 - b.x0 <= cell_ && b.z1 - b.z0 <= cell_; }
     // Grows the window to take in the cell of the box's centre, unless that would pass
     // max_cells; the box's cell index afterwards (-1 when it stays outside).
     std::int64_t reach(const GridBox& b);

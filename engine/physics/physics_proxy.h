@@ -104,6 +104,15 @@ struct PhysicsWorld::State {
     bool stale = false;
     bool broken = false;  // its size or data is unusable; retried when the size changes
     bool filed = false;   // in the grid of colliders (every collider but level geometry)
+    // Visited only when the world's change list names it: it watches its transform (see
+    // PhysicsWorld::place). Otherwise it is polled, and `polled_at` is its index in the list of
+    // those.
+    bool watcher = false;
+    std::uint32_t polled_at = ~0u;
+    // The step whose moved solids took it in last (so that it is taken in once).
+    std::uint64_t gathered = 0;
+    // Where its centre may move without being filed again (see ColliderGrid::keep_area).
+    CellArea keep;
     // The Bullet shape's type and what its bounds are worked out from (see bounds_of), so that
     // filing a collider that moved reads nothing but this: a box's half extents with margin; a
     // capsule's radius, half height and axis; a sphere's radius; otherwise the bounding radius.
@@ -117,6 +126,7 @@ struct PhysicsWorld::State {
     // What the Bullet object was built from; a change rebuilds it.
     Vec3 size{0, 0, 0};
     Vec3 scale{0, 0, 0};
+    Vec3 center{0, 0, 0};
     Vec3 offset{0, 0, 0};  // scaled centre
     float mass = 0;
 
@@ -217,7 +227,7 @@ struct PhysicsWorld::Bullet {
     std::vector<std::uint32_t> hits;      // scratch for grid queries: slots
     std::vector<std::uint32_t> triggers;  // handles of the grid's triggers
     std::vector<std::uint32_t> promoted;  // handles of solid moving colliders in Bullet's world
-    std::vector<std::uint32_t> bodies;    // slots of rigid bodies, gathered by each step's sync
+    std::vector<std::uint32_t> bodies;    // handles of rigid bodies, gathered by each step's sync
     // This step's overlapping pairs: their pair_key and slots (the smaller id first).
     struct Overlap {
         std::uint64_t key;
@@ -232,9 +242,21 @@ struct PhysicsWorld::Bullet {
         OverlapShape shape;
     };
     std::vector<Shaped> shapes;
+    // What the trigger searches read of each slot (see find_trigger_pairs).
+    struct Meet {
+        GameObject* go;
+        GameObject* owner;
+        std::uint32_t id;
+        bool trigger;
+        bool moved;  // changed since the last step's trigger pairs
+        bool broken;
+    };
+    std::vector<Meet> meet;
     // Handles of the grid's solid colliders whose pose or shape changed since the last step's
-    // trigger pairs, gathered by the step's sync.
+    // trigger pairs, gathered by the step's sync from `touched`: every solid collider whose
+    // `changed` moved on since the last step (repeats and those gone since included).
     std::vector<std::uint32_t> moved_solids;
+    std::vector<std::uint32_t> touched;
 };
 
 }  // namespace viza

@@ -228,9 +228,7 @@ bool PhysicsWorld::query_ready(Vec3 origin, Vec3 direction, float length, float 
     }
     // The first query of a frame sees the colliders where their objects are now.
     if (synced_frame_ != engine_.time().frame_count()) {
-        for (std::size_t s = 0; s < states_.size(); ++s) {
-            sync(s, false);
-        }
+        sync_changed(false);
         synced_frame_ = engine_.time().frame_count();
     }
     return true;

@@ -51,6 +51,7 @@ void PhysicsWorld::add(Collider& c) {
     if (build(s)) {
         link(s);
     }
+    poll(s);  // until its first step
 }
 
 void PhysicsWorld::remove(Collider& c) {
@@ -60,6 +61,11 @@ void PhysicsWorld::remove(Collider& c) {
     const std::uint32_t handle = c.handle_;
     const std::size_t s = slot_of(handle);
     unlink(s);
+    if (states_[s].watcher) {
+        changes_.unwatch(*states_[s].transform);
+        states_[s].watcher = false;
+    }
+    unpoll(s);
     drop_pairs(states_[s].id);
     if (bt_->reporting) {
         bt_->gone.push_back(states_[s].id);
@@ -141,7 +147,6 @@ std::vector<Collider*> PhysicsWorld::level_colliders() const {
 
 // --- Bullet objects -------------------------------------------------------------------------
 
-// The bounds of the collider's bounding sphere at its pose.
 // The bounds of the collider's shape where it stands: spheres, capsules and boxes by their
 // reach along each world axis, anything else by its bounding sphere. A millimetre is added
 // round them, so a pair whose shapes just touch is never lost to rounding. Only a dynamic body's
@@ -184,6 +189,7 @@ void PhysicsWorld::link(std::size_t s) {
     }
     if (!st.level && !st.filed) {
         bt_->grid.insert(st.handle, bounds_of(st, p));
+        st.keep = bt_->grid.keep_area(st.handle);
         st.filed = true;
         if (st.trigger) {
             p.trigger_slot = static_cast<int>(bt_->triggers.size());
@@ -201,6 +207,7 @@ void PhysicsWorld::unlink(std::size_t s) {
     leave_bullet(s);
     if (st.filed) {
         bt_->grid.remove(st.handle);
+        st.keep = {};
         st.filed = false;
     }
     if (p.trigger_slot >= 0) {
@@ -248,12 +255,28 @@ void PhysicsWorld::leave_bullet(std::size_t s) {
     }
 }
 
-// Keeps the grid's filing of a collider that moved.
+// Keeps the grid's filing of a collider that moved: within its cell, the new bounds are all
+// the grid is told.
 void PhysicsWorld::refile(std::size_t s) {
-    const State& st = states_[s];
-    if (st.filed) {
-        bt_->grid.move(st.handle, bounds_of(st, *proxies_[s]));
+    State& st = states_[s];
+    if (!st.filed) {
+        return;
     }
+    GridBox box;
+    if (st.shape_type == SPHERE_SHAPE_PROXYTYPE && !st.dynamic() && st.offset == Vec3(0, 0, 0)) {
+        // The crowd's own case, the same numbers bounds_of gives by the longer way.
+        const float r = st.bound + 1e-3f;
+        box = {st.pos.x - r, st.pos.y - r, st.pos.z - r, st.pos.x + r, st.pos.y + r, st.pos.z + r};
+    } else {
+        box = bounds_of(st, *proxies_[s]);
+    }
+    auto& grid = bt_->grid;
+    if (st.keep.holds((box.x0 + box.x1) / 2, (box.z0 + box.z1) / 2) && grid.fits(box)) {
+        grid.set_box(st.handle, box);
+        return;
+    }
+    grid.move(st.handle, box);
+    st.keep = grid.keep_area(st.handle);
 }
 
 const std::vector<std::uint32_t>& PhysicsWorld::near(const btVector3& lo, const btVector3& hi) {
@@ -422,6 +445,7 @@ bool PhysicsWorld::build(std::size_t s) {
     p.shape.reset();
     p.mesh.reset();
     st.size = c.local_size();
+    st.center = c.center;
     st.scale = t.lossy_scale();
     st.trigger = p.trigger = c.trigger;
     st.level = c.is_level_geometry();
@@ -434,7 +458,7 @@ bool PhysicsWorld::build(std::size_t s) {
     st.kinematic = p.body && p.body->is_kinematic;
     st.mass = p.body ? p.body->mass : 0.0f;
     st.broken = true;
-    st.changed = pairs_step();
+    touch(st);
     const auto fail = [&](const std::string& why) {
         engine_.log().error(std::string(c.type_name()) + " on \"" + object_path(*st.go) +
                             "\" stays out of the physics world: " + why);
@@ -458,7 +482,7 @@ bool PhysicsWorld::build(std::size_t s) {
     st.pos = pos;
     st.rot = rot;
     st.seen = t.change_stamp();
-    st.changed = pairs_step();
+    touch(st);
     st.stale = false;
     st.broken = false;
     return true;

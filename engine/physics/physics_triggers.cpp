@@ -11,13 +11,6 @@ namespace viza {
 
 using namespace physics_detail;
 
-// Whether the pair of slots `a` (a trigger) and `b` may meet at all.
-bool PhysicsWorld::may_meet(std::size_t a, std::size_t b) const {
-    const State& t = states_[a];
-    const State& c = states_[b];
-    return a != b && !c.broken && c.go != t.go && (!t.owner || t.owner != c.owner);
-}
-
 namespace {
 
 using Overlap = PhysicsWorld::Bullet::Overlap;
@@ -33,34 +26,49 @@ void sort_by_key(std::vector<Overlap>& v, std::size_t from, std::vector<Overlap>
         std::sort(v.begin() + static_cast<std::ptrdiff_t>(from), v.end(), by_key);
         return;
     }
-    std::array<std::array<std::uint32_t, 256>, 8> count{};
+    std::uint64_t differ = 0;  // the bits in which some key differs from the first
     for (std::size_t i = from; i < v.size(); ++i) {
-        const std::uint64_t key = v[i].key;
-        for (std::size_t byte = 0; byte < 8; ++byte) {
-            ++count[byte][(key >> (8 * byte)) & 0xff];
-        }
+        differ |= v[i].key ^ v[from].key;
     }
     scratch.resize(n);
     Overlap* src = v.data() + from;
     Overlap* dst = scratch.data();
-    for (std::size_t byte = 0; byte < 8; ++byte) {
-        auto& c = count[byte];
-        if (c[(src[0].key >> (8 * byte)) & 0xff] == n) {
+    for (unsigned shift = 0; shift < 64; shift += 8) {
+        if (((differ >> shift) & 0xff) == 0) {
             continue;  // every key has this byte
         }
+        std::array<std::uint32_t, 256> count{};
+        for (std::size_t i = 0; i < n; ++i) {
+            ++count[(src[i].key >> shift) & 0xff];
+        }
         std::uint32_t at = 0;
-        for (std::uint32_t& k : c) {
+        for (std::uint32_t& k : count) {
             const std::uint32_t here = k;
             k = at;
             at += here;
         }
         for (std::size_t i = 0; i < n; ++i) {
-            dst[c[(src[i].key >> (8 * byte)) & 0xff]++] = src[i];
+            dst[count[(src[i].key >> shift) & 0xff]++] = src[i];
         }
         std::swap(src, dst);
     }
     if (src != v.data() + from) {
         std::copy(src, src + n, v.data() + from);
+    }
+}
+
+// Reports go out in the order of the pairs' ids, whatever order the grid found them in: the
+// overlaps from `taken_over` on (those tested) are put in order and merged with those before
+// (taken over from the last step, in order already). Each pair is found once, so keys do not
+// repeat.
+void sort_overlaps(PhysicsWorld::Bullet& d, std::size_t taken_over) {
+    sort_by_key(d.overlapping, taken_over, d.sorting);
+    if (taken_over > 0 && taken_over < d.overlapping.size()) {
+        d.sorting.resize(d.overlapping.size());
+        const auto mid = d.overlapping.begin() + static_cast<std::ptrdiff_t>(taken_over);
+        std::merge(d.overlapping.begin(), mid, mid, d.overlapping.end(), d.sorting.begin(),
+                   [](const Overlap& x, const Overlap& y) { return x.key < y.key; });
+        d.overlapping.swap(d.sorting);
     }
 }
 
@@ -78,7 +86,7 @@ void PhysicsWorld::test_pair(std::size_t a, std::size_t b) {
         Bullet::Shaped& at = bt_->shapes[s];
         if (at.step != step_) {
             pose(states_[s], *proxies_[s]);
-            at.shape = overlap_shape(*proxies_[s]->object);
+            overlap_shape(*proxies_[s]->object, at.shape);
             at.step = step_;
         }
         return at.shape;
@@ -115,40 +123,70 @@ void PhysicsWorld::find_trigger_pairs() {
         }
     }
     const std::size_t taken_over = d.overlapping.size();
+    // What the searches read of each slot, side by side: a crowd's searches meet several
+    // neighbours each, whose whole states would not stay in the nearest cache.
+    auto& meet = d.meet;
+    meet.resize(states_.size());
+    for (std::size_t s = 0; s < states_.size(); ++s) {
+        const State& st = states_[s];
+        meet[s] = {st.go, st.owner, st.id, st.trigger, !still(st), st.broken};
+    }
     std::size_t still_triggers = 0;
     for (const std::uint32_t handle : d.triggers) {
-        still_triggers += still(states_[slot_of(handle)]) ? 1 : 0;
+        still_triggers += meet[slot_of(handle)].moved ? 0 : 1;
+    }
+    // Whether trigger `t` and collider `c` (not the same slot) may meet at all.
+    const auto may = [](const Bullet::Meet& t, const Bullet::Meet& c) {
+        return !c.broken && c.go != t.go && (!t.owner || t.owner != c.owner);
+    };
+    // When most of what is filed is triggers on the move (a crowd whose members are each a
+    // trigger), one sweep over the grid's pairs costs less than a search from each of them;
+    // it tests the same pairs, each from the side a search would have tested it from.
+    const std::size_t moved_triggers = d.triggers.size() - still_triggers;
+    if (2 * moved_triggers > d.grid.size()) {
+        d.grid.pairs([&](std::uint32_t hp, std::uint32_t hq) {
+            std::size_t ps = slot_of(hp), qs = slot_of(hq);
+            const Bullet::Meet* p = &meet[ps];
+            const Bullet::Meet* q = &meet[qs];
+            if (!p->moved && !q->moved) {
+                return;  // taken over from the last step
+            }
+            // The trigger whose search would test it: of two, the one that moved, or the
+            // smaller id of two that moved.
+            if (p->trigger && q->trigger ? !p->moved || (q->moved && q->id < p->id) : !p->trigger) {
+                std::swap(ps, qs);
+                std::swap(p, q);
+            }
+            if (p->trigger && may(*p, *q)) {
+                test_pair(ps, qs);
+            }
+        });
+        sort_overlaps(d, taken_over);
+        return;
     }
     // (The sync stops gathering moved solids at as many as there are triggers.)
     const bool from_movers = d.moved_solids.size() < still_triggers;
     for (const std::uint32_t handle : d.triggers) {
         const std::size_t ts = slot_of(handle);
-        const bool moved = !still(states_[ts]);
-        if (!moved && from_movers) {
+        const Bullet::Meet t = meet[ts];
+        if (!t.moved && from_movers) {
             continue;
         }
         d.grid.query(d.grid.box(handle), [&](std::uint32_t near) {
             const std::size_t cs = slot_of(near);
-            const State& c = states_[cs];
-            if (!may_meet(ts, cs)) {
-                return;
-            }
+            const Bullet::Meet& c = meet[cs];
             if (c.trigger) {
-                // Two triggers meet once: from the one that moved, or the smaller id of two.
-                const bool c_moved = !still(c);
-                if (!moved && !c_moved) {
+                // Two triggers meet once: from the one that moved, or the smaller id of two (a
+                // moved trigger's own search finds a still one).
+                if (!t.moved || (c.moved && c.id <= t.id)) {
                     return;
                 }
-                if (moved == c_moved && c.id < states_[ts].id) {
-                    return;
-                }
-                if (!moved && c_moved) {
-                    return;  // the moved trigger's own search finds it
-                }
-            } else if (!moved && still(c)) {
+            } else if (!t.moved && !c.moved) {
                 return;  // taken over from the last step
             }
-            test_pair(ts, cs);
+            if (cs != ts && may(t, c)) {
+                test_pair(ts, cs);
+            }
         });
     }
     if (from_movers) {
@@ -156,24 +194,14 @@ void PhysicsWorld::find_trigger_pairs() {
             const std::size_t cs = slot_of(handle);
             d.grid.query(d.grid.box(handle), [&](std::uint32_t near) {
                 const std::size_t ts = slot_of(near);
-                const State& t = states_[ts];
-                if (t.trigger && still(t) && may_meet(ts, cs)) {
+                const Bullet::Meet& t = meet[ts];
+                if (t.trigger && !t.moved && ts != cs && may(t, meet[cs])) {
                     test_pair(ts, cs);
                 }
             });
         }
     }
-    // Reports go out in the order of the pairs' ids, whatever order the grid found them in:
-    // the pairs tested are put in order and merged with those taken over. (Each pair is found
-    // once, so keys do not repeat.)
-    sort_by_key(d.overlapping, taken_over, d.sorting);
-    if (taken_over > 0 && taken_over < d.overlapping.size()) {
-        d.sorting.resize(d.overlapping.size());
-        const auto mid = d.overlapping.begin() + static_cast<std::ptrdiff_t>(taken_over);
-        std::merge(d.overlapping.begin(), mid, mid, d.overlapping.end(), d.sorting.begin(),
-                   [](const Overlap& x, const Overlap& y) { return x.key < y.key; });
-        d.overlapping.swap(d.sorting);
-    }
+    sort_overlaps(d, taken_over);
 }
 
 void PhysicsWorld::report_triggers(std::uint64_t step) {
@@ -214,7 +242,7 @@ void PhysicsWorld::report_triggers(std::uint64_t step) {
     // Callbacks may switch colliders off or on; a side switched off hears nothing more.
     auto alive = [this](const Collider* c, std::uint32_t id) {
         const auto& gone = bt_->gone;
-        return std::find(gone.begin(), gone.end(), id) == gone.end() &&
+        return (gone.empty() || std::find(gone.begin(), gone.end(), id) == gone.end()) &&
                !c->game_object().is_destroying();
     };
     const auto has_pair = [&pairs](std::uint64_t key) {

@@ -49,6 +49,7 @@ PhysicsWorld::~PhysicsWorld() {
     for (std::size_t s = 0; s < states_.size(); ++s) {
         unlink(s);
         Collider& c = *states_[s].collider;
+        changes_.unwatch(*states_[s].transform);
         c.handle_ = ~0u;
         c.world_ = nullptr;
         c.body_ = nullptr;
@@ -75,13 +76,21 @@ void PhysicsWorld::set_gravity(Vec3 g) {
 
 // Whether the collider's fields or scale no longer match what its Bullet object was built from.
 bool PhysicsWorld::needs_rebuild(const State& st, std::size_t s, bool moved) const {
-    // Reads the collider and, for a rigid body's shape only, the body: nothing of the Proxy.
+    // The collider's own fields first; the scale only when the transform may have changed; the
+    // body only for a rigid body's shape.
     const Collider& c = *st.collider;
-    const Rigidbody* body = st.body ? proxies_[s]->body : nullptr;
-    const Vec3 scale = moved ? st.transform->lossy_scale() : st.scale;
-    return c.local_size() != st.size || scale != st.scale || c.trigger != st.trigger ||
-           (c.is_static || st.mesh) != st.level || (body && body->is_kinematic) != st.kinematic ||
-           (body ? body->mass : 0.0f) != st.mass || c.center * scale != st.offset;
+    if (c.trigger != st.trigger || (c.is_static || st.mesh) != st.level || c.center != st.center ||
+        c.local_size() != st.size) {
+        return true;
+    }
+    if (moved && st.transform->lossy_scale() != st.scale) {
+        return true;
+    }
+    if (st.body) {
+        const Rigidbody& body = *proxies_[s]->body;
+        return body.is_kinematic != st.kinematic || body.mass != st.mass;
+    }
+    return false;
 }
 
 void PhysicsWorld::sync(std::size_t s, bool teleport_bodies) {
@@ -106,7 +115,7 @@ void PhysicsWorld::sync(std::size_t s, bool teleport_bodies) {
                 unlink(s);
                 set_owner(s, owner);
                 link(s);
-                st.changed = pairs_step();
+                touch(st);
             }
             st.owner_stamp = stamp;
             st.owner_version = bodies_version_;
@@ -128,7 +137,7 @@ void PhysicsWorld::sync(std::size_t s, bool teleport_bodies) {
         st.pos = pos;
         st.rot = rot;
         st.stale = true;
-        st.changed = pairs_step();
+        touch(st);
         if (st.linked) {
             pose(st, *proxies_[s]);
         }
@@ -159,7 +168,7 @@ void PhysicsWorld::sync_body(std::size_t s, bool moved, std::uint64_t stamp) {
         rb->setInterpolationWorldTransform(pose);
         st.pos = pos;
         st.rot = rot;
-        st.changed = pairs_step();
+        touch(st);
     }
     if (body.velocity_set_) {
         rb->setLinearVelocity(bt(body.velocity_));
@@ -188,44 +197,205 @@ void PhysicsWorld::sync_body(std::size_t s, bool moved, std::uint64_t stamp) {
     refile(s);  // wherever the last step or the teleport left it
 }
 
-void PhysicsWorld::sync_all() {
-    bt_->bodies.clear();
-    bt_->moved_solids.clear();
-    moved_ = 0;
-    // The collider, object and transform of each state are reached through pointers: they are
-    // fetched a few slots ahead, so that a crowd's sync waits on memory once, not three times an
-    // agent.
+void PhysicsWorld::touch(State& st) {
+    st.changed = pairs_step();
+    if (!st.trigger) {  // moved triggers search for themselves (find_trigger_pairs)
+        bt_->touched.push_back(st.handle);
+    }
+}
+
+bool PhysicsWorld::visit(std::size_t s, bool teleport_bodies) {
+    const State& st = states_[s];
+    if (st.go->is_destroying() || !st.collider->is_active_and_enabled()) {
+        remove(*st.collider);
+        return false;
+    }
+    sync(s, teleport_bodies);
+    // A collider starts watching only at a step's visit, never a query's, so that fields set
+    // right after switching it on (before its first step) are still seen by that step.
+    place(s, teleport_bodies);
+    return true;
+}
+
+// A watching collider whose transform was written. It has no body and its object is a root, so
+// its pose and scale are its transform's local ones and nothing of its object but the transform
+// is read: an object being destroyed keeps its collider until it goes at the end of the frame
+// (queries and trigger reports pass it over meanwhile), and switching off goes through remove.
+void PhysicsWorld::follow(std::size_t s, bool teleport_bodies) {
+    State& st = states_[s];
+    const Transform& t = *st.transform;
+    const Collider& c = *st.collider;
+    if (t.parent()) {
+        visit(s, teleport_bodies);  // given a parent since: it goes back to the poll
+        return;
+    }
+    const Vec3 scale = t.local_scale();
+    if (c.trigger != st.trigger || c.is_static != st.level || c.center != st.center ||
+        c.local_size() != st.size || scale != st.scale) {
+        visit(s, teleport_bodies);
+        return;
+    }
+    st.seen = t.change_stamp();
+    const Vec3 pos = t.local_position();
+    const Quat rot = t.local_rotation();
+    if (pos == st.pos && rot == st.rot) {
+        return;
+    }
+    st.pos = pos;
+    st.rot = rot;
+    st.stale = true;
+    touch(st);
+    if (teleport_bodies) {
+        ++moved_;
+    }
+    if (st.linked) {
+        pose(st, *proxies_[s]);
+        bt_->world.updateSingleAabb(proxies_[s]->object.get());
+    }
+    refile(s);
+}
+
+void PhysicsWorld::sync_changed(bool teleport_bodies) {
+    // The colliders the list names, in the order their objects were first moved. What a visit
+    // reads (the state, then its collider and transform) is fetched a few entries ahead, so that
+    // a crowd's sync waits on memory once an agent, not at every pointer.
     constexpr std::size_t ahead = 8;
-    for (std::size_t s = states_.size(); s-- > 0;) {
-        if (s >= ahead) {
-            const State& next = states_[s - ahead];
+    const auto slot_for = [this](std::uint32_t tag) -> std::uint32_t {
+        return tag < slot_of_.size() ? slot_of_[tag] : no_slot;
+    };
+    for (std::size_t i = 0; i < changes_.tags().size(); ++i) {
+        const auto& tags = changes_.tags();
+        if (i + 2 * ahead < tags.size()) {
+            if (const std::uint32_t far = slot_for(tags[i + 2 * ahead]); far != no_slot) {
+                const char* at = reinterpret_cast<const char*>(&states_[far]);
+                for (std::size_t line = 0; line < sizeof(State); line += 64) {
+                    __builtin_prefetch(at + line);
+                }
+                __builtin_prefetch(at + sizeof(State) - 1);
+            }
+        }
+        if (i + ahead < tags.size()) {
+            if (const std::uint32_t near = slot_for(tags[i + ahead]); near != no_slot) {
+                // The fields a visit reads straddle lines: two of each object, and the grid's
+                // record of it, which the visit writes.
+                const State& next = states_[near];
+                const char* c = reinterpret_cast<const char*>(next.collider);
+                const char* t = reinterpret_cast<const char*>(next.transform);
+                __builtin_prefetch(c);
+                __builtin_prefetch(c + 64);
+                __builtin_prefetch(t + 48);
+                __builtin_prefetch(t + 112);
+                if (next.filed) {
+                    __builtin_prefetch(&bt_->grid.box(next.handle), 1);
+                }
+            }
+        }
+        // A tag left by a collider that has gone, or that no longer watches, names nothing (or
+        // a collider taken in by the poll below): skipped.
+        const std::uint32_t s = slot_for(tags[i]);
+        if (s != no_slot && states_[s].watcher) {
+            follow(s, teleport_bodies);
+        }
+    }
+    changes_.clear();
+    // From the back: a collider that leaves the poll takes the last one's place, visited already.
+    for (std::size_t i = polled_.size(); i-- > 0;) {
+        if (i >= polled_.size()) {
+            continue;
+        }
+        if (i >= ahead) {
+            const State& next = states_[slot_of(polled_[i - ahead])];
             __builtin_prefetch(next.collider);
             __builtin_prefetch(next.go);
             __builtin_prefetch(next.transform);
         }
+        const std::size_t s = slot_of(polled_[i]);
         const State& st = states_[s];
         if (st.go->is_destroying() || !st.collider->is_active_and_enabled()) {
             remove(*st.collider);
             continue;
         }
-        sync(s, true);
-        const State& now = states_[s];
-        if (now.body && now.linked) {
-            bt_->bodies.push_back(static_cast<std::uint32_t>(s));
-        }
-        // Past as many as there are triggers the list is of no use (see find_trigger_pairs).
-        if (now.filed && !now.trigger && now.changed >= step_ &&
-            bt_->moved_solids.size() < bt_->triggers.size()) {
-            bt_->moved_solids.push_back(now.handle);
+        sync(s, teleport_bodies);
+        if (st.body) {
+            if (st.linked && teleport_bodies) {
+                bt_->bodies.push_back(st.handle);
+            }
+        } else if (!st.level && !st.transform->parent()) {  // only such may start watching
+            place(s, teleport_bodies);
         }
     }
+}
+
+void PhysicsWorld::place(std::size_t s, bool may_watch) {
+    State& st = states_[s];
+    const bool watch = !st.body && !st.level && !st.broken && !st.transform->parent() &&
+                       (st.watcher || !TransformChanges::watched(*st.transform));
+    if (watch == st.watcher || (watch && !may_watch)) {
+        return;
+    }
+    if (watch) {
+        unpoll(s);
+        changes_.watch(*st.transform, st.handle);
+        st.watcher = true;
+    } else {
+        changes_.unwatch(*st.transform);
+        st.watcher = false;
+        poll(s);
+    }
+}
+
+void PhysicsWorld::poll(std::size_t s) {
+    State& st = states_[s];
+    st.polled_at = static_cast<std::uint32_t>(polled_.size());
+    polled_.push_back(st.handle);
+}
+
+void PhysicsWorld::unpoll(std::size_t s) {
+    State& st = states_[s];
+    if (st.polled_at == ~0u) {
+        return;
+    }
+    const std::uint32_t last = polled_.back();
+    polled_[st.polled_at] = last;
+    states_[slot_of(last)].polled_at = st.polled_at;
+    polled_.pop_back();
+    st.polled_at = ~0u;
+}
+
+void PhysicsWorld::gather_moved_solids() {
+    auto& d = *bt_;
+    d.moved_solids.clear();
+    for (const std::uint32_t handle : d.touched) {
+        // Past as many as there are triggers the list is of no use (see find_trigger_pairs).
+        if (d.moved_solids.size() >= d.triggers.size()) {
+            break;
+        }
+        const std::uint32_t s = handle < slot_of_.size() ? slot_of_[handle] : no_slot;
+        if (s == no_slot) {
+            continue;
+        }
+        State& st = states_[s];
+        if (st.filed && !st.trigger && st.changed >= step_ && st.gathered != step_) {
+            st.gathered = step_;
+            d.moved_solids.push_back(handle);
+        }
+    }
+    d.touched.clear();
+}
+
+void PhysicsWorld::sync_all() {
+    moved_ = 0;
+    bt_->bodies.clear();  // gathered by the poll: rigid bodies never watch
+    sync_changed(true);
+    gather_moved_solids();
 }
 
 // Solid colliders without a body block dynamic bodies only: those near one this step join
 // Bullet's world (so its contacts see them), the others leave it.
 void PhysicsWorld::promote_near_bodies(float dt) {
     auto& d = *bt_;
-    for (const std::uint32_t b : d.bodies) {
+    for (const std::uint32_t handle : d.bodies) {
+        const std::size_t b = slot_of(handle);
         const State& body = states_[b];
         if (!body.dynamic()) {
             continue;
@@ -238,7 +408,7 @@ void PhysicsWorld::promote_near_bodies(float dt) {
         for (const std::uint32_t c : near(lo - r, hi + r)) {
             State& other = states_[c];
             if (other.trigger || other.resident() || other.broken || other.go == body.go ||
-                (body.owner && body.owner == other.owner)) {
+                (body.owner && body.owner == other.owner) || other.go->is_destroying()) {
                 continue;
             }
             proxies_[c]->near_step = step_;
@@ -262,7 +432,8 @@ void PhysicsWorld::fixed_step(float dt) {
     find_trigger_pairs();
     stepping_ = false;
     bt_->world.stepSimulation(dt, 0, dt);
-    for (const std::uint32_t s : bt_->bodies) {
+    for (const std::uint32_t handle : bt_->bodies) {
+        const std::size_t s = slot_of(handle);
         State& st = states_[s];
         Proxy& p = *proxies_[s];
         auto* rb = static_cast<btRigidBody*>(p.object.get());
@@ -275,7 +446,7 @@ void PhysicsWorld::fixed_step(float dt) {
             st.pos = t.position();
             st.rot = t.rotation();
             st.seen = t.change_stamp();
-            st.changed = pairs_step();
+            touch(st);
         }
         p.body->velocity_ = vec(rb->getLinearVelocity());
         p.body->angular_velocity_ = vec(rb->getAngularVelocity());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/service.h"
+#include "engine/core/transform.h"
 #include "engine/math/math.h"
 
 class btVector3;
@@ -37,10 +38,18 @@ struct RaycastHit {
 // wire it.
 //
 // Each physics step (Service::fixed_step, after the behaviours' fixed_update):
-// 1. Every registered collider follows its transform; colliders on objects being destroyed leave
-//    the world (silently). One whose transform's change stamp (Transform::change_stamp) did not
-//    move and whose own fields did not change costs those comparisons, nothing more: its pose is
-//    not read.
+// 1. Every registered collider whose transform was written follows it; colliders on objects
+//    being destroyed leave the world (silently) as they are visited, and until then neither
+//    queries nor trigger reports see them. A collider on a root object (neither level geometry
+//    nor a rigid body) watches its transform through a change list the transforms fill
+//    (TransformChanges): only those written since the last step are visited, the rest cost
+//    nothing. Every other collider (under a parent, level geometry, rigid bodies, a second
+//    collider on one object, one whose size is unusable, and every collider until its first
+//    step, so that fields set just after switching it on count) is polled each step: one whose
+//    transform's change stamp (Transform::change_stamp) did not move and whose own fields did
+//    not change costs those comparisons, nothing more. A collider's fields (size, centre,
+//    trigger, static) are read when it is visited: a watching collider's change of shape takes
+//    effect at the first step after its transform is written, or when it is switched on again.
 // 2. The world steps by dt: dynamic bodies move and are pushed out of solid colliders.
 // 3. Dynamic bodies write their pose back to their transforms.
 // 4. Trigger pairs: every pair of a trigger and another collider (neither of them level geometry,
@@ -60,10 +69,11 @@ struct RaycastHit {
 // geometry, rigid bodies and the solid colliders that are near a dynamic body this step, and
 // refreshes the bounds of bodies only; every other collider (triggers, agents without a body) is
 // filed in a grid of our own (ColliderGrid) by its shape's bounds, refiled only when it changes
-// cells. Trigger pairs are decided by overlap tests of the shapes (no contact points, closed
-// forms for spheres and capsules, see shape_overlap.h), and a pair whose two sides did not
-// change since the last step is not tested again. A collider whose transform's change stamp did
-// not move costs the stamp and its own fields, compared; its pose is not read.
+// cells (a move inside its cell writes its bounds and nothing else). Trigger pairs are decided
+// by overlap tests of the shapes (no contact points, closed forms for spheres and capsules, see
+// shape_overlap.h), and a pair whose two sides did not change since the last step is not tested
+// again. A watching collider whose transform was not written is not visited at all; a polled
+// one whose transform's change stamp did not move costs the stamp and its own fields, compared.
 class PhysicsWorld : public Service {
 public:
     explicit PhysicsWorld(Engine& engine);
@@ -130,6 +140,21 @@ private:
     // names it whatever its slot: slot_of_[handle].
     std::size_t slot_of(std::uint32_t handle) const { return slot_of_[handle]; }
     void sync(std::size_t s, bool teleport_bodies);
+    // Removes the collider when its object is being destroyed or it is off, else syncs it and
+    // places it; false when it left.
+    bool visit(std::size_t s, bool teleport_bodies);
+    // The visit of a watching collider, the change list's kind.
+    void follow(std::size_t s, bool teleport_bodies);
+    // Visits the colliders the change list names and every polled one.
+    void sync_changed(bool teleport_bodies);
+    // Whether the collider watches its transform or is polled, from what it is now (a polled
+    // one starts watching only when `may_watch`).
+    void place(std::size_t s, bool may_watch);
+    void poll(std::size_t s);
+    void unpoll(std::size_t s);
+    // Its pose or shape changed: trigger pairs from pairs_step() on see it anew.
+    void touch(State& st);
+    void gather_moved_solids();
     void sync_body(std::size_t s, bool moved, std::uint64_t stamp);
     bool needs_rebuild(const State& st, std::size_t s, bool moved) const;
     void sync_all();
@@ -146,7 +171,6 @@ private:
     // Slots of the grid's colliders whose bounds meet the box (until the next call).
     const std::vector<std::uint32_t>& near(const btVector3& lo, const btVector3& hi);
     void find_trigger_pairs();
-    bool may_meet(std::size_t trigger, std::size_t other) const;
     void test_pair(std::size_t trigger, std::size_t other);
     void drop_pairs(std::uint32_t id);
     GameObject* body_owner(GameObject& go) const;
@@ -160,8 +184,11 @@ private:
     std::vector<std::unique_ptr<Proxy>> proxies_;
     std::vector<std::uint32_t> slot_of_;       // by handle; no_slot for a free handle
     std::vector<std::uint32_t> free_handles_;  // handed out again, most recently freed first
-    std::vector<GameObject*> body_objects_;    // objects with a live rigid body (compared only)
-    std::uint32_t bodies_version_ = 0;         // moves on whenever body_objects_ changes
+    // Watching colliders' transforms list themselves here, by the colliders' handles.
+    TransformChanges changes_;
+    std::vector<std::uint32_t> polled_;      // handles of the colliders that do not watch
+    std::vector<GameObject*> body_objects_;  // objects with a live rigid body (compared only)
+    std::uint32_t bodies_version_ = 0;       // moves on whenever body_objects_ changes
     std::uint32_t next_id_ = 1;
     std::uint64_t step_ = 0;
     bool stepping_ = false;  // from the start of a step until its trigger pairs are found

@@ -194,10 +194,9 @@ btScalar box_box_distance2(const btTransform& ta, const btVector3& ha, const btT
     return best;
 }
 
-OverlapShape overlap_shape(const btCollisionObject& o) {
+void overlap_shape(const btCollisionObject& o, OverlapShape& s) {
     const btCollisionShape* shape = o.getCollisionShape();
     const btTransform& t = o.getWorldTransform();
-    OverlapShape s;
     s.object = &o;
     switch (shape->getShapeType()) {
         case SPHERE_SHAPE_PROXYTYPE:
@@ -224,9 +223,9 @@ OverlapShape overlap_shape(const btCollisionObject& o) {
             break;
         }
         default:
+            s.kind = OverlapShape::Kind::other;
             break;
     }
-    return s;
 }
 
 bool shapes_overlap(const OverlapShape& x, const OverlapShape& y) {
@@ -248,7 +247,10 @@ bool shapes_overlap(const OverlapShape& x, const OverlapShape& y) {
 }
 
 bool shapes_overlap(const btCollisionObject& a, const btCollisionObject& b) {
-    return shapes_overlap(overlap_shape(a), overlap_shape(b));
+    OverlapShape sa, sb;
+    overlap_shape(a, sa);
+    overlap_shape(b, sb);
+    return shapes_overlap(sa, sb);
 }
 
 }  // namespace viza

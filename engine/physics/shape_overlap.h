@@ -31,7 +31,8 @@ struct OverlapShape {
     btTransform pose = btTransform::getIdentity();  // a box's
     const btCollisionObject* object = nullptr;
 };
-OverlapShape overlap_shape(const btCollisionObject& o);
+// Fills in `s` for the object (only the fields its kind reads).
+void overlap_shape(const btCollisionObject& o, OverlapShape& s);
 bool shapes_overlap(const OverlapShape& a, const OverlapShape& b);
 
 // Squared distance between segments [p0, p1] and [q0, q1] (either may be a point).

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -262,6 +264,130 @@ TEST(TriggerTest, ReportsOfOneStepComeInTheOrderTheCollidersWereSwitchedOn) {
                                              "3 exit A", "3 exit B"}));
 }
 
+// Writes every report into one list shared by all, as "<phase> <self> <other>".
+class SharedTriggerLog : public Behaviour {
+public:
+    std::vector<std::string>* out = nullptr;
+
+protected:
+    void on_trigger_enter(Collider& other) override { put("enter", other); }
+    void on_trigger_stay(Collider& other) override { put("stay", other); }
+    void on_trigger_exit(Collider& other) override { put("exit", other); }
+
+private:
+    void put(const char* phase, Collider& other) {
+        out->push_back(std::string(phase) + " " + game_object().name() + " " +
+                       other.game_object().name());
+    }
+};
+
+// A crowd of trigger balls, a few solid ones and one large trigger, moved at random: steps where
+// nearly all of them walk, steps where a few do, colliders switched off and on again. Each step's
+// reports are those a plain model gives (every pair with a trigger whose balls overlap, in the
+// order the two were switched on; enters and stays, then exits; a switched-off side loses its
+// pairs without an exit and starts afresh), whichever way the world searched that step.
+TEST(TriggerTest, ACrowdsReportsAreThoseOfEveryOverlappingPair) {
+    StandardEngine engine;
+    std::vector<std::string> log;
+    struct Ball {
+        GameObject* go;
+        SphereCollider* collider;
+        float radius;
+        bool trigger;
+        bool on = true;
+        int order = 0;  // when it was last switched on
+    };
+    std::vector<Ball> balls;
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> coord(-8, 8), size(0.2f, 1.5f);
+    const auto distance = [](const Ball& a, const Ball& b) {
+        const Vec3 d = a.go->transform().position() - b.go->transform().position();
+        return std::sqrt(static_cast<double>(d.x) * d.x + static_cast<double>(d.y) * d.y +
+                         static_cast<double>(d.z) * d.z);
+    };
+    // Somewhere no other ball just touches (within a millimetre either way).
+    const auto place = [&](std::size_t i) {
+        for (;;) {
+            balls[i].go->transform().set_position({coord(rng), coord(rng) / 5, coord(rng)});
+            bool clear = true;
+            for (std::size_t j = 0; j < balls.size(); ++j) {
+                clear = clear && (j == i || std::fabs(distance(balls[i], balls[j]) -
+                                                      balls[i].radius - balls[j].radius) > 1e-3);
+            }
+            if (clear) {
+                return;
+            }
+        }
+    };
+    int switched_on = 0;
+    for (int i = 0; i < 76; ++i) {
+        const bool trigger = i < 60 || i == 75;
+        GameObject& go = engine.create_object((trigger ? "T" : "S") + std::to_string(i));
+        auto& c = go.add_component<SphereCollider>();
+        c.radius = i == 75 ? 3.0f : size(rng);  // the last one reaches over several cells
+        c.trigger = trigger;
+        go.add_component<SharedTriggerLog>().out = &log;
+        balls.push_back({&go, &c, c.radius, trigger, true, switched_on++});
+        place(balls.size() - 1);
+    }
+    std::map<std::pair<int, int>, std::pair<std::size_t, std::size_t>> last;  // by orders
+    int stays = 0, enters = 0, exits = 0;
+    for (int round = 0; round < 60; ++round) {
+        const int kind = round % 4;
+        for (std::size_t i = 0; i < balls.size(); ++i) {
+            if (kind == 0 && rng() % 4 != 0) {
+                place(i);  // nearly everyone walks
+            } else if (kind == 1 && rng() % 12 == 0) {
+                place(i);  // a few do
+            } else if (kind == 2 && rng() % 10 == 0) {
+                balls[i].on = !balls[i].on;  // some leave, some come back
+                balls[i].collider->set_enabled(balls[i].on);
+                if (balls[i].on) {
+                    balls[i].order = switched_on++;
+                    place(i);
+                }
+            }
+        }
+        log.clear();
+        step(engine);
+        std::map<std::pair<int, int>, std::pair<std::size_t, std::size_t>> now;
+        for (std::size_t i = 0; i < balls.size(); ++i) {
+            for (std::size_t j = 0; j < balls.size(); ++j) {
+                const Ball &a = balls[i], &b = balls[j];
+                if (a.order < b.order && a.on && b.on && (a.trigger || b.trigger) &&
+                    distance(a, b) <= a.radius + b.radius) {
+                    now[{a.order, b.order}] = {i, j};
+                }
+            }
+        }
+        std::vector<std::string> want;
+        const auto both = [&](const char* phase, std::pair<std::size_t, std::size_t> p) {
+            const std::string a = balls[p.first].go->name(), b = balls[p.second].go->name();
+            want.push_back(std::string(phase) + " " + a + " " + b);
+            want.push_back(std::string(phase) + " " + b + " " + a);
+        };
+        for (const auto& [key, pair] : now) {
+            const bool stay = last.contains(key);
+            stays += stay ? 1 : 0;
+            enters += stay ? 0 : 1;
+            both(stay ? "stay" : "enter", pair);
+        }
+        for (const auto& [key, pair] : last) {
+            if (!now.contains(key) && balls[pair.first].on && balls[pair.second].on &&
+                balls[pair.first].order == key.first && balls[pair.second].order == key.second) {
+                ++exits;
+                both("exit", pair);
+            }
+        }
+        ASSERT_EQ(log, want) << "round " << round;
+        last = now;
+    }
+    // Every kind of report was checked, many times.
+    EXPECT_GT(enters, 100);
+    EXPECT_GT(stays, 100);
+    EXPECT_GT(exits, 100);
+}
+
 TEST(ColliderTest, CollidersThatStayPutCostNoSync) {
     StandardEngine engine;
     std::vector<GameObject*> crowd;
@@ -298,6 +424,49 @@ TEST(ColliderTest, CollidersThatStayPutCostNoSync) {
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->collider->game_object().name(), "Still");
     EXPECT_NEAR(hit->distance, 6.7f, 1e-3f);
+}
+
+// Moves its object after the frame's physics steps and destroys it: the object is gone by the
+// next step, its collider's name still on the physics' list of moved transforms.
+class MoveAndVanish : public Behaviour {
+protected:
+    void late_update() override {
+        transform().set_position({3, 0, 0});
+        engine().destroy(&game_object());
+    }
+};
+
+TEST(ColliderTest, AnObjectGoneWhileItsMoveIsListedLeavesNothingBehind) {
+    StandardEngine engine;
+    std::vector<std::string> log;
+    trigger_box(engine, "Zone", {2, 2, 2}, log);
+    GameObject& doomed = engine.create_object("Doomed");
+    doomed.transform().set_position({0, 0, 5});
+    doomed.add_component<SphereCollider>().radius = 0.3f;
+    PhysicsWorld& w = PhysicsWorld::of(engine);
+    step(engine);
+    step(engine);
+    doomed.add_component<MoveAndVanish>();
+    step(engine);
+    EXPECT_EQ(w.collider_count(), 1);  // the zone alone
+    // A newcomer takes the freed place in the world and the same name the list still holds;
+    // it is synced, paired and hit where it is, once.
+    GameObject& next = engine.create_object("Next");
+    next.transform().set_position({0, 0, 0.5f});
+    next.add_component<SphereCollider>().radius = 0.3f;
+    step(engine);
+    step(engine);
+    EXPECT_EQ(w.collider_count(), 2);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[0].find("enter Next"), std::string::npos);
+    EXPECT_NE(log[1].find("stay Next"), std::string::npos);
+    next.transform().set_position({0, 0, 4});
+    step(engine);
+    EXPECT_EQ(w.colliders_moved_last_step(), 1);
+    EXPECT_NE(log.back().find("exit Next"), std::string::npos);
+    auto hit = w.ray_cast({0, 5, 4}, {0, -1, 0}, 10);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(&hit->collider->game_object(), &next);
 }
 
 TEST(ColliderTest, CollidersKeepTheirPlaceWhenOthersLeave) {

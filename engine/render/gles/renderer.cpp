@@ -11,6 +11,7 @@
 
 #include "engine/render/gles/meshes.h"
 #include "engine/render/gles/skinned_meshes.h"
+#include "engine/render/gles/textures.h"
 
 namespace viza::gles {
 
@@ -48,7 +49,8 @@ uniform vec3 u_ground;
 uniform vec3 u_light_dir;
 uniform float u_texel;
 out float v_facing;
-out vec4 v_color;
+// One colour an instance: not interpolated.
+flat out vec4 v_color;
 out vec3 v_shade;
 #if SHADOWS
 out vec4 v_shadow;
@@ -83,7 +85,7 @@ void main() {
 )";
 const char* lit_fragment = R"(
 in float v_facing;
-in vec4 v_color;
+flat in vec4 v_color;
 in vec3 v_shade;
 #if TEXTURED
 in vec2 v_uv;
@@ -268,7 +270,7 @@ bool GlesRenderer::init(std::string& error) {
 
 void GlesRenderer::release() {
     skinned_.release();
-    if (!lit_[0].program && !sprite_) {
+    if (!lit_[3].program && !sprite_) {
         return;
     }
     for (Mesh* m : {&box_, &sphere_, &cylinder_, &plane_, &coarse_sphere_, &coarse_cylinder_}) {
@@ -290,6 +292,9 @@ void GlesRenderer::release() {
         }
     }
     textures_.clear();
+    surface_texture_bytes_ = mesh_bytes_ = 0;
+    instance_bytes_ = shadow_instance_bytes_ = sprite_bytes_ = 0;
+    atlas_texture_size_ = 0;
     gl_.DeleteVertexArrays(1, &sky_vao_);
     shadow_map_.release();
     still_shadow_.release();
@@ -312,26 +317,41 @@ GLuint GlesRenderer::compile(const char* vertex, const char* fragment, std::stri
                            fragment_prelude);
 }
 
-bool GlesRenderer::build_programs(std::string& error) {
+const GlesRenderer::LitProgram* GlesRenderer::lit_program(int variant, std::string& error) {
+    LitProgram& p = lit_[variant];
+    if (p.program) {
+        return &p;
+    }
+    if (p.failed) {
+        return nullptr;
+    }
     const char* variants[4] = {
         "#define SHADOWS 0\n#define TEXTURED 0\n", "#define SHADOWS 0\n#define TEXTURED 1\n",
         "#define SHADOWS 1\n#define TEXTURED 0\n", "#define SHADOWS 1\n#define TEXTURED 1\n"};
-    for (int i = 0; i < 4; ++i) {
-        LitProgram& p = lit_[i];
-        p.program = compile(lit_vertex, lit_fragment, error, variants[i], sunlight_glsl);
-        if (!p.program) {
-            return false;
-        }
-        p.view_projection = gl_.GetUniformLocation(p.program, "u_view_projection");
-        p.shadow_matrix = gl_.GetUniformLocation(p.program, "u_shadow_matrix");
-        p.light_dir = gl_.GetUniformLocation(p.program, "u_light_dir");
-        p.light_color = gl_.GetUniformLocation(p.program, "u_light_color");
-        p.ambient = gl_.GetUniformLocation(p.program, "u_ambient");
-        p.sky = gl_.GetUniformLocation(p.program, "u_sky");
-        p.ground = gl_.GetUniformLocation(p.program, "u_ground");
-        p.texel = gl_.GetUniformLocation(p.program, "u_texel");
-        p.shadow_map = gl_.GetUniformLocation(p.program, "u_shadow_map");
-        p.texture = gl_.GetUniformLocation(p.program, "u_texture");
+    p.program = compile(lit_vertex, lit_fragment, error, variants[variant], sunlight_glsl);
+    if (!p.program) {
+        p.failed = true;
+        return nullptr;
+    }
+    p.view_projection = gl_.GetUniformLocation(p.program, "u_view_projection");
+    p.shadow_matrix = gl_.GetUniformLocation(p.program, "u_shadow_matrix");
+    p.light_dir = gl_.GetUniformLocation(p.program, "u_light_dir");
+    p.light_color = gl_.GetUniformLocation(p.program, "u_light_color");
+    p.ambient = gl_.GetUniformLocation(p.program, "u_ambient");
+    p.sky = gl_.GetUniformLocation(p.program, "u_sky");
+    p.ground = gl_.GetUniformLocation(p.program, "u_ground");
+    p.texel = gl_.GetUniformLocation(p.program, "u_texel");
+    p.shadow_map = gl_.GetUniformLocation(p.program, "u_shadow_map");
+    p.texture = gl_.GetUniformLocation(p.program, "u_texture");
+    return &p;
+}
+
+bool GlesRenderer::build_programs(std::string& error) {
+    // The shapes' variants are compiled when a frame first needs one (a scene without shadows
+    // never needs the shadowed pair, the school never the plain one): each holds its compiled
+    // code in the driver. The fullest one is compiled now, so a shader the GL refuses shows here.
+    if (!lit_program(3, error)) {
+        return false;
     }
     sprite_ = compile(sprite_vertex, sprite_fragment, error);
     depth_ = sprite_ ? compile(depth_vertex, depth_fragment, error) : 0;
@@ -379,6 +399,8 @@ GlesRenderer::Mesh GlesRenderer::upload(const MeshData& data) {
     }
     gl_.BindVertexArray(0);
     m.count = static_cast<GLsizei>(data.indices.size());
+    mesh_bytes_ +=
+        data.vertices.size() * sizeof(MeshVertex) + data.indices.size() * sizeof(std::uint16_t);
     return m;
 }
 
@@ -585,14 +607,25 @@ void GlesRenderer::draw_shapes(const Frame& frame, bool shadows) {
     }
     const std::size_t solid_batches = solid_batches_;
     gl_.BindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
+    instance_bytes_ = std::max(instance_bytes_, instances_.size() * sizeof(Instance));
     gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)),
                    instances_.data(), GL_STREAM_DRAW);
 
     const glm::mat4 view_projection = frame.camera.projection * frame.camera.view;
     const glm::mat4 lookup = shadow_lookup(shadow_matrix_);
     lit_variant_ = shadows ? 2 : 0;
+    bool needed[2] = {false, false};
+    for (const Batch& b : batches_) {
+        needed[b.texture != white_texture_ ? 1 : 0] = true;
+    }
     for (int textured = 0; textured < 2; ++textured) {
-        const LitProgram& p = lit_[lit_variant_ + textured];
+        std::string error;
+        const LitProgram* lit =
+            needed[textured] ? lit_program(lit_variant_ + textured, error) : nullptr;
+        if (!lit) {
+            continue;  // not drawn this frame, or refused by the GL (its batches are skipped)
+        }
+        const LitProgram& p = *lit;
         gl_.UseProgram(p.program);
         gl_.UniformMatrix4fv(p.view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
         gl_.UniformMatrix4fv(p.shadow_matrix, 1, GL_FALSE, glm::value_ptr(lookup));
@@ -690,6 +723,8 @@ void GlesRenderer::draw_shadow_map(const Frame& frame) {
         begin_pass(keep ? still_shadow_ : shadow_map_, true);
         if (!shadow_instances_.empty()) {
             gl_.BindBuffer(GL_ARRAY_BUFFER, shadow_vbo_);
+            shadow_instance_bytes_ =
+                std::max(shadow_instance_bytes_, shadow_instances_.size() * sizeof(Instance));
             gl_.BufferData(GL_ARRAY_BUFFER,
                            static_cast<GLsizeiptr>(shadow_instances_.size() * sizeof(Instance)),
                            shadow_instances_.data(), GL_STREAM_DRAW);
@@ -744,7 +779,9 @@ GLuint GlesRenderer::texture_for(std::string_view name) {
             return texture ? texture : white_texture_;
         }
     }
+    const std::size_t before = rgba8_texture_bytes_uploaded();
     const GLuint texture = texture_loader_ ? texture_loader_(name) : 0;
+    surface_texture_bytes_ += rgba8_texture_bytes_uploaded() - before;
     textures_.emplace_back(std::string(name), texture);
     return texture ? texture : white_texture_;
 }
@@ -763,6 +800,12 @@ void GlesRenderer::draw_batches(std::size_t begin, std::size_t end, bool depth_o
         if (!depth_only) {
             const GLuint program =
                 lit_[lit_variant_ + (b.texture != white_texture_ ? 1 : 0)].program;
+            if (!program) {
+                if (decal) {
+                    gl_.Disable(GL_POLYGON_OFFSET_FILL);
+                }
+                continue;
+            }
             if (program != current_program_) {
                 gl_.UseProgram(program);
                 current_program_ = program;
@@ -1019,10 +1062,26 @@ void GlesRenderer::flush_sprites(const glm::mat4& mvp) {
     gl_.Uniform1i(sprite_tex_, 0);
     gl_.BindVertexArray(sprite_vao_);
     gl_.BindBuffer(GL_ARRAY_BUFFER, sprite_vbo_);
+    sprite_bytes_ = std::max(sprite_bytes_, sprites_.size() * sizeof(SpriteVertex));
     gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sprites_.size() * sizeof(SpriteVertex)),
                    sprites_.data(), GL_STREAM_DRAW);
     gl_.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(sprites_.size()));
     gl_.BindVertexArray(0);
+}
+
+GlesRenderer::GlMemory GlesRenderer::gl_memory() const {
+    GlMemory m;
+    const auto atlas = static_cast<std::size_t>(atlas_texture_size_);
+    m.texture_bytes = shadow_map_.bytes() + still_shadow_.bytes() + atlas * atlas +
+                      (white_texture_ ? 4 : 0) + surface_texture_bytes_;
+    m.buffer_bytes = mesh_bytes_ + instance_bytes_ + shadow_instance_bytes_ + sprite_bytes_;
+    for (const LitProgram& p : lit_) {
+        m.programs += p.program ? 1 : 0;
+    }
+    for (GLuint p : {sprite_, depth_, sky_}) {
+        m.programs += p ? 1 : 0;
+    }
+    return m;
 }
 
 std::vector<std::uint8_t> GlesRenderer::read_pixels(int width, int height) {

@@ -94,6 +94,19 @@ public:
     using TextureLoader = std::function<GLuint(std::string_view name)>;
     void set_texture_loader(TextureLoader loader) { texture_loader_ = std::move(loader); }
 
+    // What this renderer has the GL hold for it: its textures (the two shadow maps, the glyph
+    // atlas, the surface textures with their mip chains) and buffers (the shapes' meshes, the
+    // per-frame instance and sprite streams at their largest so far), and its programs. The
+    // models' share is SkinnedMeshes::uploaded_bytes() and programs().
+    struct GlMemory {
+        std::size_t texture_bytes = 0, buffer_bytes = 0;
+        int programs = 0;
+    };
+    GlMemory gl_memory() const;
+    // How many surface textures and models the renderer has loaded: a change tells the window a
+    // load just happened.
+    std::size_t resources_loaded() const { return textures_.size() + skinned_.resident_models(); }
+
     // Side of the shadow map in texels.
     static constexpr int shadow_resolution = 1024;
 
@@ -171,10 +184,13 @@ private:
     // The shapes' program in its four variants: index 2 with shadows, + 1 with a texture.
     struct LitProgram {
         GLuint program = 0;
+        bool failed = false;  // the GL refused it: not tried again
         GLint view_projection = -1, shadow_matrix = -1, light_dir = -1, light_color = -1,
               ambient = -1, sky = -1, ground = -1, texel = -1, shadow_map = -1, texture = -1;
     };
     LitProgram lit_[4];
+    // The shapes' program `variant` (see lit_), compiled on first use; null if the GL refuses it.
+    const LitProgram* lit_program(int variant, std::string& error);
     int lit_variant_ = 0;
     GLuint current_program_ = 0;
     GLuint sprite_ = 0, depth_ = 0, sky_ = 0;
@@ -191,6 +207,9 @@ private:
     std::size_t still_key_ = 0;
     bool still_valid_ = false;
     TextureLoader texture_loader_;
+    // For gl_memory(): the surface textures' bytes, the shapes' meshes', the streams' largest.
+    std::size_t surface_texture_bytes_ = 0, mesh_bytes_ = 0;
+    std::size_t instance_bytes_ = 0, shadow_instance_bytes_ = 0, sprite_bytes_ = 0;
     std::vector<std::pair<std::string, GLuint>> textures_;
     GLint sprite_mvp_ = -1, sprite_tex_ = -1;
     Mesh box_, sphere_, cylinder_, plane_, coarse_sphere_, coarse_cylinder_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "engine/render/frame.h"
@@ -61,11 +62,16 @@ public:
 
     GLuint texture() const { return texture_; }
     int resolution() const { return resolution_; }
+    // What the depth texture holds in the GL; 0 before init().
+    std::size_t bytes() const {
+        return ready() ? static_cast<std::size_t>(resolution_) * resolution_ * bytes_per_texel : 0;
+    }
 
 private:
     const GlApi& gl_;
     GLuint framebuffer_ = 0, texture_ = 0;
     int resolution_ = 0;
+    static constexpr std::size_t bytes_per_texel = 2;  // GL_DEPTH_COMPONENT16
 };
 
 }  // namespace viza::gles

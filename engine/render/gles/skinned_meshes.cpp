@@ -17,8 +17,10 @@ namespace viza::gles {
 namespace {
 
 // Joint matrices are affine: three rows of four floats each (192 vectors for 64 joints, inside
-// the 256 that every GLES 3.0 vertex shader may use). A rigid mesh passes its node's matrix as
-// joint 0 and skins nothing.
+// the 256 that every GLES 3.0 vertex shader may use). Three variants by JOINTS, not a branch (a
+// software rasteriser pays for both sides of one): 4 weighs four joints, 1 takes a vertex's
+// first joint whole (one bound to a single joint, whose other weights are 0: the same sum, with
+// a quarter of the lookups), 0 a rigid mesh's node matrix, passed as joint 0.
 const char* skinned_vertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -28,7 +30,6 @@ layout(location = 4) in vec4 a_weights;
 layout(location = 5) in vec4 a_color;
 uniform mat4 u_view_projection;
 uniform vec4 u_joints[192];
-uniform int u_skinned;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_color;
@@ -40,19 +41,24 @@ void main() {
     v_color = a_color;
     // The weighted sum of the joints' three rows: one affine matrix, applied by dot products.
     vec4 r0, r1, r2;
-    if (u_skinned != 0) {
-        ivec4 j = ivec4(a_joints) * 3;
-        r0 = u_joints[j.x] * a_weights.x + u_joints[j.y] * a_weights.y +
-             u_joints[j.z] * a_weights.z + u_joints[j.w] * a_weights.w;
-        r1 = u_joints[j.x + 1] * a_weights.x + u_joints[j.y + 1] * a_weights.y +
-             u_joints[j.z + 1] * a_weights.z + u_joints[j.w + 1] * a_weights.w;
-        r2 = u_joints[j.x + 2] * a_weights.x + u_joints[j.y + 2] * a_weights.y +
-             u_joints[j.z + 2] * a_weights.z + u_joints[j.w + 2] * a_weights.w;
-    } else {
-        r0 = u_joints[0];
-        r1 = u_joints[1];
-        r2 = u_joints[2];
-    }
+#if JOINTS == 4
+    ivec4 j = ivec4(a_joints) * 3;
+    r0 = u_joints[j.x] * a_weights.x + u_joints[j.y] * a_weights.y +
+         u_joints[j.z] * a_weights.z + u_joints[j.w] * a_weights.w;
+    r1 = u_joints[j.x + 1] * a_weights.x + u_joints[j.y + 1] * a_weights.y +
+         u_joints[j.z + 1] * a_weights.z + u_joints[j.w + 1] * a_weights.w;
+    r2 = u_joints[j.x + 2] * a_weights.x + u_joints[j.y + 2] * a_weights.y +
+         u_joints[j.z + 2] * a_weights.z + u_joints[j.w + 2] * a_weights.w;
+#elif JOINTS == 1
+    int j = int(a_joints.x) * 3;
+    r0 = u_joints[j];
+    r1 = u_joints[j + 1];
+    r2 = u_joints[j + 2];
+#else
+    r0 = u_joints[0];
+    r1 = u_joints[1];
+    r2 = u_joints[2];
+#endif
     vec4 p = vec4(a_position, 1.0);
     v_normal = vec3(dot(r0.xyz, a_normal), dot(r1.xyz, a_normal), dot(r2.xyz, a_normal));
     v_uv = a_uv;
@@ -161,7 +167,6 @@ bool SkinnedMeshes::build(Program& p, const char* version_line, const char* frag
     auto at = [&](const char* name) { return gl_.GetUniformLocation(p.id, name); };
     p.view_projection = at("u_view_projection");
     p.joints = at("u_joints");
-    p.skinned = at("u_skinned");
     p.color = at("u_color");
     p.tex = at("u_tex");
     p.light_dir = at("u_light_dir");
@@ -178,12 +183,18 @@ bool SkinnedMeshes::init(const char* version_line, std::string& error) {
     release();
     // A character stands in the map herself: her surfaces turned from the sun take half as much
     // slack again as the shapes' (the terminator is the ramp's business, not the map's).
-    if (!build(lit_[0], version_line, skinned_fragment,
-               "#define SHADOWS 0\n#define SHADOW_SLACK 1.5\n", error, sunlight_glsl) ||
-        !build(lit_[1], version_line, skinned_fragment,
-               "#define SHADOWS 1\n#define SHADOW_SLACK 1.5\n", error, sunlight_glsl) ||
-        !build(depth_, version_line, depth_fragment, "#define SHADOWS 0\n", error)) {
-        return false;
+    for (int kind = 0; kind < 3; ++kind) {
+        const std::string joints = "#define JOINTS " + std::to_string(kind == 2 ? 4 : kind) + "\n";
+        if (!build(lit_[0][kind], version_line, skinned_fragment,
+                   ("#define SHADOWS 0\n#define SHADOW_SLACK 1.5\n" + joints).c_str(), error,
+                   sunlight_glsl) ||
+            !build(lit_[1][kind], version_line, skinned_fragment,
+                   ("#define SHADOWS 1\n#define SHADOW_SLACK 1.5\n" + joints).c_str(), error,
+                   sunlight_glsl) ||
+            !build(depth_[kind], version_line, depth_fragment,
+                   ("#define SHADOWS 0\n" + joints).c_str(), error)) {
+            return false;
+        }
     }
     const std::uint8_t white[4] = {255, 255, 255, 255};
     white_ = upload_rgba8_texture(gl_.api(), 1, 1, white, {.repeat = true, .mipmaps = false});
@@ -211,11 +222,13 @@ void SkinnedMeshes::release() {
         gl_.DeleteTextures(1, &white_);
         white_ = 0;
     }
-    for (Program* p : {&lit_[0], &lit_[1], &depth_}) {
-        if (p->id) {
-            gl_.DeleteProgram(p->id);
+    for (Program* set : {lit_[0], lit_[1], depth_}) {
+        for (int kind = 0; kind < 3; ++kind) {
+            if (set[kind].id) {
+                gl_.DeleteProgram(set[kind].id);
+            }
+            set[kind] = {};
         }
-        *p = {};
     }
 }
 
@@ -227,11 +240,29 @@ struct GpuVertex {
     std::uint8_t color[4];
 };
 
+// The joint that alone bends `v` (weight 1, the others 0), moved to its first slot, or -1 for a
+// vertex that blends joints.
+int sole_joint(ModelVertex& v) {
+    for (int w = 0; w < 4; ++w) {
+        bool alone = v.weights[w] == 1.0f;
+        for (int o = 0; o < 4 && alone; ++o) {
+            alone = o == w || v.weights[o] == 0.0f;
+        }
+        if (alone && v.joints[w] < max_skin_joints) {
+            std::swap(v.joints[0], v.joints[w]);
+            std::swap(v.weights[0], v.weights[w]);
+            return v.joints[0];
+        }
+    }
+    return -1;
+}
+
 }  // namespace
 
 SkinnedMeshes::Gpu& SkinnedMeshes::upload(const Model& model) {
     Gpu& g = gpu_[model.serial];
     std::vector<GpuVertex> vertices;
+    std::vector<int> joint_of;  // per vertex: sole_joint's answer
     std::vector<std::vector<std::uint32_t>> part_indices;
     for (std::size_t slot = 0; slot < model.mesh_nodes.size(); ++slot) {
         const ModelNode& node = model.nodes[static_cast<std::size_t>(model.mesh_nodes[slot])];
@@ -263,32 +294,50 @@ SkinnedMeshes::Gpu& SkinnedMeshes::upload(const Model& model) {
             };
             for (const ModelVertex& v : p.vertices) {
                 vertices.push_back({v, {channel(c.r), channel(c.g), channel(c.b), channel(c.a)}});
+                joint_of.push_back(node.skin >= 0 ? sole_joint(vertices.back().v) : -1);
             }
             for (std::uint32_t i : p.indices) {
                 part_indices[k].push_back(base + i);
             }
         }
     }
+    // Each level's triangles are laid out with those whose three corners each follow one joint
+    // alone first (drawn by the one-joint variant), then the others.
     std::vector<std::uint32_t> indices, coarse;
     auto add = [&](Triangles& t, auto begin, auto end) {
         t.offset = indices.size() * sizeof(std::uint32_t);
         t.count = static_cast<GLsizei>(end - begin);
-        indices.insert(indices.end(), begin, end);
+        const std::size_t first = indices.size();
+        for (int pass = 0; pass < 2; ++pass) {
+            for (auto i = begin; i + 2 < end; i += 3) {
+                const bool one = joint_of[i[0]] >= 0 && joint_of[i[1]] >= 0 && joint_of[i[2]] >= 0;
+                if (one == (pass == 0)) {
+                    indices.insert(indices.end(), i, i + 3);
+                }
+            }
+            if (pass == 0) {
+                t.one_joint = static_cast<GLsizei>(indices.size() - first);
+            }
+        }
     };
     for (std::size_t k = 0; k < g.parts.size(); ++k) {
         add(g.parts[k].full, part_indices[k].begin(), part_indices[k].end());
     }
     // The shadow map's triangles, after the others: each part simplified in its rest pose until
-    // its surface would move by more than simplify_error of the model's size, down to an eighth
-    // of its triangles at most. A software rasteriser's calling thread pays for every triangle it
-    // is given, and a shadow a few texels wide shows none of the difference.
+    // its surface would move by more than simplify_error of the model's size (twice that for
+    // one far off, far_shadow_error), down to an eighth of its triangles at most. A software
+    // rasteriser's calling thread pays for every triangle it is given, and a shadow a few texels
+    // wide shows none of the difference.
     for (std::size_t k = 0; k < g.parts.size(); ++k) {
         const std::vector<std::uint32_t>& full = part_indices[k];
         coarse.resize(full.size());
-        const std::size_t count = meshopt_simplify(
-            coarse.data(), full.data(), full.size(), &vertices.data()->v.position.x,
-            vertices.size(), sizeof(GpuVertex), full.size() / 8 / 3 * 3, simplify_error);
-        add(g.parts[k].shadow, coarse.begin(), coarse.begin() + static_cast<long>(count));
+        for (Triangles* level : {&g.parts[k].shadow, &g.parts[k].far_shadow}) {
+            const std::size_t count = meshopt_simplify(
+                coarse.data(), full.data(), full.size(), &vertices.data()->v.position.x,
+                vertices.size(), sizeof(GpuVertex), full.size() / 8 / 3 * 3,
+                level == &g.parts[k].shadow ? simplify_error : far_shadow_error);
+            add(*level, coarse.begin(), coarse.begin() + static_cast<long>(count));
+        }
     }
     // The view's simplified triangles, for a model a few dozen pixels tall (draws_small): only
     // where all three corners follow one joint alone, each joint's triangles simplified by
@@ -301,21 +350,12 @@ SkinnedMeshes::Gpu& SkinnedMeshes::upload(const Model& model) {
         const std::vector<std::uint32_t>& full = part_indices[k];
         rigid.assign(max_skin_joints + 1, {});
         small.clear();
-        auto sole_joint = [&](std::uint32_t i) -> int {
-            if (g.parts[k].skin < 0) {
-                return max_skin_joints;
-            }
-            const ModelVertex& v = vertices[i].v;
-            for (int w = 0; w < 4; ++w) {
-                if (v.weights[w] >= 1.0f && v.joints[w] < max_skin_joints) {
-                    return v.joints[w];
-                }
-            }
-            return -1;
+        auto sole = [&](std::uint32_t i) {
+            return g.parts[k].skin < 0 ? max_skin_joints : joint_of[i];
         };
         for (std::size_t t = 0; t + 2 < full.size(); t += 3) {
-            const int j = sole_joint(full[t]);
-            auto* out = j >= 0 && sole_joint(full[t + 1]) == j && sole_joint(full[t + 2]) == j
+            const int j = sole(full[t]);
+            auto* out = j >= 0 && sole(full[t + 1]) == j && sole(full[t + 2]) == j
                             ? &rigid[static_cast<std::size_t>(j)]
                             : &small;
             out->insert(out->end(), full.begin() + static_cast<long>(t),
@@ -405,22 +445,27 @@ void SkinnedMeshes::set_joints(GLint location, const glm::mat4* matrices, std::s
 }
 
 void SkinnedMeshes::draw(const Frame& frame, const Shadow* shadow) {
-    const Program& p = lit_[shadow ? 1 : 0];
-    if (!p.id || frame.models.empty()) {
+    const Program* set = lit_[shadow ? 1 : 0];
+    if (!set[0].id || frame.models.empty()) {
         return;
     }
-    gl_.UseProgram(p.id);
     const glm::mat4 view_projection = frame.camera.projection * frame.camera.view;
-    gl_.UniformMatrix4fv(p.view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
-    gl_.Uniform3f(p.light_dir, frame.light.direction.x, frame.light.direction.y,
-                  frame.light.direction.z);
-    gl_.Uniform3f(p.light_color, frame.light.color.r, frame.light.color.g, frame.light.color.b);
-    gl_.Uniform1f(p.ambient, frame.light.ambient);
-    gl_.Uniform1i(p.tex, 0);
+    for (int kind = 0; kind < 3; ++kind) {
+        const Program& p = set[kind];
+        gl_.UseProgram(p.id);
+        gl_.UniformMatrix4fv(p.view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
+        gl_.Uniform3f(p.light_dir, frame.light.direction.x, frame.light.direction.y,
+                      frame.light.direction.z);
+        gl_.Uniform3f(p.light_color, frame.light.color.r, frame.light.color.g, frame.light.color.b);
+        gl_.Uniform1f(p.ambient, frame.light.ambient);
+        gl_.Uniform1i(p.tex, 0);
+        if (shadow) {
+            gl_.UniformMatrix4fv(p.shadow_matrix, 1, GL_FALSE, glm::value_ptr(shadow->matrix));
+            gl_.Uniform1f(p.texel, shadow->texel);
+            gl_.Uniform1i(p.shadow_map, 1);
+        }
+    }
     if (shadow) {
-        gl_.UniformMatrix4fv(p.shadow_matrix, 1, GL_FALSE, glm::value_ptr(shadow->matrix));
-        gl_.Uniform1f(p.texel, shadow->texel);
-        gl_.Uniform1i(p.shadow_map, 1);
         gl_.ActiveTexture(GL_TEXTURE1);
         gl_.BindTexture(GL_TEXTURE_2D, shadow->texture);
     }
@@ -436,9 +481,7 @@ void SkinnedMeshes::draw(const Frame& frame, const Shadow* shadow) {
         if (!matrices) {
             continue;
         }
-        gl_.Uniform4f(p.color, fm.tint.r, fm.tint.g, fm.tint.b, fm.tint.a);
-        gl_.Uniform1f(p.flash, std::isfinite(fm.flash) ? std::clamp(fm.flash, 0.0f, 1.0f) : 0.0f);
-        draw_parts(model, g, matrices, p.joints, p.skinned, true,
+        draw_parts(model, g, matrices, set, &fm,
                    simplify_small_ && draws_small(frame, fm) ? Level::small : Level::full);
     }
     gl_.BindVertexArray(0);
@@ -480,35 +523,69 @@ const glm::mat4* SkinnedMeshes::matrices_of(const Frame& frame, const FrameModel
 }
 
 void SkinnedMeshes::draw_parts(const Model& model, Gpu& g, const glm::mat4* matrices,
-                               GLint u_joints, GLint u_skinned, bool textured, Level level) {
+                               const Program* set, const FrameModel* look, Level level) {
     gl_.BindVertexArray(g.vao);
-    int bound_skin = -2;
-    for (const Part& p : g.parts) {
-        if (p.skin >= 0 && p.skin != bound_skin) {
-            const auto s = static_cast<std::size_t>(p.skin);
-            set_joints(u_joints, matrices + g.skin_first[s], model.skins[s].joints.size());
-            bound_skin = p.skin;
-        } else if (p.skin < 0) {
-            set_joints(u_joints, matrices + p.mesh_node_slot, 1);
-            bound_skin = -2;
+    // What each variant holds: whose joints (a skin, or -1 - a mesh node's slot) and whether
+    // the model's tint; set again only when a part needs other ones.
+    constexpr int none = -1000;
+    int holds[3] = {none, none, none};
+    bool tinted[3] = {false, false, false};
+    int in_use = -1;
+    auto use = [&](int kind, int key, const glm::mat4* joints, std::size_t count) {
+        const Program& p = set[kind];
+        if (in_use != kind) {
+            gl_.UseProgram(p.id);
+            in_use = kind;
         }
-        gl_.Uniform1i(u_skinned, p.skin >= 0 ? 1 : 0);
-        if (textured) {
+        if (look && !tinted[kind]) {
+            const Color& c = look->tint;
+            gl_.Uniform4f(p.color, c.r, c.g, c.b, c.a);
+            gl_.Uniform1f(p.flash,
+                          std::isfinite(look->flash) ? std::clamp(look->flash, 0.0f, 1.0f) : 0.0f);
+            tinted[kind] = true;
+        }
+        if (holds[kind] != key) {
+            set_joints(p.joints, joints, count);
+            holds[kind] = key;
+        }
+    };
+    auto draw_run = [&](std::size_t offset, GLsizei count) {
+        gl_.DrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
+                         reinterpret_cast<const void*>(offset));
+    };
+    for (const Part& p : g.parts) {
+        if (look) {
             const GLuint texture = p.image >= 0 && g.textures[static_cast<std::size_t>(p.image)]
                                        ? g.textures[static_cast<std::size_t>(p.image)]
                                        : white_;
             gl_.BindTexture(GL_TEXTURE_2D, texture);
         }
-        const Triangles& t = level == Level::shadow  ? p.shadow
-                             : level == Level::small ? p.small
-                                                     : p.full;
-        gl_.DrawElements(GL_TRIANGLES, t.count, GL_UNSIGNED_INT,
-                         reinterpret_cast<const void*>(t.offset));
+        const Triangles& t = level == Level::far_shadow ? p.far_shadow
+                             : level == Level::shadow   ? p.shadow
+                             : level == Level::small    ? p.small
+                                                        : p.full;
+        if (p.skin < 0) {
+            use(0, -1 - p.mesh_node_slot, matrices + p.mesh_node_slot, 1);
+            draw_run(t.offset, t.count);
+            continue;
+        }
+        const auto s = static_cast<std::size_t>(p.skin);
+        const glm::mat4* joints = matrices + g.skin_first[s];
+        const std::size_t count = model.skins[s].joints.size();
+        if (t.one_joint > 0) {
+            use(1, p.skin, joints, count);
+            draw_run(t.offset, t.one_joint);
+        }
+        if (t.count > t.one_joint) {
+            use(2, p.skin, joints, count);
+            draw_run(t.offset + static_cast<std::size_t>(t.one_joint) * sizeof(std::uint32_t),
+                     t.count - t.one_joint);
+        }
     }
 }
 
 void SkinnedMeshes::draw_depth(const Frame& frame, const glm::mat4& light_view_projection) {
-    if (!depth_.id || frame.models.empty()) {
+    if (!depth_[0].id || frame.models.empty()) {
         return;
     }
     const glm::mat4& m = light_view_projection;
@@ -532,13 +609,16 @@ void SkinnedMeshes::draw_depth(const Frame& frame, const glm::mat4& light_view_p
         }
         if (!started) {
             started = true;
-            gl_.UseProgram(depth_.id);
-            gl_.UniformMatrix4fv(depth_.view_projection, 1, GL_FALSE, glm::value_ptr(m));
+            for (const Program& p : depth_) {
+                gl_.UseProgram(p.id);
+                gl_.UniformMatrix4fv(p.view_projection, 1, GL_FALSE, glm::value_ptr(m));
+            }
         }
         const Model& model = fm.far ? *fm.far : *fm.model;
         auto it = gpu_.find(model.serial);
         Gpu& g = it != gpu_.end() ? it->second : upload(model);
-        draw_parts(model, g, matrices, depth_.joints, depth_.skinned, false, Level::shadow);
+        draw_parts(model, g, matrices, depth_, nullptr,
+                   draws_far(frame, fm) ? Level::far_shadow : Level::shadow);
     }
     gl_.BindVertexArray(0);
 }

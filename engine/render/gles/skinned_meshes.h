@@ -64,6 +64,9 @@ public:
     // triangles stray from the rest pose's surface by at most this share of the model's size,
     // under 2 cm on a person, a third of a texel of the map over the school's 40 m of shadows.
     static constexpr float simplify_error = 0.01f;
+    // For a model drawn far (draws_far), whose shadow is a few texels across and falls far from
+    // the eye: half a texel.
+    static constexpr float far_shadow_error = 0.02f;
     // Whether `fm` is drawn with its far level of detail in `frame`.
     static bool draws_far(const Frame& frame, const FrameModel& fm);
     // Below this many pixels, the far level is drawn with its triangles simplified where they
@@ -82,6 +85,16 @@ public:
     // Bytes handed to the GL for them: vertex and index buffers, and textures (decoded RGBA, their
     // mip chains counted at a third more).
     std::size_t uploaded_bytes() const { return uploaded_bytes_; }
+    // Programs linked (for the memory bench).
+    int programs() const {
+        int n = 0;
+        for (const Program* set : {lit_[0], lit_[1], depth_}) {
+            for (int kind = 0; kind < 3; ++kind) {
+                n += set[kind].id ? 1 : 0;
+            }
+        }
+        return n;
+    }
     // Textures that did not decode, one line each (file and reason), since init.
     const std::vector<std::string>& problems() const { return problems_; }
 
@@ -92,12 +105,14 @@ private:
     struct Triangles {
         std::size_t offset = 0;  // bytes into the index buffer
         GLsizei count = 0;
+        GLsizei one_joint = 0;  // the first indices, whose corners each follow one joint alone
     };
-    enum class Level { full, small, shadow };
+    enum class Level { full, small, shadow, far_shadow };
     struct Part {
         Triangles full;          // as the model has them
         Triangles small;         // simplified for the view where the model is small (draws_small)
         Triangles shadow;        // simplified further for the sun's shadow map
+        Triangles far_shadow;    // and further still, for a model drawn far (draws_far)
         int image = -1;          // the texture's image, or -1 (white)
         int mesh_node_slot = 0;  // which of the model's mesh nodes draws it (rigid parts)
         int skin = -1;
@@ -111,15 +126,18 @@ private:
     Gpu& upload(const Model& model);
     // The model's matrices in the frame, or nullptr when the frame holds too few for it.
     static const glm::mat4* matrices_of(const Frame& frame, const FrameModel& fm);
-    // Draws every part of `g` with the program in use (joints and rigid matrices set per part).
-    void draw_parts(const Model& model, Gpu& g, const glm::mat4* matrices, GLint u_joints,
-                    GLint u_skinned, bool textured, Level level);
+    struct Program;
+    // Draws every part of `g` at `level` with the variants of `set` (rigid, one joint, four
+    // joints), setting joints and rigid matrices as the parts need them; with `look`, textured
+    // and tinted as it says.
+    void draw_parts(const Model& model, Gpu& g, const glm::mat4* matrices, const Program* set,
+                    const FrameModel* look, Level level);
     void set_joints(GLint location, const glm::mat4* matrices, std::size_t count);
 
     // A compiled variant of the models' shader and where its uniforms are (-1: not in it).
     struct Program {
         GLuint id = 0;
-        GLint view_projection = -1, joints = -1, skinned = -1, color = -1, tex = -1, light_dir = -1,
+        GLint view_projection = -1, joints = -1, color = -1, tex = -1, light_dir = -1,
               light_color = -1, ambient = -1, flash = -1, shadow_matrix = -1, texel = -1,
               shadow_map = -1;
     };
@@ -127,8 +145,10 @@ private:
                std::string& error, const char* prelude = "");
 
     const CountingGl& gl_;
-    Program lit_[2];  // without and with the shadow lookup
-    Program depth_;
+    // Without and with the shadow lookup, and the depth pass's; each in three variants by the
+    // joints a vertex follows: 0 (a rigid part), 1, 4.
+    Program lit_[2][3];
+    Program depth_[3];
     GLuint white_ = 0;
     std::unordered_map<std::uint64_t, Gpu> gpu_;  // by Model::serial
     std::vector<float> rows_;                     // joint matrices as the shader takes them

@@ -1,6 +1,16 @@
 #include "engine/render/gles/textures.h"
 
+#include <atomic>
+
 namespace viza::gles {
+
+namespace {
+std::atomic<std::size_t> uploaded_bytes{0};
+}  // namespace
+
+std::size_t rgba8_texture_bytes_uploaded() {
+    return uploaded_bytes.load(std::memory_order_relaxed);
+}
 
 GLuint upload_rgba8_texture(const GlApi& gl, int width, int height,
                             std::span<const std::uint8_t> pixels, const TextureOptions& options) {
@@ -35,6 +45,9 @@ GLuint upload_rgba8_texture(const GlApi& gl, int width, int height,
         gl.DeleteTextures(1, &texture);
         return 0;
     }
+    const std::size_t level0 =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    uploaded_bytes.fetch_add(options.mipmaps ? level0 * 4 / 3 : level0, std::memory_order_relaxed);
     return texture;
 }
 

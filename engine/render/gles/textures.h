@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -20,5 +21,9 @@ struct TextureOptions {
 GLuint upload_rgba8_texture(const GlApi& gl, int width, int height,
                             std::span<const std::uint8_t> pixels,
                             const TextureOptions& options = {});
+
+// The bytes the textures made by upload_rgba8_texture hold in the GL (4 a texel, a third more
+// for a mip chain), summed over the process' life; deleted textures are not taken off.
+std::size_t rgba8_texture_bytes_uploaded();
 
 }  // namespace viza::gles
