@@ -82,6 +82,14 @@ public:
     }
     std::size_t size() const { return states_.size(); }
 
+    // Asks the cache for what moving the agent in `slot` reads and writes of its transform,
+    // which keeps its stamp and local pose in its first two lines.
+    void prefetch_transform(std::size_t slot) const {
+        const auto* t = reinterpret_cast<const char*>(transforms_[slot]);
+        __builtin_prefetch(t);
+        __builtin_prefetch(t + 64);
+    }
+
     NavAgentState& state(std::size_t slot) { return states_[slot]; }
     const NavAgentState& state(std::size_t slot) const { return states_[slot]; }
     NavAgentPath& path(std::size_t slot) { return paths_[slot]; }

@@ -711,7 +711,19 @@ void NavWorld::update_phase(float dt) {
     const bool ticking = dt > 0;
     // Moving agents neither adds nor removes any.
     const std::size_t n = agents_.size();
+    // A crowd this big has its components and transforms far out of the caches, scattered: the
+    // loop asks for those of an agent a few ahead (its component's settings and what it leaves
+    // there, and its transform). A smaller one finds them in the caches, where asking costs
+    // more than it saves (10,000 agents: 258 -> 270 us; 100,000: 3.3-3.9 -> 3.1-3.5 ms).
+    constexpr std::size_t big_crowd = 16384;
+    const std::size_t ahead = n >= big_crowd ? 8 : 0;
     for (std::size_t i = 0; i < n; ++i) {
+        if (ahead && i + ahead < n) {
+            const NavMeshAgent& later = agents_.owner(i + ahead);
+            __builtin_prefetch(&later.speed);
+            __builtin_prefetch(&later.step_time_);
+            agents_.prefetch_transform(i + ahead);
+        }
         if (!(ticking && walk_on(i, dt))) {
             move(i, dt);
         }

@@ -49,7 +49,9 @@ struct NavSettings {
 // The service keeps each agent's walk itself (NavAgents: a dense array of one-line states, moved
 // in memory order), and the agent component only a handle to it; a frame of a walking agent
 // reads its state, its component's settings and its transform's change stamp, and writes its
-// transform's pose.
+// transform's pose and, in its component, what scripts ask about every frame (the distance left,
+// the last step). The common frame (straight on inside a polygon) runs inline in the update loop;
+// move() takes the others.
 class NavWorld : public Service {
 public:
     explicit NavWorld(Engine& engine);

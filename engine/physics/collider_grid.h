@@ -82,66 +82,9 @@ public:
         cells_query(b, visit);
     }
 
-    // Calls visit(a, b) once for every pair of filed items whose bounds meet (touching counts),
-    // in no particular order: each cell's items against each other and against those of the
-    // four cells after it (the one to the right and the three on the next row: an item reaches
-    // at most half a cell from its centre, so two that meet are filed in the same cell or in
-    // neighbouring ones), then each large item against everything. For a crowd that moves as a
-    // whole this costs half of one query an item, and no per-query setup.
-    template <class Visit>
-    void pairs(Visit&& visit) const {
-        const Place* places = places_.data();
-        const List* cells = cells_.data();
-        const auto against = [&](const List& a, const List& b) {
-            for (const std::uint32_t ha : a) {
-                const GridBox box = places[ha].box;
-                for (const std::uint32_t hb : b) {
-                    if (places[hb].box.meets(box)) {
-                        visit(ha, hb);
-                    }
-                }
-            }
-        };
-        for (std::int64_t iz = 0; iz < nz_; ++iz) {
-            for (std::int64_t ix = 0; ix < nx_; ++ix) {
-                const std::int64_t at = iz * nx_ + ix;
-                const List& list = cells[static_cast<std::size_t>(at)];
-                if (list.empty()) {
-                    continue;
-                }
-                for (std::size_t i = 0; i < list.size(); ++i) {
-                    const GridBox box = places[list[i]].box;
-                    for (std::size_t j = i + 1; j < list.size(); ++j) {
-                        if (places[list[j]].box.meets(box)) {
-                            visit(list[i], list[j]);
-                        }
-                    }
-                }
-                if (ix + 1 < nx_) {
-                    against(list, cells[static_cast<std::size_t>(at + 1)]);
-                }
-                if (iz + 1 < nz_) {
-                    for (std::int64_t dx = -1; dx <= 1; ++dx) {
-                        if (ix + dx >= 0 && ix + dx < nx_) {
-                            against(list, cells[static_cast<std::size_t>(at + nx_ + dx)]);
-                        }
-                    }
-                }
-            }
-        }
-        for (std::size_t i = 0; i < large_.size(); ++i) {
-            const std::uint32_t h = large_[i];
-            const GridBox box = places[h].box;
-            for (std::size_t j = i + 1; j < large_.size(); ++j) {
-                if (places[large_[j]].box.meets(box)) {
-                    visit(h, large_[j]);
-                }
-            }
-            cells_query(box, [&](std::uint32_t other) { visit(h, other); });
-        }
-    }
-
     std::size_t size() const { return count_; }
+    // One past the largest handle ever filed.
+    std::uint32_t handle_end() const { return static_cast<std::uint32_t>(places_.size()); }
 
 private:
     // The query's part in the cells.

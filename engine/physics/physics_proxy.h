@@ -17,6 +17,7 @@
 #include "engine/core/object_pool.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collider_grid.h"
+#include "engine/physics/pair_sweep.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/shape_overlap.h"
@@ -224,6 +225,7 @@ struct PhysicsWorld::Bullet {
     // promotions are found here, so colliders that move without a body never touch Bullet's
     // broadphase.
     ColliderGrid grid;
+    PairSweep sweep;                      // the grid's pairs, for a crowd of triggers on the move
     std::vector<std::uint32_t> hits;      // scratch for grid queries: slots
     std::vector<std::uint32_t> triggers;  // handles of the grid's triggers
     std::vector<std::uint32_t> promoted;  // handles of solid moving colliders in Bullet's world
@@ -242,7 +244,8 @@ struct PhysicsWorld::Bullet {
         OverlapShape shape;
     };
     std::vector<Shaped> shapes;
-    // What the trigger searches read of each slot (see find_trigger_pairs).
+    // What the trigger searches read of a slot; for the sweep, of each slot (see
+    // find_trigger_pairs).
     struct Meet {
         GameObject* go;
         GameObject* owner;

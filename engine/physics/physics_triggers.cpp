@@ -123,28 +123,36 @@ void PhysicsWorld::find_trigger_pairs() {
         }
     }
     const std::size_t taken_over = d.overlapping.size();
-    // What the searches read of each slot, side by side: a crowd's searches meet several
-    // neighbours each, whose whole states would not stay in the nearest cache.
-    auto& meet = d.meet;
-    meet.resize(states_.size());
-    for (std::size_t s = 0; s < states_.size(); ++s) {
+    // What a search reads of a slot.
+    const auto meet_of = [&](std::size_t s) {
         const State& st = states_[s];
-        meet[s] = {st.go, st.owner, st.id, st.trigger, !still(st), st.broken};
-    }
+        return Bullet::Meet{st.go, st.owner, st.id, st.trigger, !still(st), st.broken};
+    };
     std::size_t still_triggers = 0;
     for (const std::uint32_t handle : d.triggers) {
-        still_triggers += meet[slot_of(handle)].moved ? 0 : 1;
+        still_triggers += still(states_[slot_of(handle)]) ? 1 : 0;
     }
     // Whether trigger `t` and collider `c` (not the same slot) may meet at all.
     const auto may = [](const Bullet::Meet& t, const Bullet::Meet& c) {
         return !c.broken && c.go != t.go && (!t.owner || t.owner != c.owner);
     };
-    // When most of what is filed is triggers on the move (a crowd whose members are each a
-    // trigger), one sweep over the grid's pairs costs less than a search from each of them;
-    // it tests the same pairs, each from the side a search would have tested it from.
+    // (The sync stops gathering moved solids at as many as there are triggers.)
+    const bool from_movers = d.moved_solids.size() < still_triggers;
+    // When the searches below would be many for what is filed (a crowd whose members are each a
+    // trigger on the move, or a level's many fixed volumes each looking for what moved), one
+    // sweep over all the pairs that meet (PairSweep) costs less; it tests the same pairs, each
+    // from the side a search would have tested it from.
     const std::size_t moved_triggers = d.triggers.size() - still_triggers;
-    if (2 * moved_triggers > d.grid.size()) {
-        d.grid.pairs([&](std::uint32_t hp, std::uint32_t hq) {
+    const std::size_t searches =
+        moved_triggers + (from_movers ? d.moved_solids.size() : still_triggers);
+    if (4 * searches > d.grid.size()) {
+        // What the sweep reads of each slot, side by side (it meets most of them).
+        auto& meet = d.meet;
+        meet.resize(states_.size());
+        for (std::size_t s = 0; s < states_.size(); ++s) {
+            meet[s] = meet_of(s);
+        }
+        d.sweep.pairs(d.grid, [&](std::uint32_t hp, std::uint32_t hq) {
             std::size_t ps = slot_of(hp), qs = slot_of(hq);
             const Bullet::Meet* p = &meet[ps];
             const Bullet::Meet* q = &meet[qs];
@@ -164,17 +172,15 @@ void PhysicsWorld::find_trigger_pairs() {
         sort_overlaps(d, taken_over);
         return;
     }
-    // (The sync stops gathering moved solids at as many as there are triggers.)
-    const bool from_movers = d.moved_solids.size() < still_triggers;
     for (const std::uint32_t handle : d.triggers) {
         const std::size_t ts = slot_of(handle);
-        const Bullet::Meet t = meet[ts];
+        const Bullet::Meet t = meet_of(ts);
         if (!t.moved && from_movers) {
             continue;
         }
         d.grid.query(d.grid.box(handle), [&](std::uint32_t near) {
             const std::size_t cs = slot_of(near);
-            const Bullet::Meet& c = meet[cs];
+            const Bullet::Meet c = meet_of(cs);
             if (c.trigger) {
                 // Two triggers meet once: from the one that moved, or the smaller id of two (a
                 // moved trigger's own search finds a still one).
@@ -194,8 +200,8 @@ void PhysicsWorld::find_trigger_pairs() {
             const std::size_t cs = slot_of(handle);
             d.grid.query(d.grid.box(handle), [&](std::uint32_t near) {
                 const std::size_t ts = slot_of(near);
-                const Bullet::Meet& t = meet[ts];
-                if (t.trigger && !t.moved && ts != cs && may(t, meet[cs])) {
+                const Bullet::Meet t = meet_of(ts);
+                if (t.trigger && !t.moved && ts != cs && may(t, meet_of(cs))) {
                     test_pair(ts, cs);
                 }
             });

@@ -155,7 +155,12 @@ btScalar box_box_distance2(const btTransform& ta, const btVector3& ha, const btT
     const auto axis = [&](const btVector3& l) {
         const btScalar length2 = l.length2();
         if (length2 < btScalar(1e-4)) {
-            every_axis = false;  // two edges nearly parallel: the faces' axes stand in for it
+            // Two edges (nearly) parallel: the axis is too short to measure along. For parallel
+            // edges the faces' axes stand in for it (seen along the edges, both boxes are
+            // rectangles, parted if at all along a side's normal); within a hundredth of a
+            // milliradian that holds to a tenth of a millimetre over 10 m. Beyond that the
+            // distance itself decides.
+            every_axis = every_axis && length2 < btScalar(1e-10);
             return false;
         }
         const btScalar ra =

@@ -5,9 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <random>
-#include <set>
-#include <utility>
 #include <vector>
 
 namespace viza {
@@ -74,49 +71,6 @@ TEST(ColliderGridTest, QueriesFindWhatIsNearAsItMovesAcrossCells) {
     EXPECT_EQ(grid.size(), 0u);
     grid.insert(1, around(1, 1));
     EXPECT_EQ(found(grid, around(1, 1)), (Handles{1}));
-}
-
-// The pairs of a crowd, of a few items reaching over several cells and of some filed far
-// outside the window: exactly the pairs whose bounds meet, each once, before and after moves.
-TEST(ColliderGridTest, PairsAreEveryMeetingPairOnce) {
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<float> pos(-20, 20), reach(0.05f, 1.9f);
-    ColliderGrid grid(4.0f);
-    std::vector<GridBox> boxes;
-    const auto place = [&](std::uint32_t i) {
-        const float r = i % 25 == 0 ? 6.0f : reach(rng);  // every 25th is large
-        const float far = i % 40 == 1 ? 4e6f : 0.0f;      // beyond the window's reach
-        boxes[i] = around(pos(rng) + far, pos(rng), r);
-        boxes[i].y0 = pos(rng) / 10;  // some are above others
-        boxes[i].y1 = boxes[i].y0 + 1.5f;
-        grid.move(i, boxes[i]);
-    };
-    boxes.resize(300);
-    for (std::uint32_t i = 0; i < boxes.size(); ++i) {
-        grid.insert(i, boxes[i]);
-        place(i);
-    }
-    for (int round = 0; round < 3; ++round) {
-        std::set<std::pair<std::uint32_t, std::uint32_t>> want, got;
-        for (std::uint32_t a = 0; a < boxes.size(); ++a) {
-            for (std::uint32_t b = a + 1; b < boxes.size(); ++b) {
-                if (boxes[a].meets(boxes[b])) {
-                    want.insert({a, b});
-                }
-            }
-        }
-        std::size_t visits = 0;
-        grid.pairs([&](std::uint32_t a, std::uint32_t b) {
-            ++visits;
-            got.insert({std::min(a, b), std::max(a, b)});
-        });
-        EXPECT_EQ(got, want);
-        EXPECT_EQ(visits, want.size());  // none twice
-        EXPECT_GT(want.size(), 300u);
-        for (std::uint32_t i = 0; i < boxes.size(); i += 2) {
-            place(i);  // half of them move on, most into other cells
-        }
-    }
 }
 
 }  // namespace

@@ -189,6 +189,22 @@ std::vector<Case> cases() {
             const btScalar c = 1.92f + (reach_boxes + gap) / root3;
             return cube(at({c, c, c}));
         });
+    // Turned alike (a door's volume and its leaf): the edges are parallel, so the faces' axes
+    // decide.
+    const btQuaternion door(btVector3(0, 1, 0), 0.5f);
+    both(
+        "boxes turned alike, side by side",
+        [&] {
+            return cube(at({0, 0, 0}, door));
+        },
+        [&](btScalar gap) {
+            const btVector3 side = btTransform(door) * btVector3(1, 0, 0);
+            return cube(at(side * (1.92f + reach_boxes + gap) + btVector3(0, 0.3f, 0), door));
+        });
+    out.push_back({"a leaf inside its door's volume, turned alike", cube(at({0, 0, 0}, door)),
+                   Shape{std::make_unique<btBoxShape>(btVector3(0.6f, 0.9f, 0.05f)),
+                         at(btTransform(door) * btVector3(0.3f, 0, 0.2f), door)},
+                   true});
     out.push_back({"a box inside the cube", cube(at({0, 0, 0})),
                    Shape{std::make_unique<btBoxShape>(btVector3(0.3f, 0.2f, 0.4f)),
                          at({0.1f, -0.2f, 0.3f}, btQuaternion(btVector3(1, 1, 0), 0.7f))},
