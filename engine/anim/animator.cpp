@@ -372,7 +372,12 @@ void Animator::apply_curves(std::size_t l) {
             }
             continue;
         }
-        RotationMemo& memo = rotation_memo_[static_cast<std::size_t>(curve.slot)];
+        const auto slot = static_cast<std::size_t>(curve.slot);
+        if (slot >= rotation_memo_.size()) {  // a curve the controller did not number
+            part->set_local_euler_angles(v);
+            continue;
+        }
+        RotationMemo& memo = rotation_memo_[slot];
         if (!memo.known || !same_bits(memo.degrees, v) ||
             !same_bits(part->local_rotation(), memo.rotation)) {
             part->set_local_euler_angles(v);

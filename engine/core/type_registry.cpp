@@ -61,7 +61,7 @@ TypeRegistry& TypeRegistry::global() {
 }
 
 const TypeInfoBase* TypeRegistry::find(std::string_view name) const {
-    auto it = by_name_.find(std::string(name));
+    auto it = by_name_.find(name);
     return it == by_name_.end() ? nullptr : it->second;
 }
 

@@ -178,7 +178,14 @@ public:
 private:
     void insert(std::unique_ptr<TypeInfoBase> info);
     std::vector<std::unique_ptr<TypeInfoBase>> types_;
-    std::unordered_map<std::string, TypeInfoBase*> by_name_;
+    // Found by a string_view without making a string of it (a scene's every component asks).
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const {
+            return std::hash<std::string_view>{}(name);
+        }
+    };
+    std::unordered_map<std::string, TypeInfoBase*, NameHash, std::equal_to<>> by_name_;
     std::unordered_map<std::type_index, TypeInfoBase*> by_type_;
 };
 

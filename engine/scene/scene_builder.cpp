@@ -57,10 +57,26 @@ private:
 struct Pending {
     Component* component;
     const ComponentDesc* desc;
-    std::string path;
 };
 
-GameObject* create(Engine& engine, const ObjectDesc& d, GameObject* parent, const std::string& path,
+// The path a message names a built object by: its names from the root down, a prefab's after
+// "prefab:". Made only for a message, not for every object built.
+std::string path_of(const GameObject& go, bool prefab) {
+    std::vector<const std::string*> names;
+    for (const Transform* t = &go.transform(); t; t = t->parent()) {
+        names.push_back(&t->game_object().name());
+    }
+    std::string path = prefab ? std::string(prefab_prefix) : std::string();
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        if (it != names.rbegin()) {
+            path += '/';
+        }
+        path += **it;
+    }
+    return path;
+}
+
+GameObject* create(Engine& engine, const ObjectDesc& d, GameObject* parent,
                    std::vector<Pending>& pending) {
     GameObject* go = SceneLoading(engine).create_detached(d.name, parent);
     go->set_tag(d.tag);
@@ -71,13 +87,13 @@ GameObject* create(Engine& engine, const ObjectDesc& d, GameObject* parent, cons
     go->transform().set_local_scale(d.scale);
     for (const ComponentDesc& c : d.components) {
         Component& made = go->attach(c.type->create());
-        if (auto* b = dynamic_cast<Behaviour*>(&made)) {
+        if (auto* b = as_behaviour(&made)) {
             b->set_enabled(c.enabled);
         }
-        pending.push_back({&made, &c, path});
+        pending.push_back({&made, &c});
     }
     for (const ObjectDesc& child : d.children) {
-        create(engine, child, go, path + "/" + child.name, pending);
+        create(engine, child, go, pending);
     }
     return go;
 }
@@ -90,10 +106,11 @@ std::vector<GameObject*> build_scene(Engine& engine, const SceneDesc& desc,
     std::vector<GameObject*> prefabs;
     std::vector<Pending> pending;
     for (const ObjectDesc& d : desc.objects) {
-        roots.push_back(create(engine, d, nullptr, d.name, pending));
+        roots.push_back(create(engine, d, nullptr, pending));
     }
+    const std::size_t first_prefab_component = pending.size();
     for (const ObjectDesc& d : desc.prefabs) {
-        prefabs.push_back(create(engine, d, nullptr, std::string(prefab_prefix) + d.name, pending));
+        prefabs.push_back(create(engine, d, nullptr, pending));
     }
     const auto discard = [&engine](const std::vector<GameObject*>& list) {
         for (GameObject* r : list) {
@@ -102,14 +119,17 @@ std::vector<GameObject*> build_scene(Engine& engine, const SceneDesc& desc,
     };
     SceneRefs refs(engine, roots, prefabs);
     try {
-        for (const Pending& p : pending) {
+        for (std::size_t i = 0; i < pending.size(); ++i) {
+            const Pending& p = pending[i];
             const TypeInfoBase& type = *p.desc->type;
             for (const FieldValue& fv : p.desc->fields) {
                 const FieldInfo* f = fv.field;
                 try {
                     f->read(*p.component, *fv.value, refs);
                 } catch (const FieldError& e) {
-                    throw SceneError(desc.file + ": object \"" + p.path + "\": field \"" +
+                    const bool prefab = i >= first_prefab_component;
+                    throw SceneError(desc.file + ": object \"" +
+                                     path_of(p.component->game_object(), prefab) + "\": field \"" +
                                      type.name + "." + f->name + "\" (" + f->kind +
                                      "): " + e.what());
                 }
