@@ -323,6 +323,9 @@ SkinnedMeshes::Gpu& SkinnedMeshes::upload(const Model& model) {
     for (std::size_t k = 0; k < g.parts.size(); ++k) {
         add(g.parts[k].full, part_indices[k].begin(), part_indices[k].end());
     }
+    auto positions = [&]() -> const float* {
+        return vertices.empty() ? nullptr : &vertices.front().v.position.x;
+    };
     // The shadow map's triangles, after the others: each part simplified in its rest pose until
     // its surface would move by more than simplify_error of the model's size (twice that for
     // one far off, far_shadow_error), down to an eighth of its triangles at most. A software
@@ -332,10 +335,10 @@ SkinnedMeshes::Gpu& SkinnedMeshes::upload(const Model& model) {
         const std::vector<std::uint32_t>& full = part_indices[k];
         coarse.resize(full.size());
         for (Triangles* level : {&g.parts[k].shadow, &g.parts[k].far_shadow}) {
-            const std::size_t count = meshopt_simplify(
-                coarse.data(), full.data(), full.size(), &vertices.data()->v.position.x,
-                vertices.size(), sizeof(GpuVertex), full.size() / 8 / 3 * 3,
-                level == &g.parts[k].shadow ? simplify_error : far_shadow_error);
+            const std::size_t count =
+                meshopt_simplify(coarse.data(), full.data(), full.size(), positions(),
+                                 vertices.size(), sizeof(GpuVertex), full.size() / 8 / 3 * 3,
+                                 level == &g.parts[k].shadow ? simplify_error : far_shadow_error);
             add(*level, coarse.begin(), coarse.begin() + static_cast<long>(count));
         }
     }
@@ -367,8 +370,8 @@ SkinnedMeshes::Gpu& SkinnedMeshes::upload(const Model& model) {
             }
             simplified.resize(group.size());
             const std::size_t count = meshopt_simplify(
-                simplified.data(), group.data(), group.size(), &vertices.data()->v.position.x,
-                vertices.size(), sizeof(GpuVertex), group.size() / 8 / 3 * 3, simplify_error);
+                simplified.data(), group.data(), group.size(), positions(), vertices.size(),
+                sizeof(GpuVertex), group.size() / 8 / 3 * 3, simplify_error);
             small.insert(small.end(), simplified.begin(),
                          simplified.begin() + static_cast<long>(count));
         }
