@@ -2,6 +2,7 @@
 // reports that follow.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <vector>
 
 #include "engine/physics/physics_proxy.h"
@@ -15,10 +16,10 @@ namespace {
 
 using Overlap = PhysicsWorld::Bullet::Overlap;
 
-// Puts the overlaps from `from` on in the order of their keys: by their bytes from the lowest
-// (a counting pass each), skipping the bytes every key shares (ids below 65,536 leave four of the
-// eight to zero), so a crowd's few thousand pairs cost a few passes, not a comparison sort's
-// dozen rounds of hard-to-guess branches.
+// Puts the overlaps from `from` on in the order of their keys: by digits of eleven bits from
+// the lowest (a counting pass each), taking only the bits in which some keys differ (the low
+// bits of each of the two ids), so a crowd's few thousand pairs cost two or three passes, not a
+// comparison sort's dozen rounds of hard-to-guess branches.
 void sort_by_key(std::vector<Overlap>& v, std::size_t from, std::vector<Overlap>& scratch) {
     const std::size_t n = v.size() - from;
     const auto by_key = [](const Overlap& x, const Overlap& y) { return x.key < y.key; };
@@ -33,24 +34,31 @@ void sort_by_key(std::vector<Overlap>& v, std::size_t from, std::vector<Overlap>
     scratch.resize(n);
     Overlap* src = v.data() + from;
     Overlap* dst = scratch.data();
-    for (unsigned shift = 0; shift < 64; shift += 8) {
-        if (((differ >> shift) & 0xff) == 0) {
-            continue;  // every key has this byte
-        }
-        std::array<std::uint32_t, 256> count{};
+    constexpr unsigned digit = 11;
+    const auto pass = [&](unsigned shift, unsigned bits) {
+        const std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
+        std::array<std::uint32_t, std::size_t{1} << digit> count{};
         for (std::size_t i = 0; i < n; ++i) {
-            ++count[(src[i].key >> shift) & 0xff];
+            ++count[(src[i].key >> shift) & mask];
         }
         std::uint32_t at = 0;
-        for (std::uint32_t& k : count) {
-            const std::uint32_t here = k;
-            k = at;
+        for (std::size_t k = 0; k <= mask; ++k) {
+            const std::uint32_t here = count[k];
+            count[k] = at;
             at += here;
         }
         for (std::size_t i = 0; i < n; ++i) {
-            dst[count[(src[i].key >> shift) & 0xff]++] = src[i];
+            dst[count[(src[i].key >> shift) & mask]++] = src[i];
         }
         std::swap(src, dst);
+    };
+    // The larger id, then the smaller: up to the highest bit that differs in each.
+    for (const unsigned half : {0u, 32u}) {
+        const auto varying =
+            static_cast<unsigned>(std::bit_width(static_cast<std::uint32_t>(differ >> half)));
+        for (unsigned shift = 0; shift < varying; shift += digit) {
+            pass(half + shift, std::min(digit, varying - shift));
+        }
     }
     if (src != v.data() + from) {
         std::copy(src, src + n, v.data() + from);

@@ -71,10 +71,14 @@ struct RaycastHit {
 // refreshes the bounds of bodies only; every other collider (triggers, agents without a body) is
 // filed in a grid of our own (ColliderGrid) by its shape's bounds, refiled only when it changes
 // cells (a move inside its cell writes its bounds and nothing else). Trigger pairs are decided
-// by overlap tests of the shapes (no contact points, closed forms for spheres and capsules, see
-// shape_overlap.h), and a pair whose two sides did not change since the last step is not tested
-// again. A watching collider whose transform was not written is not visited at all; a polled
-// one whose transform's change stamp did not move costs the stamp and its own fields, compared.
+// by overlap tests of the shapes (no contact points, closed forms for spheres, capsules and
+// boxes, see shape_overlap.h), and a pair whose two sides did not change since the last step is
+// not tested again; the pairs to test are found by grid searches from what moved, or, when those
+// would be many for what is filed (a crowd of triggers), by one sweep over the pairs that meet
+// (pair_sweep.h). The pairs are kept in report order, so a step's reports are one walk through
+// last step's pairs and this step's. A watching collider whose transform was not written is not
+// visited at all; a polled one whose transform's change stamp did not move costs the stamp and its
+// own fields, compared.
 class PhysicsWorld : public Service {
 public:
     explicit PhysicsWorld(Engine& engine);
