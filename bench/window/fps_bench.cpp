@@ -19,6 +19,7 @@
 #include "app/window/game_window.h"
 #include "app/window/png_writer.h"
 #include "bench/school_stand_in.h"
+#include "bench/window/process_status.h"
 #include "engine/core/engine.h"
 #include "engine/core/transform.h"
 #include "engine/model/model.h"
@@ -32,18 +33,6 @@
 
 namespace viza {
 namespace {
-
-// A line of /proc/self/status in kB ("VmRSS:"), in megabytes; 0 where there is none.
-double status_megabytes(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key, 0) == 0) {
-            return std::strtod(line.c_str() + std::strlen(key), nullptr) / 1024.0;
-        }
-    }
-    return 0;
-}
 
 void BM_SchoolWindowFrame(benchmark::State& state) {
     if (!std::getenv("DISPLAY")) {

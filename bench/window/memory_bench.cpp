@@ -22,6 +22,7 @@
 #include "app/run/game_setup.h"
 #include "app/window/game_window.h"
 #include "bench/school_stand_in.h"
+#include "bench/window/process_status.h"
 #include "engine/core/engine.h"
 #include "engine/render/model_library.h"
 #include "engine/render/render_system.h"
@@ -32,17 +33,6 @@ namespace viza {
 namespace {
 
 constexpr double megabyte = 1 << 20;
-
-double status_megabytes(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key, 0) == 0) {
-            return std::strtod(line.c_str() + std::strlen(key), nullptr) / 1024.0;
-        }
-    }
-    return 0;
-}
 
 double heap_megabytes() {
     const struct mallinfo2 m = mallinfo2();

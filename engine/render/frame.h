@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,22 @@ struct FrameCamera {
     glm::mat4 view{1.0f};
     glm::mat4 projection{1.0f};
     Vec3 position{0, 0, 0};
+
+    // The six planes of the view, each pointing inwards and normalised: a point p is inside when
+    // dot(plane.xyz, p) + plane.w >= 0 for all six, and that sum is its distance from the plane.
+    std::array<Vec4, 6> view_planes() const {
+        const glm::mat4 m = glm::transpose(projection * view);
+        std::array<Vec4, 6> planes;
+        for (int i = 0; i < 3; ++i) {
+            planes[2 * i] = m[3] + m[i];
+            planes[2 * i + 1] = m[3] - m[i];
+        }
+        for (Vec4& p : planes) {
+            const float len = glm::length(Vec3(p));
+            p = len > 0 ? p / len : Vec4(0, 0, 0, 1);
+        }
+        return planes;
+    }
 };
 
 // A directional light. `direction` is the way the light travels (unit length), `color` already

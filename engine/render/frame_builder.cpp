@@ -75,19 +75,8 @@ struct WorldTypes {
 
 class WorldCollector {
 public:
-    WorldCollector(Frame& frame, bool with_camera) : frame_(frame), with_camera_(with_camera) {
-        // The six planes of the camera's view, each pointing inwards (a point p is inside when
-        // dot(plane.xyz, p) + plane.w >= 0 for all six).
-        const glm::mat4 m = glm::transpose(frame.camera.projection * frame.camera.view);
-        for (int i = 0; i < 3; ++i) {
-            planes_[2 * i] = m[3] + m[i];
-            planes_[2 * i + 1] = m[3] - m[i];
-        }
-        for (Vec4& p : planes_) {
-            const float len = glm::length(Vec3(p));
-            p = len > 0 ? p / len : Vec4(0, 0, 0, 1);
-        }
-    }
+    WorldCollector(Frame& frame, bool with_camera)
+        : frame_(frame), with_camera_(with_camera), planes_(frame.camera.view_planes()) {}
 
     // Depth first in hierarchy order; an inactive object hides everything below it. World
     // matrices are carried down the tree rather than computed from each object up to its root,
@@ -292,7 +281,7 @@ private:
 
     Frame& frame_;
     bool with_camera_;
-    Vec4 planes_[6];
+    std::array<Vec4, 6> planes_;
     WorldTypes types_;
     bool light_found_ = false;
 };

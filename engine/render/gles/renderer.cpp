@@ -538,16 +538,7 @@ void GlesRenderer::prepare_shapes(const Frame& frame) {
     // The view's six planes (inward, normalised), for leaving out what lies wholly outside it:
     // a software rasteriser's calling thread shades every vertex it is given. The shadow pass
     // takes its casters from opaque_, in view or not.
-    const glm::mat4 m = glm::transpose(frame.camera.projection * frame.camera.view);
-    Vec4 planes[6];
-    for (int i = 0; i < 3; ++i) {
-        planes[2 * i] = m[3] + m[i];
-        planes[2 * i + 1] = m[3] - m[i];
-    }
-    for (Vec4& p : planes) {
-        const float len = glm::length(Vec3(p));
-        p = len > 0 ? p / len : Vec4(0, 0, 0, 1);
-    }
+    const std::array<Vec4, 6> planes = frame.camera.view_planes();
     auto seen = [&](const FrameShape& s) {
         const float radius = bounding_radius(s);
         const Vec3 c(s.model[3]);
