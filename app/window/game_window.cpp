@@ -1,9 +1,5 @@
 #include "app/window/game_window.h"
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/model/gltf_loader.h"
@@ -231,28 +227,12 @@ bool GameWindow::step(bool capture) {
     }
     engine_.frame();
     capture_ = false;
-    release_load_garbage();
     if (minimised_) {
         SDL_Delay(15);  // nothing to show: no reason to spin
     } else {
         SDL_GL_SwapWindow(window_);
     }
     return !closed_ && !engine_.quit_requested();
-}
-
-// Loading a scene, its textures and its models frees a good deal (files, decoded images, parse
-// trees) that malloc keeps for later; once a frame loads nothing new, it goes back to the system.
-void GameWindow::release_load_garbage() {
-    const std::size_t loaded = renderer_->resources_loaded();
-    if (loaded != resources_loaded_) {
-        resources_loaded_ = loaded;
-        trim_pending_ = true;
-    } else if (trim_pending_) {
-        trim_pending_ = false;
-#ifdef __GLIBC__
-        malloc_trim(0);
-#endif
-    }
 }
 
 }  // namespace viza

@@ -74,7 +74,6 @@ private:
     GameWindow(Engine& engine) : engine_(engine) {}
     bool create_context(const WindowSettings& settings, std::string& error);
     void handle(const SDL_Event& e);
-    void release_load_garbage();
     void refresh_size();
 
     Engine& engine_;
@@ -90,8 +89,6 @@ private:
     bool minimised_ = false;
     bool fullscreen_ = false;
     long frames_drawn_ = 0;
-    std::size_t resources_loaded_ = 0;
-    bool trim_pending_ = false;
     std::vector<std::uint8_t> pixels_;
     bool capture_ = false;
 };

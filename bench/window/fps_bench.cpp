@@ -15,11 +15,10 @@
 #include <fstream>
 #include <string>
 
-#include "app/run/game_setup.h"
 #include "app/window/game_window.h"
 #include "app/window/png_writer.h"
-#include "bench/school_stand_in.h"
 #include "bench/window/process_status.h"
+#include "bench/window/school_window.h"
 #include "engine/core/engine.h"
 #include "engine/core/transform.h"
 #include "engine/model/model.h"
@@ -28,8 +27,6 @@
 #include "engine/render/gles/skinned_meshes.h"
 #include "engine/render/model_library.h"
 #include "engine/render/render_system.h"
-#include "engine/scene/scene_manager.h"
-#include "engine/time/clock.h"
 
 namespace viza {
 namespace {
@@ -39,23 +36,14 @@ void BM_SchoolWindowFrame(benchmark::State& state) {
         state.SkipWithError("no display: run under xvfb-run");
         return;
     }
-    EngineConfig config;
-    config.assets_dir = VIZA_SOURCE_DIR "/assets";
-    config.clock = std::make_unique<SimulatedClock>();
-    auto engine = make_game_engine(std::move(config), Options{});
-    engine->log().set_enabled(false);
-    WindowSettings settings;
-    settings.vsync = false;
+    bench::SchoolWindow school;
     std::string error;
-    auto window = GameWindow::open(*engine, settings, error);
-    if (!window || !SceneManager::of(*engine).load_now("MainScene")) {
-        state.SkipWithError(window ? "the school does not load" : error.c_str());
+    if (!bench::open_school_window(school, 60, error)) {
+        state.SkipWithError(error.c_str());
         return;
     }
-    bench::add_stand_in_camera(*engine);
-    for (int i = 0; i < 60; ++i) {
-        window->step();
-    }
+    Engine* engine = school.engine.get();
+    GameWindow* window = school.window.get();
     // CPU time of every thread (the driver's rasterisers too), which a loaded machine stretches
     // less than the wall clock.
     auto process_cpu_seconds = [] {

@@ -19,15 +19,12 @@
 #include <fstream>
 #include <string>
 
-#include "app/run/game_setup.h"
 #include "app/window/game_window.h"
-#include "bench/school_stand_in.h"
 #include "bench/window/process_status.h"
+#include "bench/window/school_window.h"
 #include "engine/core/engine.h"
 #include "engine/render/model_library.h"
 #include "engine/render/render_system.h"
-#include "engine/scene/scene_manager.h"
-#include "engine/time/clock.h"
 
 namespace viza {
 namespace {
@@ -77,22 +74,13 @@ void BM_SchoolWindowMemory(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    EngineConfig config;
-    config.assets_dir = VIZA_SOURCE_DIR "/assets";
-    config.clock = std::make_unique<SimulatedClock>();
-    auto engine = make_game_engine(std::move(config), Options{});
-    engine->log().set_enabled(false);
-    WindowSettings settings;
-    settings.vsync = false;
-    auto window = GameWindow::open(*engine, settings, error);
-    if (!window || !SceneManager::of(*engine).load_now("MainScene")) {
-        state.SkipWithError(window ? "the school does not load" : error.c_str());
+    bench::SchoolWindow school;
+    if (!bench::open_school_window(school, 120, error)) {
+        state.SkipWithError(error.c_str());
         return;
     }
-    bench::add_stand_in_camera(*engine);
-    for (int i = 0; i < 120; ++i) {
-        window->step();
-    }
+    Engine* engine = school.engine.get();
+    GameWindow* window = school.window.get();
     for (auto _ : state) {
         window->step();
         window->renderer().finish();

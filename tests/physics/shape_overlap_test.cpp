@@ -229,18 +229,21 @@ TEST(ShapeOverlapTest, ClosedFormsAnswerTheTableAsGjkDoes) {
     }
 }
 
+// A turn about a random axis by a random angle, from `unit`'s draws in [-1, 1].
+btQuaternion random_turn(std::mt19937& rng, std::uniform_real_distribution<float>& unit) {
+    btVector3 axis(unit(rng), unit(rng), unit(rng));
+    if (axis.length2() < 1e-4f) {
+        axis = {0, 1, 0};
+    }
+    return btQuaternion(axis.normalized(), unit(rng) * SIMD_PI);
+}
+
 // Random poses of capsules against turned boxes and against capsules: wherever the pair is clearly
 // apart or clearly overlapping (more than a millimetre either way), both answers agree.
 TEST(ShapeOverlapTest, ClosedFormsAgreeWithGjkOnRandomPairs) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> pos(-2.5f, 2.5f), unit(-1, 1), size(0.05f, 1.5f);
-    const auto turn = [&] {
-        btVector3 axis(unit(rng), unit(rng), unit(rng));
-        if (axis.length2() < 1e-4f) {
-            axis = {0, 1, 0};
-        }
-        return btQuaternion(axis.normalized(), unit(rng) * SIMD_PI);
-    };
+    const auto turn = [&] { return random_turn(rng, unit); };
     int tested = 0;
     for (int i = 0; i < 4000; ++i) {
         const btScalar r = size(rng) / 2, len = size(rng);
@@ -280,13 +283,7 @@ TEST(ShapeOverlapTest, ClosedFormsAgreeWithGjkOnRandomPairs) {
 TEST(ShapeOverlapTest, BoxesAgreeWithGjkOnRandomPairs) {
     std::mt19937 rng(12);
     std::uniform_real_distribution<float> pos(-2.5f, 2.5f), unit(-1, 1), size(0.05f, 1.5f);
-    const auto turn = [&] {
-        btVector3 axis(unit(rng), unit(rng), unit(rng));
-        if (axis.length2() < 1e-4f) {
-            axis = {0, 1, 0};
-        }
-        return btQuaternion(axis.normalized(), unit(rng) * SIMD_PI);
-    };
+    const auto turn = [&] { return random_turn(rng, unit); };
     int tested = 0, apart = 0;
     for (int i = 0; i < 4000; ++i) {
         const btVector3 ha(size(rng), size(rng), size(rng)), hb(size(rng), size(rng), size(rng));

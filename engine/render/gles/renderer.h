@@ -103,9 +103,6 @@ public:
         int programs = 0;
     };
     GlMemory gl_memory() const;
-    // How many surface textures and models the renderer has loaded: a change tells the window a
-    // load just happened.
-    std::size_t resources_loaded() const { return textures_.size() + skinned_.resident_models(); }
 
     // Side of the shadow map in texels.
     static constexpr int shadow_resolution = 1024;
