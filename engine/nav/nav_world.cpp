@@ -720,6 +720,12 @@ bool NavWorld::face(Transform& t, Vec3 dir, float max_degrees) {
     return false;
 }
 
+// The distance left after a step that walk_on took, as move() works it out.
+inline void NavWorld::finish_leg(NavAgentState& a, NavMeshAgent& owner) {
+    a.leg = glm::distance(a.pos, a.corner);
+    owner.remaining_ = a.leg + a.rest;
+}
+
 void NavWorld::update_phase(float dt) {
     if (!has_mesh()) {
         return;
@@ -743,6 +749,24 @@ void NavWorld::update_phase(float dt) {
     // saves (10,000 agents: 258 -> 270 us; 100,000: 3.3-3.9 -> 3.1-3.5 ms).
     constexpr std::size_t big_crowd = 16384;
     constexpr std::size_t ahead = 8;
+    // An agent's distance to its corner after its step (a root, the longest wait of its frame)
+    // is worked out once the next agent's step is under way, so that the two overlap: `tail` is
+    // the agent walked inline whose distance is still to work out.
+    NavAgentState* tail = nullptr;
+    NavMeshAgent* tail_owner = nullptr;
+    const auto walk = [&](std::size_t k) {
+        NavAgentState& a = states[k];
+        NavMeshAgent& owner = *owners[k];
+        const bool walked = walk_on(a, owner, *transforms[k], dt);
+        if (tail) {
+            finish_leg(*tail, *tail_owner);
+        }
+        tail = walked ? &a : nullptr;
+        tail_owner = &owner;
+        if (!walked) {
+            move(k, dt);
+        }
+    };
     std::size_t i = 0;
     if (n >= big_crowd) {
         for (; i + ahead < n; ++i) {
@@ -750,15 +774,14 @@ void NavWorld::update_phase(float dt) {
             __builtin_prefetch(&later.speed);
             __builtin_prefetch(&later.step_time_);
             agents_.prefetch_transform(i + ahead);
-            if (!walk_on(states[i], *owners[i], *transforms[i], dt)) {
-                move(i, dt);
-            }
+            walk(i);
         }
     }
     for (; i < n; ++i) {
-        if (!walk_on(states[i], *owners[i], *transforms[i], dt)) {
-            move(i, dt);
-        }
+        walk(i);
+    }
+    if (tail) {
+        finish_leg(*tail, *tail_owner);
     }
 }
 
@@ -778,7 +801,8 @@ bool positive_finite(float v) {
 // toward its way, its turn, the same operations in the same order, kept inline in the update
 // loop without move()'s other cases; anything else leaves the agent as it was and returns
 // false, for move() to take it.
-inline bool NavWorld::walk_on(NavAgentState& a, NavMeshAgent& owner, Transform& t, float dt) {
+[[gnu::always_inline]] inline bool NavWorld::walk_on(NavAgentState& a, NavMeshAgent& owner,
+                                                     Transform& t, float dt) {
     if (!a.clear_level || !a.poly || a.at_end()) {  // not at the end: a path
         return false;
     }
@@ -817,8 +841,6 @@ inline bool NavWorld::walk_on(NavAgentState& a, NavMeshAgent& owner, Transform& 
     const Vec3 start = a.pos;
     a.pos = a.pos + (a.corner - a.pos) * (travel / leg);
     a.pos.y = start.y;
-    a.leg = glm::distance(a.pos, a.corner);
-    owner.remaining_ = a.leg + a.rest;
     owner.step_ = a.pos - start;
     owner.step_time_ = dt;
     a.moving = 1;

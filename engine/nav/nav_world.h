@@ -120,6 +120,7 @@ private:
     void aim(std::size_t slot);
     void move(std::size_t slot, float dt);
     bool walk_on(NavAgentState& agent, NavMeshAgent& owner, Transform& transform, float dt);
+    static void finish_leg(NavAgentState& agent, NavMeshAgent& owner);
     void step_to(NavAgentState& agent, Vec3 target, float distance);
     void measure_clear_stretch(NavAgentState& agent, const float* verts, int nverts);
     bool face(Transform& transform, Vec3 dir, float max_degrees);
