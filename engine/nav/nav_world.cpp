@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -535,6 +536,13 @@ bool NavWorld::plan(std::size_t i, Vec3 goal) {
 // point-in-polygon test to say inside whatever its rounding: far more than float error at the
 // coordinates of a level, far less than any polygon.
 constexpr float clear_margin = 0.01f;
+// An agent standing within clear_margin of an edge may still walk a clear stretch along it, or
+// away from it: closing on the edge by at most along_edge metres a metre walked (the rounding of
+// a path corner on the edge's line, far below any real turn toward it), and never coming more
+// than edge_slack metres beyond the edge's line, a thousandth of the agent radius the mesh keeps
+// from walls.
+constexpr float along_edge = 1e-3f;
+constexpr float edge_slack = 1e-3f;
 
 void NavWorld::step_to(NavAgentState& a, Vec3 target, float distance) {
     Detour& d = *dt_;
@@ -582,11 +590,9 @@ void NavWorld::step_to(NavAgentState& a, Vec3 target, float distance) {
     a.poly = ref;
     height_at(ref, result, inside);
     a.pos = {result[0], result[1], result[2]};
-    if (inside) {
-        measure_clear_stretch(a, verts, nverts);
-    } else {
-        a.clear = -1;
-    }
+    // Outside by the test, the search has left the agent on the polygon's edge (a wall it
+    // walks along): measured too, as standing at that edge.
+    measure_clear_stretch(a, verts, nverts);
 }
 
 // What Detour's height query gives for `pos` on polygon `ref` (which it only answers for a point
@@ -607,11 +613,13 @@ void NavWorld::height_at(std::uint64_t ref, float* pos, bool inside) {
 }
 
 // From where the agent stands (inside the polygon), how far it can walk toward its next corner
-// while staying at least clear_margin inside every edge of the polygon (on the ground plane).
+// while staying at least clear_margin inside every edge of the polygon it closes on (on the
+// ground plane); an edge it stands at bounds the stretch as along_edge and edge_slack say.
 void NavWorld::measure_clear_stretch(NavAgentState& a, const float* verts, int nverts) {
     a.clear = 0;
-    // The agent stands inside the polygon at the height height_at gave it: on a level polygon
-    // that is the polygon's own height, which every step of the stretch keeps.
+    // The agent stands inside the polygon (or on its edge) at the height height_at or the
+    // surface search gave it: on a level polygon that is the polygon's own height, which every
+    // step of the stretch keeps.
     a.clear_level = !std::isnan(dt_->level_height(a.poly));
     if (a.at_end() || nverts < 3) {
         return;
@@ -641,13 +649,21 @@ void NavWorld::measure_clear_stretch(NavAgentState& a, const float* verts, int n
         if (glm::dot(inward, centre - vj) < 0) {
             inward = -inward;
         }
-        const float depth = glm::dot(inward, from - vj) - clear_margin;  // to spare, at the start
-        if (depth < 0) {
-            return;  // already at an edge: measured again at the next step
-        }
-        const float closing = -glm::dot(inward, dir);  // metres nearer the edge per metre walked
-        if (closing > 0) {
-            clear = std::min(clear, depth / closing);
+        const float depth = glm::dot(inward, from - vj);  // how far inside the edge it stands
+        const float closing = -glm::dot(inward, dir);     // metres nearer the edge per metre walked
+        if (depth >= clear_margin) {
+            if (closing > 0) {
+                clear = std::min(clear, (depth - clear_margin) / closing);
+            }
+        } else if (closing > along_edge || depth < -edge_slack) {
+            return;  // heading into an edge it stands at, or off the polygon: measured again
+                     // at the next step
+        } else if (closing > 0) {
+            // Walking along the edge it stands at (the path follows a wall from one of its corners
+            // to the next), or leaving it: the surface search would only keep the agent on the
+            // edge's line within rounding, step after step. Up to where the drift would take it
+            // more than edge_slack beyond that line.
+            clear = std::min(clear, std::max(depth + edge_slack, 0.0f) / closing);
         }
     }
     a.clear = clear;
@@ -704,51 +720,98 @@ bool NavWorld::face(Transform& t, Vec3 dir, float max_degrees) {
     return false;
 }
 
+// The distance left after a step that walk_on took, as move() works it out.
+inline void NavWorld::finish_leg(NavAgentState& a, NavMeshAgent& owner) {
+    a.leg = glm::distance(a.pos, a.corner);
+    owner.remaining_ = a.leg + a.rest;
+}
+
 void NavWorld::update_phase(float dt) {
     if (!has_mesh()) {
         return;
     }
-    const bool ticking = dt > 0;
     // Moving agents neither adds nor removes any.
     const std::size_t n = agents_.size();
-    // A crowd this big has its components and transforms far out of the caches, scattered: the
-    // loop asks for those of an agent a few ahead (its component's settings and what it leaves
-    // there, and its transform). A smaller one finds them in the caches, where asking costs
-    // more than it saves (10,000 agents: 258 -> 270 us; 100,000: 3.3-3.9 -> 3.1-3.5 ms).
+    if (!(dt > 0)) {
+        for (std::size_t i = 0; i < n; ++i) {
+            move(i, dt);
+        }
+        return;
+    }
+    // Nor does it move the arrays: they are taken once, and stay in registers across the calls
+    // a frame makes (which the compiler must otherwise assume may have moved them).
+    NavAgentState* const states = agents_.states();
+    NavMeshAgent* const* const owners = agents_.owners();
+    Transform* const* const transforms = agents_.transforms();
+    // A crowd this big has its components and transforms far out of the caches: the loop asks
+    // for those of an agent a few ahead (its component's settings and what it leaves there, and
+    // its transform). A smaller one finds them in the caches, where asking costs more than it
+    // saves (10,000 agents: 258 -> 270 us; 100,000: 3.3-3.9 -> 3.1-3.5 ms).
     constexpr std::size_t big_crowd = 16384;
-    const std::size_t ahead = n >= big_crowd ? 8 : 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (ahead && i + ahead < n) {
-            const NavMeshAgent& later = agents_.owner(i + ahead);
+    constexpr std::size_t ahead = 8;
+    // An agent's distance to its corner after its step (a root, the longest wait of its frame)
+    // is worked out once the next agent's step is under way, so that the two overlap: `tail` is
+    // the agent walked inline whose distance is still to work out.
+    NavAgentState* tail = nullptr;
+    NavMeshAgent* tail_owner = nullptr;
+    const auto walk = [&](std::size_t k) {
+        NavAgentState& a = states[k];
+        NavMeshAgent& owner = *owners[k];
+        const bool walked = walk_on(a, owner, *transforms[k], dt);
+        if (tail) {
+            finish_leg(*tail, *tail_owner);
+        }
+        tail = walked ? &a : nullptr;
+        tail_owner = &owner;
+        if (!walked) {
+            move(k, dt);
+        }
+    };
+    std::size_t i = 0;
+    if (n >= big_crowd) {
+        for (; i + ahead < n; ++i) {
+            const NavMeshAgent& later = *owners[i + ahead];
             __builtin_prefetch(&later.speed);
             __builtin_prefetch(&later.step_time_);
             agents_.prefetch_transform(i + ahead);
+            walk(i);
         }
-        if (!(ticking && walk_on(i, dt))) {
-            move(i, dt);
-        }
+    }
+    for (; i < n; ++i) {
+        walk(i);
+    }
+    if (tail) {
+        finish_leg(*tail, *tail_owner);
     }
 }
 
+namespace {
+
+// Greater than 0 and at most the largest float, by its bits (a sign, an infinity or a NaN all
+// fall outside 1 up to that float's bits): one comparison.
+bool positive_finite(float v) {
+    return std::bit_cast<std::uint32_t>(v) - 1u < 0x7f7fffffu;
+}
+
+}  // namespace
+
 // Nearly every frame of nearly every agent: nobody moved it, it is short of its corner and
-// inside the clear stretch of a level polygon, it faces its way already, and its settings are
-// plain (speed and acceleration positive). That frame is move()'s straight step, the same
-// operations in the same order, kept inline in the update loop without move()'s other cases;
-// anything else leaves the agent as it was and returns false, for move() to take it.
-inline bool NavWorld::walk_on(std::size_t i, float dt) {
-    NavAgentState& a = agents_.state(i);
-    if (!a.facing || !a.clear_level || !a.poly || a.at_end()) {  // not at the end: a path
+// inside the clear stretch of a level polygon, and its settings are plain (speed and
+// acceleration positive). That frame is move()'s straight step and, for an agent still turning
+// toward its way, its turn, the same operations in the same order, kept inline in the update
+// loop without move()'s other cases; anything else leaves the agent as it was and returns
+// false, for move() to take it.
+[[gnu::always_inline]] inline bool NavWorld::walk_on(NavAgentState& a, NavMeshAgent& owner,
+                                                     Transform& t, float dt) {
+    if (!a.clear_level || !a.poly || a.at_end()) {  // not at the end: a path
         return false;
     }
-    Transform& t = agents_.transform(i);
     if (t.change_stamp() != a.stamp) {
         return false;
     }
-    NavMeshAgent& owner = agents_.owner(i);
     const float speed = owner.speed;
     const float accel = owner.acceleration;
-    constexpr float most = std::numeric_limits<float>::max();
-    if (!(speed > 0 && speed <= most && accel > 0 && accel <= most)) {
+    if (!(positive_finite(speed) && positive_finite(accel))) {
         return false;
     }
     const float stop =
@@ -778,8 +841,6 @@ inline bool NavWorld::walk_on(std::size_t i, float dt) {
     const Vec3 start = a.pos;
     a.pos = a.pos + (a.corner - a.pos) * (travel / leg);
     a.pos.y = start.y;
-    a.leg = glm::distance(a.pos, a.corner);
-    owner.remaining_ = a.leg + a.rest;
     owner.step_ = a.pos - start;
     owner.step_time_ = dt;
     a.moving = 1;
@@ -787,6 +848,15 @@ inline bool NavWorld::walk_on(std::size_t i, float dt) {
         t.set_local_position(a.pos);  // what set_position does for a root, without the call
     } else {
         t.set_position(a.pos);
+    }
+    if (!a.facing) {
+        // Still turning toward its way (a corner behind it): move()'s turn after a straight step.
+        const Vec3 velocity = owner.velocity();
+        const Vec3 flat{velocity.x, 0, velocity.z};
+        const float flat_len = glm::length(flat);
+        const float turn = owner.angular_speed;
+        a.facing = turn > 0 && std::isfinite(turn) && flat_len > 1e-3f &&
+                   face(t, flat / flat_len, turn * dt);
     }
     a.stamp = t.change_stamp();
     return true;
