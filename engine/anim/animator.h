@@ -201,6 +201,15 @@ private:
         // parameters' version then: until either changes they still do not.
         int quiet_state = -1;
         std::uint32_t quiet_version = 0;
+        // The step of `time` a frame takes and what it was computed from (the delta time,
+        // speed() and the state): the same inputs give the same step without the division.
+        // `plain`: that state has no events, no curves and no timed transitions, so a frame
+        // that finds it quiet (see above) and fading nothing out only moves its time on.
+        float step_dt = 0;
+        float step_speed = 0;
+        int step_state = -1;
+        bool plain = false;
+        double step = 0;
     };
     const Param* find(std::int32_t id) const;
     // Reached by name from scene data (buttons, events): "SetTrigger" / "ResetTrigger".
@@ -213,6 +222,9 @@ private:
     void fail(const std::string& why);
     // Called by the AnimationSystem with the frame's scaled delta time (> 0).
     void advance(float dt);
+    // One layer's frame, all of it; false when a callback replaced the controller, changed a
+    // state or disabled this, which ends the frame's advance.
+    bool advance_layer(std::size_t layer, float dt, std::uint32_t generation);
     bool fire_events(std::size_t layer, double t0, double t1, bool fresh);
     // Writes the current state's curves of `layer` to the parts they move.
     void apply_curves(std::size_t layer);
