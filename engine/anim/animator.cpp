@@ -287,30 +287,6 @@ void Animator::set_speed(float speed) {
 
 // --- advancing ----------------------------------------------------------------------------
 
-void Animator::advance(float dt) {
-    if (!def_) {
-        return;
-    }
-    const std::uint32_t generation = generation_;
-    for (std::size_t l = 0; l < layers_.size(); ++l) {
-        LayerState& ls = layers_[l];
-        // Most layers, most frames: a plain state whose transitions were found not to hold, its
-        // parameters unchanged since, nothing fading out. Its time moves on and nothing else
-        // happens (what advance_layer would do, without reading the controller).
-        if (ls.plain && ls.step_state == ls.state && ls.quiet_state == ls.state &&
-            ls.quiet_version == params_version_ && ls.from_state < 0 && same_bits(ls.step_dt, dt) &&
-            same_bits(ls.step_speed, speed_)) {
-            ls.time += ls.step;
-            ls.fresh = false;
-            ls.transition_left = ls.transition_left > dt ? ls.transition_left - dt : 0;
-            continue;
-        }
-        if (!advance_layer(l, dt, generation)) {
-            return;
-        }
-    }
-}
-
 bool Animator::advance_layer(std::size_t l, float dt, std::uint32_t generation) {
     const auto& layer = def_->layers[l];
     LayerState& ls = layers_[l];

@@ -275,4 +275,30 @@ private:
                               const AnimatorController::Curve& curve);
 };
 
+// Inline: the animation pass calls it for every Animator, and most take the first branch.
+inline void Animator::advance(float dt) {
+    if (!def_) {
+        return;
+    }
+    const std::uint32_t generation = generation_;
+    for (std::size_t l = 0; l < layers_.size(); ++l) {
+        LayerState& ls = layers_[l];
+        // Most layers, most frames: a plain state whose transitions were found not to hold, its
+        // parameters unchanged since, nothing fading out. Its time moves on and nothing else
+        // happens (what advance_layer would do, without reading the controller).
+        if (ls.plain && ls.step_state == ls.state && ls.quiet_state == ls.state &&
+            ls.quiet_version == params_version_ && ls.from_state < 0 &&
+            std::memcmp(&ls.step_dt, &dt, sizeof dt) == 0 &&
+            std::memcmp(&ls.step_speed, &speed_, sizeof speed_) == 0) {
+            ls.time += ls.step;
+            ls.fresh = false;
+            ls.transition_left = ls.transition_left > dt ? ls.transition_left - dt : 0;
+            continue;
+        }
+        if (!advance_layer(l, dt, generation)) {
+            return;
+        }
+    }
+}
+
 }  // namespace viza
