@@ -535,6 +535,13 @@ bool NavWorld::plan(std::size_t i, Vec3 goal) {
 // point-in-polygon test to say inside whatever its rounding: far more than float error at the
 // coordinates of a level, far less than any polygon.
 constexpr float clear_margin = 0.01f;
+// An agent standing within clear_margin of an edge may still walk a clear stretch along it, or
+// away from it: closing on the edge by at most along_edge metres a metre walked (the rounding of
+// a path corner on the edge's line, far below any real turn toward it), and never coming more
+// than edge_slack metres beyond the edge's line, a thousandth of the agent radius the mesh keeps
+// from walls.
+constexpr float along_edge = 1e-3f;
+constexpr float edge_slack = 1e-3f;
 
 void NavWorld::step_to(NavAgentState& a, Vec3 target, float distance) {
     Detour& d = *dt_;
@@ -582,11 +589,9 @@ void NavWorld::step_to(NavAgentState& a, Vec3 target, float distance) {
     a.poly = ref;
     height_at(ref, result, inside);
     a.pos = {result[0], result[1], result[2]};
-    if (inside) {
-        measure_clear_stretch(a, verts, nverts);
-    } else {
-        a.clear = -1;
-    }
+    // Outside by the test, the search has left the agent on the polygon's edge (a wall it
+    // walks along): measured too, as standing at that edge.
+    measure_clear_stretch(a, verts, nverts);
 }
 
 // What Detour's height query gives for `pos` on polygon `ref` (which it only answers for a point
@@ -607,11 +612,13 @@ void NavWorld::height_at(std::uint64_t ref, float* pos, bool inside) {
 }
 
 // From where the agent stands (inside the polygon), how far it can walk toward its next corner
-// while staying at least clear_margin inside every edge of the polygon (on the ground plane).
+// while staying at least clear_margin inside every edge of the polygon it closes on (on the
+// ground plane); an edge it stands at bounds the stretch as along_edge and edge_slack say.
 void NavWorld::measure_clear_stretch(NavAgentState& a, const float* verts, int nverts) {
     a.clear = 0;
-    // The agent stands inside the polygon at the height height_at gave it: on a level polygon
-    // that is the polygon's own height, which every step of the stretch keeps.
+    // The agent stands inside the polygon (or on its edge) at the height height_at or the
+    // surface search gave it: on a level polygon that is the polygon's own height, which every
+    // step of the stretch keeps.
     a.clear_level = !std::isnan(dt_->level_height(a.poly));
     if (a.at_end() || nverts < 3) {
         return;
@@ -641,13 +648,21 @@ void NavWorld::measure_clear_stretch(NavAgentState& a, const float* verts, int n
         if (glm::dot(inward, centre - vj) < 0) {
             inward = -inward;
         }
-        const float depth = glm::dot(inward, from - vj) - clear_margin;  // to spare, at the start
-        if (depth < 0) {
-            return;  // already at an edge: measured again at the next step
-        }
-        const float closing = -glm::dot(inward, dir);  // metres nearer the edge per metre walked
-        if (closing > 0) {
-            clear = std::min(clear, depth / closing);
+        const float depth = glm::dot(inward, from - vj);  // how far inside the edge it stands
+        const float closing = -glm::dot(inward, dir);     // metres nearer the edge per metre walked
+        if (depth >= clear_margin) {
+            if (closing > 0) {
+                clear = std::min(clear, (depth - clear_margin) / closing);
+            }
+        } else if (closing > along_edge || depth < -edge_slack) {
+            return;  // heading into an edge it stands at, or off the polygon: measured again
+                     // at the next step
+        } else if (closing > 0) {
+            // Walking along the edge it stands at (the path follows a wall from one of its corners
+            // to the next), or leaving it: the surface search would only keep the agent on the
+            // edge's line within rounding, step after step. Up to where the drift would take it
+            // more than edge_slack beyond that line.
+            clear = std::min(clear, std::max(depth + edge_slack, 0.0f) / closing);
         }
     }
     a.clear = clear;

@@ -8,14 +8,16 @@ namespace viza {
 
 using namespace physics_detail;
 
-// Bullet's default pools hold 4096 contact manifolds and 4096 collision algorithms, about 4 MB
-// written through when the world is made: milliseconds of start-up and most of the game's
-// resident memory. The school keeps a few hundred pairs; past the pools Bullet allocates from the
-// heap, so nothing changes but where the memory comes from.
+// Bullet's pools are written through when the world is made, every page of them: the default
+// 4096 contact manifolds (880 bytes each) and 4096 collision algorithms were milliseconds of
+// start-up and most of the game's resident memory. Only rigid bodies make manifolds (triggers and
+// the crowds' agents stay out of Bullet's pairs): the school's player keeps at most 4 of each at
+// once and the crowds none, so 32 of each leave room for eight times that. Past the pools Bullet
+// allocates from the heap, so nothing changes but where the memory comes from.
 btDefaultCollisionConstructionInfo physics_detail::pool_sizes() {
     btDefaultCollisionConstructionInfo info;
-    info.m_defaultMaxPersistentManifoldPoolSize = 512;
-    info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+    info.m_defaultMaxPersistentManifoldPoolSize = 32;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 32;
     return info;
 }
 

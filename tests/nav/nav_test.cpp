@@ -81,6 +81,9 @@ TEST(NavAgentTest, WalksAroundTheWallToTheEndOfItsRoute) {
     }
     EXPECT_FLOAT_EQ(a.remaining_distance(), 0.0f);
     EXPECT_TRUE(math::approx(a.transform().position(), {0, 0, 8}, 0.05f));
+    // The stretch between the wall's corners runs along the mesh's edge: it is walked in clear
+    // stretches too, with a search where the walk leaves a polygon, not one a step.
+    EXPECT_LT(level.nav->stats().surface_searches, frames / 10) << frames;
     // Roughly the path length at 3.5 m/s, plus speeding up and braking.
     EXPECT_NEAR(frames / 60.0f, start / 3.5f, 1.5f);
     level.engine.run_frames(10);

@@ -421,19 +421,24 @@ void GlesRenderer::draw(const Frame& frame) {
         gl_.Enable(GL_CULL_FACE);
         gl_.CullFace(GL_BACK);
         gl_.FrontFace(GL_CW);
-        // Models first: the see-through shapes blend over them.
         gl_.Disable(GL_BLEND);
         prepare_shapes(frame);
         const bool shadows = frame.light.shadows && shadow_map_.ready();
         if (shadows) {
             draw_shadow_map(frame);
         }
+        // The solid shapes and the sky, which hold most of the picture's pixels, are handed to
+        // the rasteriser before the models: a software one shades them on its threads while the
+        // calling thread runs the models' vertices. The sky after the solid shapes, so it is
+        // shaded only where none of them is.
+        draw_shapes(frame, shadows, true);
+        draw_sky(frame);
+        gl_.Flush();
         const SkinnedMeshes::Shadow shadow{shadow_lookup(shadow_matrix_), shadow_map_.texture(),
                                            1.0f / static_cast<float>(shadow_resolution)};
         skinned_.draw(frame, shadows ? &shadow : nullptr);
-        draw_shapes(frame, shadows);
-        // After the solid shapes: the sky is shaded only where none of them is.
-        draw_sky(frame);
+        // The see-through shapes blend over the models.
+        draw_shapes(frame, shadows, false);
         gl_.Disable(GL_CULL_FACE);
         gl_.Enable(GL_BLEND);
         gl_.DepthMask(GL_FALSE);
@@ -591,15 +596,18 @@ void GlesRenderer::prepare_shapes(const Frame& frame) {
     solid_batches_ = solid_batches;
 }
 
-void GlesRenderer::draw_shapes(const Frame& frame, bool shadows) {
-    if (instances_.empty()) {
+void GlesRenderer::draw_shapes(const Frame& frame, bool shadows, bool solid) {
+    const std::size_t solid_batches = solid_batches_;
+    if (instances_.empty() || (!solid && solid_batches == batches_.size())) {
         return;
     }
-    const std::size_t solid_batches = solid_batches_;
-    gl_.BindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
-    instance_bytes_ = std::max(instance_bytes_, instances_.size() * sizeof(Instance));
-    gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)),
-                   instances_.data(), GL_STREAM_DRAW);
+    if (solid) {
+        gl_.BindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
+        instance_bytes_ = std::max(instance_bytes_, instances_.size() * sizeof(Instance));
+        gl_.BufferData(GL_ARRAY_BUFFER,
+                       static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)),
+                       instances_.data(), GL_STREAM_DRAW);
+    }
 
     const glm::mat4 view_projection = frame.camera.projection * frame.camera.view;
     const glm::mat4 lookup = shadow_lookup(shadow_matrix_);
@@ -633,12 +641,16 @@ void GlesRenderer::draw_shapes(const Frame& frame, bool shadows) {
     gl_.ActiveTexture(GL_TEXTURE1);
     gl_.BindTexture(GL_TEXTURE_2D, shadow_map_.texture());
     gl_.ActiveTexture(GL_TEXTURE0);
-    gl_.Disable(GL_BLEND);
-    draw_batches(0, solid_batches);
-    gl_.Enable(GL_BLEND);
-    gl_.DepthMask(GL_FALSE);
-    draw_batches(solid_batches, batches_.size());
-    gl_.DepthMask(GL_TRUE);
+    if (solid) {
+        gl_.Disable(GL_BLEND);
+        draw_batches(0, solid_batches);
+    } else {
+        gl_.Enable(GL_BLEND);
+        gl_.DepthMask(GL_FALSE);
+        draw_batches(solid_batches, batches_.size());
+        gl_.DepthMask(GL_TRUE);
+        gl_.Disable(GL_BLEND);
+    }
     gl_.BindVertexArray(0);
     gl_.ActiveTexture(GL_TEXTURE1);
     gl_.BindTexture(GL_TEXTURE_2D, 0);

@@ -77,7 +77,8 @@ public:
         return atlas_.load_font(file, error);
     }
     GlyphAtlas& atlas() { return atlas_; }
-    // The frame's models (Frame::models), drawn before the shapes.
+    // The frame's models (Frame::models), drawn after the solid shapes and the sky, before the
+    // see-through shapes.
     const SkinnedMeshes& skinned_meshes() const { return skinned_; }
     SkinnedMeshes& skinned_meshes() { return skinned_; }
 
@@ -152,9 +153,10 @@ private:
     GLuint compile(const char* vertex, const char* fragment, std::string& error,
                    const char* defines = "", const char* fragment_prelude = "");
     Mesh upload(const struct MeshData& data);
-    // Sorts the frame's shapes into instances and batches (prepare), then draws them.
+    // Sorts the frame's shapes into instances and batches (prepare), then draws the solid ones
+    // (`solid`, which also uploads the instances) or the see-through ones.
     void prepare_shapes(const Frame& frame);
-    void draw_shapes(const Frame& frame, bool shadows);
+    void draw_shapes(const Frame& frame, bool shadows, bool solid);
     void draw_shadow_map(const Frame& frame);
     void draw_sky(const Frame& frame);
     void draw_texts(const Frame& frame);
