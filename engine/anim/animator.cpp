@@ -115,7 +115,7 @@ void Animator::adopt(std::shared_ptr<const AnimatorController> def) {
     }
     params_ = std::move(params);
     ++params_version_;
-    rotation_memo_.assign(static_cast<std::size_t>(def->curve_count), RotationMemo{});
+    curve_memo_.assign(static_cast<std::size_t>(def->curve_count), CurveMemo{});
     layers_.assign(def->layers.size(), LayerState{});
     for (std::size_t l = 0; l < layers_.size(); ++l) {
         layers_[l].state = def->layers[l].default_state;
@@ -352,15 +352,8 @@ void Animator::apply_curves(std::size_t l) {
     }
     const double t = state.loop ? ls.time - std::floor(ls.time) : std::clamp(ls.time, 0.0, 1.0);
     for (const auto& curve : state.curves) {
-        Transform* part = curve.target.empty() ? &transform() : transform().find(curve.target);
+        Transform* part = find_part(state, curve);
         if (!part) {
-            if (std::find(missing_parts_.begin(), missing_parts_.end(), curve.target) ==
-                missing_parts_.end()) {
-                missing_parts_.push_back(curve.target);
-                engine().log().error(who() + ": state \"" + state.name + "\" in \"" + def_->file +
-                                     "\" moves \"" + curve.target +
-                                     "\", which is not below the animated object");
-            }
             continue;
         }
         // A part that already holds the value is left alone: writing it again would change
@@ -373,17 +366,53 @@ void Animator::apply_curves(std::size_t l) {
             continue;
         }
         const auto slot = static_cast<std::size_t>(curve.slot);
-        if (slot >= rotation_memo_.size()) {  // a curve the controller did not number
+        if (slot >= curve_memo_.size()) {  // a curve the controller did not number
             part->set_local_euler_angles(v);
             continue;
         }
-        RotationMemo& memo = rotation_memo_[slot];
+        CurveMemo& memo = curve_memo_[slot];
         if (!memo.known || !same_bits(memo.degrees, v) ||
             !same_bits(part->local_rotation(), memo.rotation)) {
             part->set_local_euler_angles(v);
-            memo = {v, part->local_rotation(), true};
+            memo.degrees = v;
+            memo.rotation = part->local_rotation();
+            memo.known = true;
         }
     }
+}
+
+Transform* Animator::find_part(const AnimatorController::State& state,
+                               const AnimatorController::Curve& curve) {
+    if (curve.target.empty()) {
+        return &transform();
+    }
+    const auto slot = static_cast<std::size_t>(curve.slot);
+    if (slot >= curve_memo_.size()) {  // a curve the controller did not number
+        Transform* part = transform().find(curve.target);
+        return part ? part : report_missing(state, curve);
+    }
+    CurveMemo& memo = curve_memo_[slot];
+    const std::uint64_t serial = GameObject::tree_serial();
+    if (memo.tree_serial != serial) {
+        memo.tree_serial = serial;
+        memo.part = transform().find(curve.target);
+        if (!memo.part) {
+            report_missing(state, curve);
+        }
+    }
+    return memo.part;
+}
+
+Transform* Animator::report_missing(const AnimatorController::State& state,
+                                    const AnimatorController::Curve& curve) {
+    if (std::find(missing_parts_.begin(), missing_parts_.end(), curve.target) ==
+        missing_parts_.end()) {
+        missing_parts_.push_back(curve.target);
+        engine().log().error(who() + ": state \"" + state.name + "\" in \"" + def_->file +
+                             "\" moves \"" + curve.target +
+                             "\", which is not below the animated object");
+    }
+    return nullptr;
 }
 
 bool Animator::fire_events(std::size_t l, double t0, double t1, bool fresh) {

@@ -241,15 +241,26 @@ private:
 
     std::string controller_;                  // scene data: "controller"
     std::vector<std::string> missing_parts_;  // curve targets already reported missing
-    // Per curve of the controller (by Curve::slot): the angles a rotation curve last wrote and
-    // the local rotation they gave, so that a curve holding still neither recomputes the
-    // rotation nor rewrites a part that already has it (which would tell physics it moved).
-    struct RotationMemo {
+    // Per curve of the controller (by Curve::slot):
+    // - the part its target names, found by path once and again only after the objects' tree
+    //   changed somewhere (GameObject::tree_serial), so that a part destroyed, renamed, moved or
+    //   made anew is followed as a find each frame would follow it;
+    // - the angles a rotation curve last wrote and the local rotation they gave, so that a curve
+    //   holding still neither recomputes the rotation nor rewrites a part that already has it
+    //   (which would tell physics it moved).
+    struct CurveMemo {
+        Transform* part = nullptr;                      // nullptr: not below the animated object
+        std::uint64_t tree_serial = ~std::uint64_t{0};  // when it was looked for; ~0: never
         Vec3 degrees{0, 0, 0};
         Quat rotation{1, 0, 0, 0};
-        bool known = false;
+        bool known = false;  // degrees and rotation hold what was last written
     };
-    std::vector<RotationMemo> rotation_memo_;
+    std::vector<CurveMemo> curve_memo_;
+    // The part `curve` moves (nullptr, reported once, when it is not there).
+    Transform* find_part(const AnimatorController::State& state,
+                         const AnimatorController::Curve& curve);
+    Transform* report_missing(const AnimatorController::State& state,
+                              const AnimatorController::Curve& curve);
 };
 
 }  // namespace viza
