@@ -12,6 +12,8 @@
 
 namespace viza::gles {
 
+class BoxOccluders;
+
 // Draws the frame's models (Frame::models): rigid meshes at their nodes and skinned meshes bent
 // on the GPU by up to max_skin_joints joint matrices, lit like the shapes (the frame's light,
 // with a soft two-tone ramp), each material's base colour (times the model's tint; drawn opaque)
@@ -48,7 +50,11 @@ public:
     // `shadow`, the models are shaded where the map hides the sun (texture unit 1 is used for it
     // and left unbound); a model's FrameModel::flash draws it towards white. Models out of view
     // (FrameModel::in_view false) are for the shadow map only.
-    void draw(const Frame& frame, const Shadow* shadow = nullptr);
+    // With `occluders`, a model they hide is left out (counted in hidden_models()).
+    void draw(const Frame& frame, const Shadow* shadow = nullptr,
+              const BoxOccluders* occluders = nullptr);
+    // How many models in view the last draw left out as hidden.
+    int hidden_models() const { return hidden_models_; }
 
     // Draws the depth of every model whose bounds reach into the box `light_view_projection`
     // takes to clip space (the sun's shadow map), into the current framebuffer; the caller has
@@ -129,7 +135,7 @@ private:
     // What a pass draws: the depth for the sun's map, or the lit picture without or with the
     // map's shadow.
     enum class Pass { depth, lit, shadowed };
-    // Draws every part of `g` at `level` with the current pass's variants (rigid, one joint, four
+    // Draws every part of `g` at `level` with the current pass's variants (one joint, four
     // joints; textured or not as each part is), setting joints and rigid matrices as the parts
     // need them; with `look`, textured and tinted as it says.
     void draw_parts(const Model& model, Gpu& g, const glm::mat4* matrices, const FrameModel* look,
@@ -145,8 +151,8 @@ private:
         bool failed = false;            // refused by the GL once: not compiled again
         std::uint64_t pass_serial = 0;  // the pass whose uniforms it holds
     };
-    // The variant for `pass`, compiled the first time it is asked for; nullptr when the GL
-    // refuses it (the reason in error_).
+    // The variant for `pass` (`kind` 0: one joint a vertex, or a rigid part; 1: four), compiled
+    // the first time it is asked for; nullptr when the GL refuses it (the reason in error_).
     Program* program(Pass pass, bool textured, int kind);
     // Starts a pass: what its variants' uniforms are to be (`frame` and `shadow` for the lit
     // ones; both outlive the pass).
@@ -158,9 +164,9 @@ private:
                std::string& error, const char* prelude = "");
 
     const CountingGl& gl_;
-    // The depth pass's three variants by the joints a vertex follows (0: a rigid part, 1, 4),
-    // then the lit ones by shadow lookup (without, with) and texture (without, with), three each.
-    std::array<Program, 15> programs_{};
+    // The depth pass's two variants by the joints a vertex follows (one, or four), then the lit
+    // ones by shadow lookup (without, with) and texture (without, with), two each.
+    std::array<Program, 10> programs_{};
     const char* version_line_ = nullptr;
     std::string error_;
     Pass pass_ = Pass::lit;
@@ -173,6 +179,7 @@ private:
     std::vector<std::string> problems_;
     std::size_t uploaded_bytes_ = 0;
     bool simplify_small_ = true;
+    int hidden_models_ = 0;
 };
 
 // Compiles and links a program from a vertex and a fragment shader body, each preceded by
