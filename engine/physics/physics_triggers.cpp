@@ -189,7 +189,7 @@ void PhysicsWorld::find_trigger_pairs() {
         return !c.broken && c.go != t.go && (!t.owner || t.owner != c.owner);
     };
     // (The sync stops gathering moved solids at as many as there are triggers.)
-    const bool from_movers = d.moved_solids.size() < still_triggers;
+    const bool from_movers = !d.many_moved && d.moved_solids.size() < still_triggers;
     // When the searches below would be many for what is filed (a crowd whose members are each a
     // trigger on the move, or a level's many fixed volumes each looking for what moved), one
     // sweep over all the pairs that meet (PairSweep) costs less; it tests the same pairs, each

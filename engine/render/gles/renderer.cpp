@@ -436,7 +436,7 @@ void GlesRenderer::draw(const Frame& frame) {
         gl_.Flush();
         const SkinnedMeshes::Shadow shadow{shadow_lookup(shadow_matrix_), shadow_map_.texture(),
                                            1.0f / static_cast<float>(shadow_resolution)};
-        skinned_.draw(frame, shadows ? &shadow : nullptr);
+        skinned_.draw(frame, shadows ? &shadow : nullptr, &occluders_);
         // The see-through shapes blend over the models.
         draw_shapes(frame, shadows, false);
         gl_.Disable(GL_CULL_FACE);
@@ -554,13 +554,24 @@ void GlesRenderer::prepare_shapes(const Frame& frame) {
         return true;
     };
 
+    // The solid boxes in view hide what lies wholly behind one of their faces (the rooms off a
+    // corridor), shapes and models alike.
+    if (occlusion_culling_) {
+        occluders_.build(frame.camera, opaque_, seen);
+    } else {
+        occluders_.clear();
+    }
+    auto drawn = [&](const FrameShape& s) {
+        return seen(s) && !occluders_.hides(Vec3(s.model[3]), bounding_radius(s));
+    };
+
     instances_.clear();
     batches_.clear();
     for (Group& g : groups_) {
         g.instances.clear();
     }
     for (const FrameShape* s : opaque_) {
-        if (!seen(*s)) {
+        if (!drawn(*s)) {
             continue;
         }
         const GLuint texture = texture_for(s->texture);
@@ -584,7 +595,7 @@ void GlesRenderer::prepare_shapes(const Frame& frame) {
     }
     const std::size_t solid_batches = batches_.size();
     for (const FrameShape* s : see_through_) {
-        if (!seen(*s)) {
+        if (!drawn(*s)) {
             continue;
         }
         const GLuint texture = texture_for(s->texture);

@@ -9,6 +9,7 @@
 
 #include "engine/model/gltf_loader.h"
 #include "engine/model/model.h"
+#include "engine/render/gles/box_occluders.h"
 #include "engine/render/gles/shadow_map.h"
 #include "engine/render/gles/textures.h"
 
@@ -475,7 +476,8 @@ void SkinnedMeshes::set_joints(GLint location, const glm::mat4* matrices, std::s
     gl_.Uniform4fv(location, static_cast<GLsizei>(count * 3), rows_.data());
 }
 
-void SkinnedMeshes::draw(const Frame& frame, const Shadow* shadow) {
+void SkinnedMeshes::draw(const Frame& frame, const Shadow* shadow, const BoxOccluders* occluders) {
+    hidden_models_ = 0;
     if (frame.models.empty()) {
         return;
     }
@@ -488,6 +490,10 @@ void SkinnedMeshes::draw(const Frame& frame, const Shadow* shadow) {
     gl_.ActiveTexture(GL_TEXTURE0);
     for (const FrameModel& fm : frame.models) {
         if (!fm.model || !fm.in_view) {
+            continue;
+        }
+        if (occluders && occluders->hides(fm.bounds_center, fm.bounds_radius)) {
+            ++hidden_models_;
             continue;
         }
         const Model& model = draws_far(frame, fm) ? *fm.far : *fm.model;

@@ -12,6 +12,8 @@
 
 namespace viza::gles {
 
+class BoxOccluders;
+
 // Draws the frame's models (Frame::models): rigid meshes at their nodes and skinned meshes bent
 // on the GPU by up to max_skin_joints joint matrices, lit like the shapes (the frame's light,
 // with a soft two-tone ramp), each material's base colour (times the model's tint; drawn opaque)
@@ -48,7 +50,11 @@ public:
     // `shadow`, the models are shaded where the map hides the sun (texture unit 1 is used for it
     // and left unbound); a model's FrameModel::flash draws it towards white. Models out of view
     // (FrameModel::in_view false) are for the shadow map only.
-    void draw(const Frame& frame, const Shadow* shadow = nullptr);
+    // With `occluders`, a model they hide is left out (counted in hidden_models()).
+    void draw(const Frame& frame, const Shadow* shadow = nullptr,
+              const BoxOccluders* occluders = nullptr);
+    // How many models in view the last draw left out as hidden.
+    int hidden_models() const { return hidden_models_; }
 
     // Draws the depth of every model whose bounds reach into the box `light_view_projection`
     // takes to clip space (the sun's shadow map), into the current framebuffer; the caller has
@@ -173,6 +179,7 @@ private:
     std::vector<std::string> problems_;
     std::size_t uploaded_bytes_ = 0;
     bool simplify_small_ = true;
+    int hidden_models_ = 0;
 };
 
 // Compiles and links a program from a vertex and a fragment shader body, each preceded by
