@@ -99,6 +99,8 @@ void BM_SchoolWindowFrame(benchmark::State& state) {
         triangles += (coarse ? m.far : m.model)->triangle_count;
     }
     state.counters["models"] = static_cast<double>(seen);
+    // Of those, left out as hidden behind a wall (see BoxOccluders); the counts below take them in.
+    state.counters["hidden_models"] = window->renderer().skinned_meshes().hidden_models();
     state.counters["far_models"] = static_cast<double>(far);
     // Of those, drawn with their simplified triangles (the count below is before simplifying).
     state.counters["small_models"] = static_cast<double>(small);

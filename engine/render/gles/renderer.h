@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/render/frame.h"
+#include "engine/render/gles/box_occluders.h"
 #include "engine/render/gles/counting_gl.h"
 #include "engine/render/gles/draw_stats.h"
 #include "engine/render/gles/gl_api.h"
@@ -107,6 +108,10 @@ public:
 
     // Side of the shadow map in texels.
     static constexpr int shadow_resolution = 1024;
+
+    // Off: shapes and models hidden behind a solid box's face are drawn too (for comparing
+    // pictures; see BoxOccluders).
+    void set_occlusion_culling(bool on) { occlusion_culling_ = on; }
 
     // What the last draw asked of the GL (reset at the start of each).
     const DrawStats& draw_stats() const { return stats_; }
@@ -220,6 +225,8 @@ private:
     std::vector<PlacedGlyph> glyphs_;
     std::vector<float> text_heights_;
     std::vector<const FrameShape*> opaque_, see_through_;
+    BoxOccluders occluders_;  // this frame's, from the solid boxes in view
+    bool occlusion_culling_ = true;
     std::vector<std::pair<float, const FrameShape*>> sorted_;
     std::vector<Instance> instances_;
     std::vector<Group> groups_;
