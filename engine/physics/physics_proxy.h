@@ -246,9 +246,8 @@ struct PhysicsWorld::Bullet {
     };
     std::vector<Pair> pairs;       // in the order of their keys
     std::vector<Pair> next_pairs;  // scratch for the step's reports
-    std::vector<Event> events;
-    std::vector<Event> exits;  // scratch for the step's reports
-    std::vector<Event> batch;  // the reports going out now (callbacks may start another list)
+    std::vector<Event> events;     // scratch for the step's reports
+    std::vector<Event> batch;      // the reports going out now (callbacks may start another list)
     bool reporting = false;
     std::vector<std::uint32_t> gone;  // colliders that left the world during the reports
 
