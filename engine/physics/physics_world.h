@@ -71,9 +71,10 @@ struct RaycastHit {
 // geometry, rigid bodies and the solid colliders that are near a dynamic body this step, and
 // refreshes the bounds of bodies only; every other collider (triggers, agents without a body) is
 // filed in a grid of our own (ColliderGrid) by its shape's bounds: a solid one with room to spare
-// (its bounds grown by a few centimetres' steps, so a walker writes to the grid once every few
-// steps and searches meet a few more near misses, which the shape tests turn away), the others
-// exactly, refiled only when they change cells. Trigger pairs are decided
+// (its bounds grown by a dozen of a walker's steps, so that it writes to the grid once in a dozen
+// steps; searches meet a few more near misses, which the shape tests turn away, and promotions
+// into Bullet's world judge by the exact bounds), the others exactly, refiled when they change
+// cells. Trigger pairs are decided
 // by overlap tests of the shapes (no contact points, closed forms for spheres, capsules and
 // boxes, see shape_overlap.h), and a pair whose two sides did not change since the last step is
 // not tested again; the pairs to test are found by grid searches from what moved, or, when those
