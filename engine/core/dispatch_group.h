@@ -22,6 +22,9 @@ struct DispatchGroup {
     // Beside members: when each joined the frame, which orders the calls that go to every
     // behaviour whatever its type (on_scene_loaded). Kept out of the behaviours, which stay small.
     std::vector<std::uint64_t> joined;
+    // Counts the behaviours that ever joined: a pass over the group sees by it that a callback
+    // added one, which may have moved the vectors above.
+    std::uint32_t joins = 0;
     std::uint8_t skips = 0;  // hooks the type leaves to the base (Engine::dispatch_skip_*)
     bool has_gaps = false;
 };
@@ -46,20 +49,31 @@ void report_exception(const Behaviour& b, const char* hook, const char* what);
 
 template <void (*Call)(Behaviour&)>
 void run(DispatchGroup& group, std::size_t count, const char* hook) {
-    // A callback may add behaviours to this very group (its vectors may move): every step reads
-    // through the vectors, and the count taken before the pass leaves the newcomers, which have
-    // not started anyway, to the next frame.
+    // The lists' addresses are kept in registers: read from the group after every call, they
+    // would put two dependent loads before each behaviour's own (an update's write might, for
+    // all the compiler knows, change the group). A callback may add behaviours to this very
+    // group, which may move the lists: the join count tells, and the addresses are taken again.
+    // The count taken before the pass leaves the newcomers, which have not started anyway, to
+    // the next frame.
+    const std::uint8_t* runs = group.runs.data();
+    Behaviour* const* members = group.members.data();
+    std::uint32_t joins = group.joins;
     for (std::size_t i = 0; i < count; ++i) {
-        if (!group.runs[i]) {
+        if (!runs[i]) {
             continue;
         }
-        Behaviour& b = *group.members[i];
+        Behaviour& b = *members[i];
         try {
             Call(b);
         } catch (const std::exception& e) {
             report_exception(b, hook, e.what());
         } catch (...) {
             report_exception(b, hook, "unknown exception");
+        }
+        if (group.joins != joins) [[unlikely]] {
+            runs = group.runs.data();
+            members = group.members.data();
+            joins = group.joins;
         }
     }
 }
