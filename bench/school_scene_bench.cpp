@@ -31,14 +31,25 @@ std::unique_ptr<Engine> school(int warm_frames) {
     return engine;
 }
 
+// One timed frame; a function of its own so that a profiler can be told to look at these
+// frames only, not the set-up and warm-up (callgrind's call counts take in the warm-up frames
+// too: divide its instructions by the iterations, not by the calls).
+[[gnu::noinline]] void timed_frame(Engine& engine) {
+    engine.frame();
+}
+
 void BM_SchoolFrame(benchmark::State& state) {
     auto engine = school(600);  // ten seconds in: everyone is on the move
     for (auto _ : state) {
-        engine->frame();
+        timed_frame(*engine);
     }
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SchoolFrame)->Unit(benchmark::kMicrosecond);
+// Six hundred frames whatever they cost, for a profiler's slowdown:
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*timed_frame*'
+//     school_scene_bench --benchmark_filter='iterations'
+BENCHMARK(BM_SchoolFrame)->Iterations(600)->Unit(benchmark::kMicrosecond);
 
 void BM_SchoolFrameBreakdown(benchmark::State& state) {
     auto engine = school(600);

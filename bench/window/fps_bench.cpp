@@ -9,11 +9,13 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/window/game_window.h"
 #include "app/window/png_writer.h"
@@ -61,9 +63,17 @@ void BM_SchoolWindowFrame(benchmark::State& state) {
     };
     const double cpu_before = process_cpu_seconds();
     const double main_before = thread_cpu_seconds();
+    // Each frame's wall time, for its median: other work on the same cores stretches some frames
+    // by a scheduler's slice or more, which the mean takes in and the median mostly does not.
+    std::vector<double> frame_ms;
+    frame_ms.reserve(4096);
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         window->step();
         window->renderer().finish();
+        frame_ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
     }
     const double frames = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
     const double cpu_per_frame = (process_cpu_seconds() - cpu_before) / frames;
@@ -89,6 +99,8 @@ void BM_SchoolWindowFrame(benchmark::State& state) {
         triangles += (coarse ? m.far : m.model)->triangle_count;
     }
     state.counters["models"] = static_cast<double>(seen);
+    // Of those, left out as hidden behind a wall (see BoxOccluders); the counts below take them in.
+    state.counters["hidden_models"] = window->renderer().skinned_meshes().hidden_models();
     state.counters["far_models"] = static_cast<double>(far);
     // Of those, drawn with their simplified triangles (the count below is before simplifying).
     state.counters["small_models"] = static_cast<double>(small);
@@ -116,6 +128,12 @@ void BM_SchoolWindowFrame(benchmark::State& state) {
         static_cast<double>(window->renderer().skinned_meshes().uploaded_bytes()) / (1 << 20);
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    if (!frame_ms.empty()) {
+        const auto middle = frame_ms.begin() + static_cast<long>(frame_ms.size() / 2);
+        std::nth_element(frame_ms.begin(), middle, frame_ms.end());
+        state.counters["median_frame_ms"] = *middle;
+        state.counters["median_fps"] = 1e3 / *middle;
+    }
     state.SetLabel(window->gl_version());
 }
 BENCHMARK(BM_SchoolWindowFrame)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -115,7 +115,7 @@ void Animator::adopt(std::shared_ptr<const AnimatorController> def) {
     }
     params_ = std::move(params);
     ++params_version_;
-    rotation_memo_.assign(static_cast<std::size_t>(def->curve_count), RotationMemo{});
+    curve_memo_.assign(static_cast<std::size_t>(def->curve_count), CurveMemo{});
     layers_.assign(def->layers.size(), LayerState{});
     for (std::size_t l = 0; l < layers_.size(); ++l) {
         layers_[l].state = def->layers[l].default_state;
@@ -287,61 +287,64 @@ void Animator::set_speed(float speed) {
 
 // --- advancing ----------------------------------------------------------------------------
 
-void Animator::advance(float dt) {
-    if (!def_) {
-        return;
+bool Animator::advance_layer(std::size_t l, float dt, std::uint32_t generation) {
+    const auto& layer = def_->layers[l];
+    LayerState& ls = layers_[l];
+    const auto& state = layer.states[static_cast<std::size_t>(ls.state)];
+    if (ls.step_state != ls.state || !same_bits(ls.step_dt, dt) ||
+        !same_bits(ls.step_speed, speed_)) {
+        ls.step = static_cast<double>(dt) * state.speed * speed_ / state.length;
+        ls.step_state = ls.state;
+        ls.step_dt = dt;
+        ls.step_speed = speed_;
+        ls.plain = state.events.empty() && state.curves.empty() && !state.timed;
     }
-    const std::uint32_t generation = generation_;
-    for (std::size_t l = 0; l < layers_.size(); ++l) {
-        const auto& layer = def_->layers[l];
-        LayerState& ls = layers_[l];
-        const auto& state = layer.states[static_cast<std::size_t>(ls.state)];
-        const double t0 = ls.time;
-        const double t1 = t0 + static_cast<double>(dt) * state.speed * speed_ / state.length;
-        const bool fresh = ls.fresh;
-        ls.time = t1;
-        ls.fresh = false;
-        ls.transition_left = ls.transition_left > dt ? ls.transition_left - dt : 0;
-        if (ls.from_state >= 0) {
-            if (ls.transition_left > 0) {
-                const auto& from = layer.states[static_cast<std::size_t>(ls.from_state)];
-                ls.from_time += static_cast<double>(dt) * from.speed * speed_ / from.length;
-            } else {
-                ls.from_state = -1;
-            }
-        }
-        if (!state.events.empty() && !fire_events(l, t0, t1, fresh)) {
-            return;  // an event replaced the controller, changed a state or disabled this
-        }
-        if (generation != generation_ || !system_) {
-            return;
-        }
-        // Untimed transitions hold or not by the parameters alone: with the same state and the
-        // same values as when none held, none holds now.
-        if (state.timed || ls.quiet_state != ls.state || ls.quiet_version != params_version_) {
-            const AnimatorController::Transition* chosen = nullptr;
-            for (const auto& tr : layer.any_state) {
-                if ((tr.to != ls.state || tr.to_self) && holds(tr, t0, t1, state.loop)) {
-                    chosen = &tr;
-                    break;
-                }
-            }
-            for (std::size_t i = 0; !chosen && i < state.transitions.size(); ++i) {
-                if (holds(state.transitions[i], t0, t1, state.loop)) {
-                    chosen = &state.transitions[i];
-                }
-            }
-            if (chosen) {
-                take(ls, *chosen);
-            } else if (!state.timed) {
-                ls.quiet_state = ls.state;
-                ls.quiet_version = params_version_;
-            }
-        }
-        if (!layer.states[static_cast<std::size_t>(ls.state)].curves.empty()) {
-            apply_curves(l);
+    const double t0 = ls.time;
+    const double t1 = t0 + ls.step;
+    const bool fresh = ls.fresh;
+    ls.time = t1;
+    ls.fresh = false;
+    ls.transition_left = ls.transition_left > dt ? ls.transition_left - dt : 0;
+    if (ls.from_state >= 0) {
+        if (ls.transition_left > 0) {
+            const auto& from = layer.states[static_cast<std::size_t>(ls.from_state)];
+            ls.from_time += static_cast<double>(dt) * from.speed * speed_ / from.length;
+        } else {
+            ls.from_state = -1;
         }
     }
+    if (!state.events.empty() && !fire_events(l, t0, t1, fresh)) {
+        return false;  // an event replaced the controller, changed a state or disabled this
+    }
+    if (generation != generation_ || !system_) {
+        return false;
+    }
+    // Untimed transitions hold or not by the parameters alone: with the same state and the
+    // same values as when none held, none holds now.
+    if (state.timed || ls.quiet_state != ls.state || ls.quiet_version != params_version_) {
+        const AnimatorController::Transition* chosen = nullptr;
+        for (const auto& tr : layer.any_state) {
+            if ((tr.to != ls.state || tr.to_self) && holds(tr, t0, t1, state.loop)) {
+                chosen = &tr;
+                break;
+            }
+        }
+        for (std::size_t i = 0; !chosen && i < state.transitions.size(); ++i) {
+            if (holds(state.transitions[i], t0, t1, state.loop)) {
+                chosen = &state.transitions[i];
+            }
+        }
+        if (chosen) {
+            take(ls, *chosen);
+        } else if (!state.timed) {
+            ls.quiet_state = ls.state;
+            ls.quiet_version = params_version_;
+        }
+    }
+    if (!layer.states[static_cast<std::size_t>(ls.state)].curves.empty()) {
+        apply_curves(l);
+    }
+    return true;
 }
 
 void Animator::apply_curves(std::size_t l) {
@@ -352,15 +355,8 @@ void Animator::apply_curves(std::size_t l) {
     }
     const double t = state.loop ? ls.time - std::floor(ls.time) : std::clamp(ls.time, 0.0, 1.0);
     for (const auto& curve : state.curves) {
-        Transform* part = curve.target.empty() ? &transform() : transform().find(curve.target);
+        Transform* part = find_part(state, curve);
         if (!part) {
-            if (std::find(missing_parts_.begin(), missing_parts_.end(), curve.target) ==
-                missing_parts_.end()) {
-                missing_parts_.push_back(curve.target);
-                engine().log().error(who() + ": state \"" + state.name + "\" in \"" + def_->file +
-                                     "\" moves \"" + curve.target +
-                                     "\", which is not below the animated object");
-            }
             continue;
         }
         // A part that already holds the value is left alone: writing it again would change
@@ -373,17 +369,53 @@ void Animator::apply_curves(std::size_t l) {
             continue;
         }
         const auto slot = static_cast<std::size_t>(curve.slot);
-        if (slot >= rotation_memo_.size()) {  // a curve the controller did not number
+        if (slot >= curve_memo_.size()) {  // a curve the controller did not number
             part->set_local_euler_angles(v);
             continue;
         }
-        RotationMemo& memo = rotation_memo_[slot];
+        CurveMemo& memo = curve_memo_[slot];
         if (!memo.known || !same_bits(memo.degrees, v) ||
             !same_bits(part->local_rotation(), memo.rotation)) {
             part->set_local_euler_angles(v);
-            memo = {v, part->local_rotation(), true};
+            memo.degrees = v;
+            memo.rotation = part->local_rotation();
+            memo.known = true;
         }
     }
+}
+
+Transform* Animator::find_part(const AnimatorController::State& state,
+                               const AnimatorController::Curve& curve) {
+    if (curve.target.empty()) {
+        return &transform();
+    }
+    const auto slot = static_cast<std::size_t>(curve.slot);
+    if (slot >= curve_memo_.size()) {  // a curve the controller did not number
+        Transform* part = transform().find(curve.target);
+        return part ? part : report_missing(state, curve);
+    }
+    CurveMemo& memo = curve_memo_[slot];
+    const std::uint64_t serial = GameObject::tree_serial();
+    if (memo.tree_serial != serial) {
+        memo.tree_serial = serial;
+        memo.part = transform().find(curve.target);
+        if (!memo.part) {
+            report_missing(state, curve);
+        }
+    }
+    return memo.part;
+}
+
+Transform* Animator::report_missing(const AnimatorController::State& state,
+                                    const AnimatorController::Curve& curve) {
+    if (std::find(missing_parts_.begin(), missing_parts_.end(), curve.target) ==
+        missing_parts_.end()) {
+        missing_parts_.push_back(curve.target);
+        engine().log().error(who() + ": state \"" + state.name + "\" in \"" + def_->file +
+                             "\" moves \"" + curve.target +
+                             "\", which is not below the animated object");
+    }
+    return nullptr;
 }
 
 bool Animator::fire_events(std::size_t l, double t0, double t1, bool fresh) {

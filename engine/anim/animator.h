@@ -201,6 +201,15 @@ private:
         // parameters' version then: until either changes they still do not.
         int quiet_state = -1;
         std::uint32_t quiet_version = 0;
+        // The step of `time` a frame takes and what it was computed from (the delta time,
+        // speed() and the state): the same inputs give the same step without the division.
+        // `plain`: that state has no events, no curves and no timed transitions, so a frame
+        // that finds it quiet (see above) and fading nothing out only moves its time on.
+        float step_dt = 0;
+        float step_speed = 0;
+        int step_state = -1;
+        bool plain = false;
+        double step = 0;
     };
     const Param* find(std::int32_t id) const;
     // Reached by name from scene data (buttons, events): "SetTrigger" / "ResetTrigger".
@@ -213,6 +222,9 @@ private:
     void fail(const std::string& why);
     // Called by the AnimationSystem with the frame's scaled delta time (> 0).
     void advance(float dt);
+    // One layer's frame, all of it; false when a callback replaced the controller, changed a
+    // state or disabled this, which ends the frame's advance.
+    bool advance_layer(std::size_t layer, float dt, std::uint32_t generation);
     bool fire_events(std::size_t layer, double t0, double t1, bool fresh);
     // Writes the current state's curves of `layer` to the parts they move.
     void apply_curves(std::size_t layer);
@@ -241,15 +253,52 @@ private:
 
     std::string controller_;                  // scene data: "controller"
     std::vector<std::string> missing_parts_;  // curve targets already reported missing
-    // Per curve of the controller (by Curve::slot): the angles a rotation curve last wrote and
-    // the local rotation they gave, so that a curve holding still neither recomputes the
-    // rotation nor rewrites a part that already has it (which would tell physics it moved).
-    struct RotationMemo {
+    // Per curve of the controller (by Curve::slot):
+    // - the part its target names, found by path once and again only after the objects' tree
+    //   changed somewhere (GameObject::tree_serial), so that a part destroyed, renamed, moved or
+    //   made anew is followed as a find each frame would follow it;
+    // - the angles a rotation curve last wrote and the local rotation they gave, so that a curve
+    //   holding still neither recomputes the rotation nor rewrites a part that already has it
+    //   (which would tell physics it moved).
+    struct CurveMemo {
+        Transform* part = nullptr;                      // nullptr: not below the animated object
+        std::uint64_t tree_serial = ~std::uint64_t{0};  // when it was looked for; ~0: never
         Vec3 degrees{0, 0, 0};
         Quat rotation{1, 0, 0, 0};
-        bool known = false;
+        bool known = false;  // degrees and rotation hold what was last written
     };
-    std::vector<RotationMemo> rotation_memo_;
+    std::vector<CurveMemo> curve_memo_;
+    // The part `curve` moves (nullptr, reported once, when it is not there).
+    Transform* find_part(const AnimatorController::State& state,
+                         const AnimatorController::Curve& curve);
+    Transform* report_missing(const AnimatorController::State& state,
+                              const AnimatorController::Curve& curve);
 };
+
+// Inline: the animation pass calls it for every Animator, and most take the first branch.
+inline void Animator::advance(float dt) {
+    if (!def_) {
+        return;
+    }
+    const std::uint32_t generation = generation_;
+    for (std::size_t l = 0; l < layers_.size(); ++l) {
+        LayerState& ls = layers_[l];
+        // Most layers, most frames: a plain state whose transitions were found not to hold, its
+        // parameters unchanged since, nothing fading out. Its time moves on and nothing else
+        // happens (what advance_layer would do, without reading the controller).
+        if (ls.plain && ls.step_state == ls.state && ls.quiet_state == ls.state &&
+            ls.quiet_version == params_version_ && ls.from_state < 0 &&
+            std::memcmp(&ls.step_dt, &dt, sizeof dt) == 0 &&
+            std::memcmp(&ls.step_speed, &speed_, sizeof speed_) == 0) {
+            ls.time += ls.step;
+            ls.fresh = false;
+            ls.transition_left = ls.transition_left > dt ? ls.transition_left - dt : 0;
+            continue;
+        }
+        if (!advance_layer(l, dt, generation)) {
+            return;
+        }
+    }
+}
 
 }  // namespace viza

@@ -62,6 +62,7 @@ GameObject* Engine::copy_detached(const GameObject& original, Transform* parent)
     if (parent) {
         copy->transform_.parent_ = parent;
         parent->children_.push_back(&copy->transform_);
+        ++GameObject::tree_serial_;
         copy->transform_.invalidate(Transform::stale_all);
     }
     return copy;

@@ -14,6 +14,7 @@ GameObject* Engine::create_detached(std::string name, GameObject* parent) {
     if (parent) {
         go->transform_.parent_ = &parent->transform_;
         parent->transform_.children_.push_back(&go->transform_);
+        ++GameObject::tree_serial_;
     }
     return go;
 }
@@ -257,6 +258,7 @@ void Engine::destroy(GameObject* go) {
         GameObject* g = stack.back();
         stack.pop_back();
         g->destroying_ = true;
+        ++GameObject::tree_serial_;
         refresh_dispatch(*g);
         for (Transform* c : g->transform_.children_) {
             stack.push_back(&c->game_object());
@@ -327,6 +329,7 @@ void Engine::destroy_now(GameObject& go, bool run_on_destroy) {
     walk(go, [&](GameObject& g) { all.push_back(&g); });
     for (GameObject* g : all) {
         g->destroying_ = true;
+        ++GameObject::tree_serial_;
         stop_object(*g);
     }
     for (GameObject* g : all) {

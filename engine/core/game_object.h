@@ -25,7 +25,10 @@ public:
     ~GameObject() override;
 
     const std::string& name() const { return name_; }
-    void set_name(std::string name) { name_ = std::move(name); }
+    void set_name(std::string name) {
+        name_ = std::move(name);
+        ++tree_serial_;
+    }
     const std::string& tag() const { return tag_; }
     void set_tag(std::string tag) { tag_ = std::move(tag); }
     bool compare_tag(std::string_view tag) const { return tag_ == tag; }
@@ -41,6 +44,13 @@ public:
     void set_active(bool active);
     // Marked for destruction at the end of this frame; finds skip it already.
     bool is_destroying() const { return destroying_; }
+
+    // A number that moves on whenever what a find by a path below an object depends on may have
+    // changed, anywhere: a name, a parent, an order among siblings, a child created under a
+    // parent, an object marked for destruction. A part found by path and remembered with this
+    // number is what the same find would return for as long as the number stays the same (and
+    // cannot have been freed meanwhile, as being destroyed moves it on first).
+    static std::uint64_t tree_serial() { return tree_serial_; }
 
     Transform& transform() { return transform_; }
     const Transform& transform() const { return transform_; }
@@ -133,6 +143,8 @@ private:
         }
     }
 
+    // The engine's objects live on one thread (like Transform's change stamps).
+    static inline std::uint64_t tree_serial_ = 0;
     Engine* engine_;
     std::string name_;
     std::string tag_ = "Untagged";

@@ -47,6 +47,7 @@ void Transform::set_parent(Transform* parent, bool keep_world) {
     if (parent) {
         parent->children_.push_back(this);
     }
+    ++GameObject::tree_serial_;
     invalidate(stale_all);
     if (keep_world) {
         set_position(world_pos);
@@ -106,6 +107,7 @@ void Transform::set_sibling_index(int index) {
         list.erase(it);
         const int clamped = std::clamp(index, 0, static_cast<int>(list.size()));
         list.insert(list.begin() + clamped, item);
+        ++GameObject::tree_serial_;
     };
     if (parent_) {
         move_in(parent_->children_, this);

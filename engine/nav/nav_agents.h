@@ -91,6 +91,10 @@ public:
     }
 
     NavAgentState& state(std::size_t slot) { return states_[slot]; }
+    // The arrays by slot, for a loop over every agent that adds and removes none.
+    NavAgentState* states() { return states_.data(); }
+    NavMeshAgent* const* owners() const { return owners_.data(); }
+    Transform* const* transforms() const { return transforms_.data(); }
     const NavAgentState& state(std::size_t slot) const { return states_[slot]; }
     NavAgentPath& path(std::size_t slot) { return paths_[slot]; }
     NavMeshAgent& owner(std::size_t slot) const { return *owners_[slot]; }

@@ -157,6 +157,10 @@ bool build_nav_mesh_data(const NavGeometry& geometry, const rcConfig& cfg,
         rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
         rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
         ok = rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf);
+        // The voxel spans are the build's largest part (about 7 MB for the school) and nothing
+        // below reads them: freed here, they are not held on top of everything the regions,
+        // contours and meshes allocate.
+        solid.reset();
         for (const auto& box : geometry.solids) {
             if (!ok) {
                 break;

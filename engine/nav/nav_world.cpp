@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -719,51 +720,98 @@ bool NavWorld::face(Transform& t, Vec3 dir, float max_degrees) {
     return false;
 }
 
+// The distance left after a step that walk_on took, as move() works it out.
+inline void NavWorld::finish_leg(NavAgentState& a, NavMeshAgent& owner) {
+    a.leg = glm::distance(a.pos, a.corner);
+    owner.remaining_ = a.leg + a.rest;
+}
+
 void NavWorld::update_phase(float dt) {
     if (!has_mesh()) {
         return;
     }
-    const bool ticking = dt > 0;
     // Moving agents neither adds nor removes any.
     const std::size_t n = agents_.size();
-    // A crowd this big has its components and transforms far out of the caches, scattered: the
-    // loop asks for those of an agent a few ahead (its component's settings and what it leaves
-    // there, and its transform). A smaller one finds them in the caches, where asking costs
-    // more than it saves (10,000 agents: 258 -> 270 us; 100,000: 3.3-3.9 -> 3.1-3.5 ms).
+    if (!(dt > 0)) {
+        for (std::size_t i = 0; i < n; ++i) {
+            move(i, dt);
+        }
+        return;
+    }
+    // Nor does it move the arrays: they are taken once, and stay in registers across the calls
+    // a frame makes (which the compiler must otherwise assume may have moved them).
+    NavAgentState* const states = agents_.states();
+    NavMeshAgent* const* const owners = agents_.owners();
+    Transform* const* const transforms = agents_.transforms();
+    // A crowd this big has its components and transforms far out of the caches: the loop asks
+    // for those of an agent a few ahead (its component's settings and what it leaves there, and
+    // its transform). A smaller one finds them in the caches, where asking costs more than it
+    // saves (10,000 agents: 258 -> 270 us; 100,000: 3.3-3.9 -> 3.1-3.5 ms).
     constexpr std::size_t big_crowd = 16384;
-    const std::size_t ahead = n >= big_crowd ? 8 : 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (ahead && i + ahead < n) {
-            const NavMeshAgent& later = agents_.owner(i + ahead);
+    constexpr std::size_t ahead = 8;
+    // An agent's distance to its corner after its step (a root, the longest wait of its frame)
+    // is worked out once the next agent's step is under way, so that the two overlap: `tail` is
+    // the agent walked inline whose distance is still to work out.
+    NavAgentState* tail = nullptr;
+    NavMeshAgent* tail_owner = nullptr;
+    const auto walk = [&](std::size_t k) {
+        NavAgentState& a = states[k];
+        NavMeshAgent& owner = *owners[k];
+        const bool walked = walk_on(a, owner, *transforms[k], dt);
+        if (tail) {
+            finish_leg(*tail, *tail_owner);
+        }
+        tail = walked ? &a : nullptr;
+        tail_owner = &owner;
+        if (!walked) {
+            move(k, dt);
+        }
+    };
+    std::size_t i = 0;
+    if (n >= big_crowd) {
+        for (; i + ahead < n; ++i) {
+            const NavMeshAgent& later = *owners[i + ahead];
             __builtin_prefetch(&later.speed);
             __builtin_prefetch(&later.step_time_);
             agents_.prefetch_transform(i + ahead);
+            walk(i);
         }
-        if (!(ticking && walk_on(i, dt))) {
-            move(i, dt);
-        }
+    }
+    for (; i < n; ++i) {
+        walk(i);
+    }
+    if (tail) {
+        finish_leg(*tail, *tail_owner);
     }
 }
 
+namespace {
+
+// Greater than 0 and at most the largest float, by its bits (a sign, an infinity or a NaN all
+// fall outside 1 up to that float's bits): one comparison.
+bool positive_finite(float v) {
+    return std::bit_cast<std::uint32_t>(v) - 1u < 0x7f7fffffu;
+}
+
+}  // namespace
+
 // Nearly every frame of nearly every agent: nobody moved it, it is short of its corner and
-// inside the clear stretch of a level polygon, it faces its way already, and its settings are
-// plain (speed and acceleration positive). That frame is move()'s straight step, the same
-// operations in the same order, kept inline in the update loop without move()'s other cases;
-// anything else leaves the agent as it was and returns false, for move() to take it.
-inline bool NavWorld::walk_on(std::size_t i, float dt) {
-    NavAgentState& a = agents_.state(i);
-    if (!a.facing || !a.clear_level || !a.poly || a.at_end()) {  // not at the end: a path
+// inside the clear stretch of a level polygon, and its settings are plain (speed and
+// acceleration positive). That frame is move()'s straight step and, for an agent still turning
+// toward its way, its turn, the same operations in the same order, kept inline in the update
+// loop without move()'s other cases; anything else leaves the agent as it was and returns
+// false, for move() to take it.
+[[gnu::always_inline]] inline bool NavWorld::walk_on(NavAgentState& a, NavMeshAgent& owner,
+                                                     Transform& t, float dt) {
+    if (!a.clear_level || !a.poly || a.at_end()) {  // not at the end: a path
         return false;
     }
-    Transform& t = agents_.transform(i);
     if (t.change_stamp() != a.stamp) {
         return false;
     }
-    NavMeshAgent& owner = agents_.owner(i);
     const float speed = owner.speed;
     const float accel = owner.acceleration;
-    constexpr float most = std::numeric_limits<float>::max();
-    if (!(speed > 0 && speed <= most && accel > 0 && accel <= most)) {
+    if (!(positive_finite(speed) && positive_finite(accel))) {
         return false;
     }
     const float stop =
@@ -793,8 +841,6 @@ inline bool NavWorld::walk_on(std::size_t i, float dt) {
     const Vec3 start = a.pos;
     a.pos = a.pos + (a.corner - a.pos) * (travel / leg);
     a.pos.y = start.y;
-    a.leg = glm::distance(a.pos, a.corner);
-    owner.remaining_ = a.leg + a.rest;
     owner.step_ = a.pos - start;
     owner.step_time_ = dt;
     a.moving = 1;
@@ -802,6 +848,15 @@ inline bool NavWorld::walk_on(std::size_t i, float dt) {
         t.set_local_position(a.pos);  // what set_position does for a root, without the call
     } else {
         t.set_position(a.pos);
+    }
+    if (!a.facing) {
+        // Still turning toward its way (a corner behind it): move()'s turn after a straight step.
+        const Vec3 velocity = owner.velocity();
+        const Vec3 flat{velocity.x, 0, velocity.z};
+        const float flat_len = glm::length(flat);
+        const float turn = owner.angular_speed;
+        a.facing = turn > 0 && std::isfinite(turn) && flat_len > 1e-3f &&
+                   face(t, flat / flat_len, turn * dt);
     }
     a.stamp = t.change_stamp();
     return true;

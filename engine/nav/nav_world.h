@@ -17,6 +17,7 @@ namespace viza {
 class TypeRegistry;
 class Engine;
 class NavMeshAgent;
+class Transform;
 
 // What the navigation mesh is built for: the scene file's "navigation" section,
 // {"agent_radius": 0.4, "agent_height": 2, "step_height": 0.4, "max_slope": 45}; missing keys keep
@@ -118,7 +119,8 @@ private:
     // Points the agent at its path's corner `next` (its state keeps that corner beside the rest).
     void aim(std::size_t slot);
     void move(std::size_t slot, float dt);
-    bool walk_on(std::size_t slot, float dt);
+    bool walk_on(NavAgentState& agent, NavMeshAgent& owner, Transform& transform, float dt);
+    static void finish_leg(NavAgentState& agent, NavMeshAgent& owner);
     void step_to(NavAgentState& agent, Vec3 target, float distance);
     void measure_clear_stretch(NavAgentState& agent, const float* verts, int nverts);
     bool face(Transform& transform, Vec3 dir, float max_degrees);

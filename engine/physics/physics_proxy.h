@@ -247,13 +247,10 @@ struct PhysicsWorld::Bullet {
     };
     std::vector<Overlap> overlapping;
     std::vector<Overlap> sorting;  // scratch for putting them in order
-    // Each slot's shape as the overlap tests read it, worked out by the first test of the step
-    // that needs it.
-    struct Shaped {
-        std::uint64_t step = 0;  // the step it was worked out for
-        OverlapShape shape;
-    };
-    std::vector<Shaped> shapes;
+    // Each slot's shape as the overlap tests read it, worked out by the first test that needs it
+    // since the collider changed (see PhysicsWorld::test_pair): a still trigger volume's stays.
+    // (Its `id` and `step` name the collider and the step it was worked out for; ids start at 1.)
+    std::vector<OverlapShape> shapes;
     // What the trigger searches read of a slot; for the sweep, of each slot (see
     // find_trigger_pairs).
     struct Meet {

@@ -16,6 +16,37 @@ namespace {
 
 using Overlap = PhysicsWorld::Bullet::Overlap;
 
+// The collider's shape for the overlap tests where it stands: from its state, at the pose its
+// Bullet object is given when it is needed (physics_detail::pose), without writing that; a
+// dynamic body's from its Bullet object, where the last step left it. Meshes are level geometry,
+// never tested, so `other` (GJK's) is only ever a shape the closed forms lack.
+void shape_from_state(const PhysicsWorld::State& st, const PhysicsWorld::Proxy& p,
+                      OverlapShape& out) {
+    const bool body = st.dynamic();
+    const btTransform* at = body ? &p.object->getWorldTransform() : nullptr;
+    const btVector3 origin = body ? at->getOrigin() : bt(st.pos + st.rot * st.offset);
+    if (st.shape_type == SPHERE_SHAPE_PROXYTYPE) {
+        sphere_shape(origin, st.bound, out);
+        return;
+    }
+    btMatrix3x3 basis;
+    if (body) {
+        basis = at->getBasis();
+    } else {
+        basis.setRotation(bt(st.rot));
+    }
+    if (st.shape_type == CAPSULE_SHAPE_PROXYTYPE) {
+        capsule_shape(basis, origin, st.axis, st.extent.y, st.extent.x, out);
+    } else if (st.shape_type == BOX_SHAPE_PROXYTYPE) {
+        const auto& box = static_cast<const btBoxShape&>(*p.shape);
+        box_shape(btTransform(basis, origin), box.getHalfExtentsWithoutMargin(), box.getMargin(),
+                  out);
+    } else {
+        out.kind = OverlapShape::Kind::other;
+        out.object = p.object.get();
+    }
+}
+
 // Puts the overlaps from `from` on in the order of their keys: by digits of eleven bits from
 // the lowest (a counting pass each), taking only the bits in which some keys differ (the low
 // bits of each of the two ids), so a crowd's few thousand pairs cost two or three passes, not a
@@ -83,27 +114,40 @@ void sort_overlaps(PhysicsWorld::Bullet& d, std::size_t taken_over) {
 }  // namespace
 
 // Tests the pair by its shapes, the trigger first (of two triggers, the one with the smaller
-// id), and files it when it overlaps.
+// id), and files it when it overlaps. A collider's shape is worked out at its first test since it
+// last changed (`changed`), from its state, and kept for its other tests: a walker's once a step,
+// a still volume's once.
 void PhysicsWorld::test_pair(std::size_t a, std::size_t b) {
-    State& t = states_[a];
-    State& c = states_[b];
-    const bool t_first = !c.trigger || t.id < c.id;
-    const std::size_t first = t_first ? a : b, second = t_first ? b : a;
+    const State& t = states_[a];
+    const State& c = states_[b];
     ++trigger_tests_;
-    const auto shape = [this](std::size_t s) -> const OverlapShape& {
-        Bullet::Shaped& at = bt_->shapes[s];
-        if (at.step != step_) {
-            pose(states_[s], *proxies_[s]);
-            overlap_shape(*proxies_[s]->object, at.shape);
+    auto& d = *bt_;
+    const auto shape = [&](std::size_t s, const State& st) -> OverlapShape& {
+        OverlapShape& at = d.shapes[s];
+        if (at.id != st.id || at.step < st.changed) {
+            shape_from_state(st, *proxies_[s], at);
+            at.id = st.id;
             at.step = step_;
         }
-        return at.shape;
+        return at;
     };
-    if (shapes_overlap(shape(first), shape(second))) {
+    OverlapShape& ts = shape(a, t);
+    OverlapShape& cs = shape(b, c);
+    const bool t_first = !c.trigger || t.id < c.id;
+    const OverlapShape& first = t_first ? ts : cs;
+    const OverlapShape& second = t_first ? cs : ts;
+    using Kind = OverlapShape::Kind;
+    if (first.kind == Kind::other || second.kind == Kind::other) [[unlikely]] {
+        // GJK reads the Bullet objects themselves, both where they stand now.
+        pose(states_[a], *proxies_[a]);
+        pose(states_[b], *proxies_[b]);
+        ts.object = proxies_[a]->object.get();
+        cs.object = proxies_[b]->object.get();
+    }
+    if (shapes_overlap(first, second)) {
         const bool t_less = t.id < c.id;
-        bt_->overlapping.push_back({pair_key(t.id, c.id),
-                                    static_cast<std::uint32_t>(t_less ? a : b),
-                                    static_cast<std::uint32_t>(t_less ? b : a)});
+        d.overlapping.push_back({pair_key(t.id, c.id), static_cast<std::uint32_t>(t_less ? a : b),
+                                 static_cast<std::uint32_t>(t_less ? b : a)});
     }
 }
 

@@ -35,35 +35,10 @@ void box_edges(const btTransform& to, const btVector3& half, Visit&& visit) {
 
 btScalar segment_distance2(const btVector3& p0, const btVector3& p1, const btVector3& q0,
                            const btVector3& q1) {
-    // The closest points p0 + s d1 and q0 + t d2: minimise over s, t in [0, 1], clamping one
-    // parameter and solving for the other, as the square's corners and edges require.
-    const btVector3 d1 = p1 - p0, d2 = q1 - q0, r = p0 - q0;
-    const btScalar a = d1.length2(), e = d2.length2(), f = d2.dot(r);
-    btScalar s = 0, t = 0;
-    if (!(a > 0) && !(e > 0)) {
-        return r.length2();
-    }
-    if (!(a > 0)) {
-        t = std::clamp(f / e, btScalar(0), btScalar(1));
-    } else {
-        const btScalar c = d1.dot(r);
-        if (!(e > 0)) {
-            s = std::clamp(-c / a, btScalar(0), btScalar(1));
-        } else {
-            const btScalar b = d1.dot(d2);
-            const btScalar denom = a * e - b * b;  // >= 0; 0 when parallel
-            s = denom > 0 ? std::clamp((b * f - c * e) / denom, btScalar(0), btScalar(1)) : 0;
-            t = (b * s + f) / e;
-            if (t < 0) {
-                t = 0;
-                s = std::clamp(-c / a, btScalar(0), btScalar(1));
-            } else if (t > 1) {
-                t = 1;
-                s = std::clamp((b - c) / a, btScalar(0), btScalar(1));
-            }
-        }
-    }
-    return ((p0 + d1 * s) - (q0 + d2 * t)).length2();
+    const btVector3 d1 = p1 - p0, d2 = q1 - q0;
+    const auto point = [](const btVector3& v) { return Point3{v.x(), v.y(), v.z()}; };
+    return segment_distance2(point(p0), point(d1), d1.length2(), point(q0), point(d2),
+                             d2.length2());
 }
 
 btScalar segment_box_distance2(const btVector3& a, const btVector3& b, const btVector3& half) {
@@ -199,32 +174,53 @@ btScalar box_box_distance2(const btTransform& ta, const btVector3& ha, const btT
     return best;
 }
 
+void sphere_shape(const btVector3& centre, btScalar radius, OverlapShape& s) {
+    s.kind = OverlapShape::Kind::round;
+    s.a = s.b = {centre.x(), centre.y(), centre.z()};
+    s.d = {0, 0, 0};
+    s.dd = 0;
+    s.radius = radius;
+}
+
+void capsule_shape(const btMatrix3x3& basis, const btVector3& origin, int axis,
+                   btScalar half_height, btScalar radius, OverlapShape& s) {
+    // The pose applied to (0, h, 0) and its opposite (for axis y): of the basis's products only
+    // the axis's column counts, the others being zeros, so this is that sum to the bit (but for
+    // the sign of a zero, which no distance sees).
+    const btVector3 along(basis[0][axis] * half_height, basis[1][axis] * half_height,
+                          basis[2][axis] * half_height);
+    s.kind = OverlapShape::Kind::round;
+    s.a = {origin.x() + along.x(), origin.y() + along.y(), origin.z() + along.z()};
+    s.b = {origin.x() - along.x(), origin.y() - along.y(), origin.z() - along.z()};
+    s.d = {s.b.x - s.a.x, s.b.y - s.a.y, s.b.z - s.a.z};
+    s.dd = s.d.x * s.d.x + s.d.y * s.d.y + s.d.z * s.d.z;
+    s.radius = radius;
+}
+
+void box_shape(const btTransform& pose, const btVector3& half, btScalar margin, OverlapShape& s) {
+    s.kind = OverlapShape::Kind::box;
+    s.half = half;
+    s.radius = margin;
+    s.pose = pose;
+}
+
 void overlap_shape(const btCollisionObject& o, OverlapShape& s) {
     const btCollisionShape* shape = o.getCollisionShape();
     const btTransform& t = o.getWorldTransform();
     s.object = &o;
     switch (shape->getShapeType()) {
         case SPHERE_SHAPE_PROXYTYPE:
-            s.kind = OverlapShape::Kind::round;
-            s.a = s.b = t.getOrigin();
-            s.radius = static_cast<const btSphereShape*>(shape)->getRadius();
+            sphere_shape(t.getOrigin(), static_cast<const btSphereShape*>(shape)->getRadius(), s);
             break;
         case CAPSULE_SHAPE_PROXYTYPE: {
             const auto* capsule = static_cast<const btCapsuleShape*>(shape);
-            btVector3 half(0, 0, 0);
-            half[capsule->getUpAxis()] = capsule->getHalfHeight();
-            s.kind = OverlapShape::Kind::round;
-            s.a = t * half;
-            s.b = t * -half;
-            s.radius = capsule->getRadius();
+            capsule_shape(t.getBasis(), t.getOrigin(), capsule->getUpAxis(),
+                          capsule->getHalfHeight(), capsule->getRadius(), s);
             break;
         }
         case BOX_SHAPE_PROXYTYPE: {
             const auto* box = static_cast<const btBoxShape*>(shape);
-            s.kind = OverlapShape::Kind::box;
-            s.half = box->getHalfExtentsWithoutMargin();
-            s.radius = box->getMargin();
-            s.pose = t;
+            box_shape(t, box->getHalfExtentsWithoutMargin(), box->getMargin(), s);
             break;
         }
         default:
@@ -233,17 +229,18 @@ void overlap_shape(const btCollisionObject& o, OverlapShape& s) {
     }
 }
 
-bool shapes_overlap(const OverlapShape& x, const OverlapShape& y) {
+bool mixed_shapes_overlap(const OverlapShape& x, const OverlapShape& y) {
     using Kind = OverlapShape::Kind;
     const OverlapShape& a = x.kind == Kind::round ? x : y;
     const OverlapShape& b = x.kind == Kind::round ? y : x;
     const btScalar reach = a.radius + b.radius;
     if (a.kind == Kind::round && b.kind == Kind::round) {
-        return segment_distance2(a.a, a.b, b.a, b.b) <= reach * reach;
+        return segment_distance2(a.a, a.d, a.dd, b.a, b.d, b.dd) <= reach * reach;
     }
     if (a.kind == Kind::round && b.kind == Kind::box) {
-        return segment_box_distance2(b.pose.invXform(a.a), b.pose.invXform(a.b), b.half) <=
-               reach * reach;
+        const auto vector = [](const Point3& p) { return btVector3(p.x, p.y, p.z); };
+        return segment_box_distance2(b.pose.invXform(vector(a.a)), b.pose.invXform(vector(a.b)),
+                                     b.half) <= reach * reach;
     }
     if (a.kind == Kind::box && b.kind == Kind::box) {
         return box_box_distance2(a.pose, a.half, b.pose, b.half, reach * reach) <= reach * reach;

@@ -30,6 +30,9 @@ std::string shortest(double value) {
     return std::string(buf, end);
 }
 
+const std::int32_t current_speed_id = Animator::id_of("CurrentSpeed");
+const std::int32_t turning_id = Animator::id_of("Turning");
+
 bool holds_still(const std::string& state) {
     return state == "Atk1" || state == "Atk2" || state == "Atk3" || state == "withdrawing" ||
            state == "sheathing";
@@ -169,13 +172,29 @@ void VizaController::update() {
         const float t =
             heading::turn(d, heading::ground(view.forward()), heading::ground(view.right()),
                           heading::ground(cachedTransform->forward()));
-        PlayerAnim->set_float("CurrentSpeed", currentSpeed, SPEED_DAMP, dt);
-        PlayerAnim->set_float("Turning", t, ROTATION_DAMP, dt);
+        PlayerAnim->set_float(current_speed_id, currentSpeed, SPEED_DAMP, dt);
+        PlayerAnim->set_float(turning_id, t, ROTATION_DAMP, dt);
         cachedTransform->rotate(vec3::up, t * rotationSpeed * dt, Space::self);
         cachedRigidbody->set_velocity(cachedTransform->forward() * currentSpeed * Speed);
     }
-    Speed = holds_still(PlayerAnim->current_state_name(0)) ? 0.0f : 5.0f;
+    Speed = holds_still_now() ? 0.0f : 5.0f;
     rotationSpeed = 5;
+}
+
+bool VizaController::holds_still_now() {
+    Animator& anim = *PlayerAnim;
+    if (const AnimatorController* c = anim.controller(); c != still_.controller) {
+        still_.controller = c;
+        still_.states.clear();
+        if (c && !c->layers.empty()) {
+            for (const auto& state : c->layers[0].states) {
+                still_.states.push_back(holds_still(state.name));
+            }
+        }
+    }
+    const int state = anim.current_state(0);
+    return state >= 0 && static_cast<std::size_t>(state) < still_.states.size() &&
+           still_.states[static_cast<std::size_t>(state)];
 }
 
 // --- stance and attacks ---------------------------------------------------------------------

@@ -13,6 +13,7 @@
 namespace viza {
 
 class Animator;
+struct AnimatorController;
 class FancyCamera;
 class GameObject;
 class Joystick;
@@ -147,9 +148,20 @@ private:
                bool& conquered, const char* done_line);
     void show_group(std::size_t index, const char* why);
 
+    // Whether the player's current state holds her still (an attack, drawing, putting away).
+    bool holds_still_now();
+
     Ref<Rigidbody> cachedRigidbody;
     Ref<Transform> cachedTransform;
     Ref<FancyCamera> fancyCamera;
+    // Per state of the player's controller (base layer), whether it holds her still: found by
+    // name once, and again whenever the Animator plays another controller (a loaded controller
+    // lives as long as the engine, so its address is never another's).
+    struct StillStates {
+        const AnimatorController* controller = nullptr;
+        std::vector<bool> states;
+    };
+    StillStates still_;
     bool conquerNerd = false;
     bool conquerSport = false;
     bool conquerBikini = false;

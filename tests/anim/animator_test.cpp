@@ -325,6 +325,30 @@ TEST_F(Anim, StandsStillAtTimeScaleZero) {
     EXPECT_EQ(a.current_state_name(), "Hit");
 }
 
+// A state with nothing to do but let its time pass keeps no stale step: a new delta time, a new
+// speed and a parameter that makes a transition hold each count from their frame on.
+TEST_F(Anim, AQuietStateFollowsNewStepsSpeedsAndParameters) {
+    Animator& a = hero(R"({
+      "parameters": [{"name": "Go", "type": "bool"}],
+      "layers": [{"states": [{"name": "Idle", "length": 1, "loop": true},
+                             {"name": "Run", "length": 1, "loop": true}],
+        "transitions": [{"from": "Idle", "to": "Run", "conditions": [{"parameter": "Go", "is": true}]}]}]
+    })");
+    step(0.125);
+    frames(4);
+    EXPECT_FLOAT_EQ(a.normalized_time(), 0.5f);
+    step(0.0625);
+    frames(2);
+    EXPECT_FLOAT_EQ(a.normalized_time(), 0.625f);
+    a.set_speed(2);
+    frames(1);
+    EXPECT_FLOAT_EQ(a.normalized_time(), 0.75f);
+    a.set_bool("Go", true);
+    frames(1);
+    EXPECT_EQ(a.current_state_name(), "Run");
+    EXPECT_FLOAT_EQ(a.normalized_time(), 0);
+}
+
 TEST_F(Anim, LayersAdvanceOnTheirOwn) {
     Animator& a = hero(R"({
       "layers": [{"states": [{"name": "Legs", "length": 1, "loop": true}]},

@@ -167,6 +167,69 @@ TEST_F(MovingParts, AStillCurveLeavesItsPartAloneUntilSomethingElseMovesIt) {
     EXPECT_EQ(log_.errors(), 1);  // the frame without a leaf
 }
 
+// The part a curve moves is looked up once and kept: whatever would make a find by its path
+// give another object hands the curve that object from the same frame on.
+TEST_F(MovingParts, TheMovedPartIsWhateverItsPathNamesNow) {
+    struct Case {
+        const char* what;
+        // Changes the tree under the door; returns the object "Leaf" names now (or nullptr).
+        GameObject* (*change)(Engine& engine, GameObject& door, GameObject& leaf);
+    };
+    const Case cases[] = {
+        {"renamed away",
+         [](Engine&, GameObject&, GameObject& leaf) -> GameObject* {
+             leaf.set_name("Old leaf");
+             return nullptr;
+         }},
+        {"marked for destruction",
+         [](Engine& e, GameObject&, GameObject& leaf) -> GameObject* {
+             e.destroy(&leaf);
+             return nullptr;
+         }},
+        {"moved out",
+         [](Engine&, GameObject&, GameObject& leaf) -> GameObject* {
+             leaf.transform().set_parent(nullptr);
+             return nullptr;
+         }},
+        {"another renamed in",
+         [](Engine& e, GameObject& d, GameObject& leaf) -> GameObject* {
+             leaf.set_name("Old leaf");
+             GameObject& other = e.create_object("Spare", &d.transform());
+             other.set_name("Leaf");
+             return &other;
+         }},
+        {"a new one put first",
+         [](Engine& e, GameObject& d, GameObject&) -> GameObject* {
+             GameObject& other = e.create_object("Leaf", &d.transform());
+             other.transform().set_sibling_index(0);
+             return &other;
+         }},
+        {"a copy made first",
+         [](Engine& e, GameObject& d, GameObject& leaf) -> GameObject* {
+             GameObject* other = e.instantiate(leaf, &d.transform());
+             other->transform().set_sibling_index(0);
+             return other;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Animator& a = door();
+        GameObject& d = a.game_object();
+        ASSERT_TRUE(a.play("Opening", 0, 0.5f));
+        ASSERT_NEAR(leaf_yaw(), 45, 1e-3f);
+        GameObject* now = c.change(engine_, d, *leaf);
+        leaf->transform().set_local_euler_angles({0, 10, 0});
+        ASSERT_TRUE(a.play("Opening", 0, 1));
+        EXPECT_NEAR(leaf_yaw(), 10, 1e-3f);  // no longer the part: left as it is
+        if (now) {
+            EXPECT_NEAR(now->transform().local_euler_angles().y, 90, 1e-3f);
+        }
+        engine_.destroy(&d);
+        engine_.destroy(leaf);
+        engine_.frame();
+    }
+}
+
 TEST_F(MovingParts, APartThatIsNotThereIsOneErrorLineAndTheRestStillMoves) {
     Animator& a = door();
     engine_.destroy(latch);

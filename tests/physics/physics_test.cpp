@@ -121,6 +121,26 @@ TEST(TriggerTest, ReportsFollowTheCaseTable) {
         {"destroyed inside: nothing afterwards",
          {nothing, [](TriggerScene& s) { s.engine.destroy(s.mover); }, nothing},
          {"1 enter Mover"}},
+        // The volume's own changes, the mover standing still off its rounded corner, where their
+        // bounds meet: its shape is measured anew.
+        {"the volume moves off the mover: exit",
+         {[](TriggerScene& s) {
+              s.move({1.3f, 1.3f, 0});
+          },
+          [](TriggerScene& s) {
+              s.volume->transform().set_position({-0.048f, -0.048f, 0});
+          }},
+         {"1 enter Mover", "2 exit Mover"}},
+        {"the volume grows round the mover: enter",
+         {[](TriggerScene& s) {
+              s.move({1.348f, 1.348f, 0});
+          },
+          [](TriggerScene& s) {
+              s.volume->get_component<BoxCollider>()->size = {2.2f, 2.2f, 2.2f};
+              s.volume->transform().set_position({0, 0, 0});  // a watched shape is read then
+          },
+          nothing},
+         {"2 enter Mover", "3 stay Mover"}},
         {"volume switched off: neither side hears an exit",
          {nothing,
           [](TriggerScene& s) { s.volume->get_component<BoxCollider>()->set_enabled(false); }},

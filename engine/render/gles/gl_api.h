@@ -48,6 +48,7 @@ namespace viza::gles {
     X(Enable, PFNGLENABLEPROC)                                   \
     X(EnableVertexAttribArray, PFNGLENABLEVERTEXATTRIBARRAYPROC) \
     X(Finish, PFNGLFINISHPROC)                                   \
+    X(Flush, PFNGLFLUSHPROC)                                     \
     X(FramebufferTexture2D, PFNGLFRAMEBUFFERTEXTURE2DPROC)       \
     X(FrontFace, PFNGLFRONTFACEPROC)                             \
     X(GenBuffers, PFNGLGENBUFFERSPROC)                           \

@@ -48,10 +48,12 @@ uniform vec3 u_sky;
 uniform vec3 u_ground;
 uniform vec3 u_light_dir;
 uniform float u_texel;
-out float v_facing;
-// One colour an instance: not interpolated.
-flat out vec4 v_color;
+uniform vec3 u_light_color;
+// The instance's colour in the shade and in full sun, and its opacity: the pixels only add the
+// sun's share where the shadow map lets it through.
 out vec3 v_shade;
+out vec3 v_sun;
+flat out float v_alpha;
 #if SHADOWS
 out vec4 v_shadow;
 #endif
@@ -60,15 +62,16 @@ out vec2 v_uv;
 #endif
 void main() {
     vec3 n = normalize(mat3(i_normal0, i_normal1, i_normal2) * a_normal);
-    // How squarely the surface faces the sun, interpolated: exact on flat faces, and on round
-    // ones what an interpolated normal would give but for its length.
+    // How squarely the surface faces the sun: exact on flat faces, and interpolated across round
+    // ones as the lit side's colour is.
     float facing = dot(n, -u_light_dir);
-    v_facing = facing;
-    v_color = i_color;
+    float lit = smoothstep(0.0, 0.12, facing) * (0.85 + 0.15 * facing);
+    // The hemisphere is linear in the normal's height: as exact per vertex as per pixel.
+    v_shade = i_color.rgb * u_ambient * mix(u_ground, u_sky, n.y * 0.5 + 0.5);
+    v_sun = i_color.rgb * (1.0 - u_ambient) * lit * u_light_color;
+    v_alpha = i_color.a;
     mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
     vec4 world = model * vec4(a_position, 1.0);
-    // The hemisphere is linear in the normal's height: as exact per vertex as per pixel.
-    v_shade = u_ambient * mix(u_ground, u_sky, n.y * 0.5 + 0.5);
 #if TEXTURED
     // A flat face has one normal, so the axis it faces most is chosen once per vertex.
     vec3 a = abs(n);
@@ -84,26 +87,22 @@ void main() {
 }
 )";
 const char* lit_fragment = R"(
-in float v_facing;
-flat in vec4 v_color;
 in vec3 v_shade;
+in vec3 v_sun;
+flat in float v_alpha;
 #if TEXTURED
 in vec2 v_uv;
-#endif
-uniform vec3 u_light_color;
-uniform float u_ambient;
 uniform sampler2D u_texture;
+#endif
 out vec4 frag_color;
 void main() {
+    vec3 light = v_shade + v_sun * sunlight();
 #if TEXTURED
-    vec4 base = v_color * texture(u_texture, v_uv);
+    vec4 base = texture(u_texture, v_uv);
+    frag_color = vec4(base.rgb * light, base.a * v_alpha);
 #else
-    vec4 base = v_color;
+    frag_color = vec4(light, v_alpha);
 #endif
-    float facing = v_facing;
-    float lit = smoothstep(0.0, 0.12, facing) * (0.85 + 0.15 * facing) * sun_at(0.0);
-    vec3 light = v_shade + (1.0 - u_ambient) * lit * u_light_color;
-    frag_color = vec4(base.rgb * light, base.a);
 }
 )";
 // The sun's depth pass: the same instances, depth only.
@@ -422,19 +421,24 @@ void GlesRenderer::draw(const Frame& frame) {
         gl_.Enable(GL_CULL_FACE);
         gl_.CullFace(GL_BACK);
         gl_.FrontFace(GL_CW);
-        // Models first: the see-through shapes blend over them.
         gl_.Disable(GL_BLEND);
         prepare_shapes(frame);
         const bool shadows = frame.light.shadows && shadow_map_.ready();
         if (shadows) {
             draw_shadow_map(frame);
         }
+        // The solid shapes and the sky, which hold most of the picture's pixels, are handed to
+        // the rasteriser before the models: a software one shades them on its threads while the
+        // calling thread runs the models' vertices. The sky after the solid shapes, so it is
+        // shaded only where none of them is.
+        draw_shapes(frame, shadows, true);
+        draw_sky(frame);
+        gl_.Flush();
         const SkinnedMeshes::Shadow shadow{shadow_lookup(shadow_matrix_), shadow_map_.texture(),
                                            1.0f / static_cast<float>(shadow_resolution)};
-        skinned_.draw(frame, shadows ? &shadow : nullptr);
-        draw_shapes(frame, shadows);
-        // After the solid shapes: the sky is shaded only where none of them is.
-        draw_sky(frame);
+        skinned_.draw(frame, shadows ? &shadow : nullptr, &occluders_);
+        // The see-through shapes blend over the models.
+        draw_shapes(frame, shadows, false);
         gl_.Disable(GL_CULL_FACE);
         gl_.Enable(GL_BLEND);
         gl_.DepthMask(GL_FALSE);
@@ -550,13 +554,24 @@ void GlesRenderer::prepare_shapes(const Frame& frame) {
         return true;
     };
 
+    // The solid boxes in view hide what lies wholly behind one of their faces (the rooms off a
+    // corridor), shapes and models alike.
+    if (occlusion_culling_) {
+        occluders_.build(frame.camera, opaque_, seen);
+    } else {
+        occluders_.clear();
+    }
+    auto drawn = [&](const FrameShape& s) {
+        return seen(s) && !occluders_.hides(Vec3(s.model[3]), bounding_radius(s));
+    };
+
     instances_.clear();
     batches_.clear();
     for (Group& g : groups_) {
         g.instances.clear();
     }
     for (const FrameShape* s : opaque_) {
-        if (!seen(*s)) {
+        if (!drawn(*s)) {
             continue;
         }
         const GLuint texture = texture_for(s->texture);
@@ -580,7 +595,7 @@ void GlesRenderer::prepare_shapes(const Frame& frame) {
     }
     const std::size_t solid_batches = batches_.size();
     for (const FrameShape* s : see_through_) {
-        if (!seen(*s)) {
+        if (!drawn(*s)) {
             continue;
         }
         const GLuint texture = texture_for(s->texture);
@@ -592,15 +607,18 @@ void GlesRenderer::prepare_shapes(const Frame& frame) {
     solid_batches_ = solid_batches;
 }
 
-void GlesRenderer::draw_shapes(const Frame& frame, bool shadows) {
-    if (instances_.empty()) {
+void GlesRenderer::draw_shapes(const Frame& frame, bool shadows, bool solid) {
+    const std::size_t solid_batches = solid_batches_;
+    if (instances_.empty() || (!solid && solid_batches == batches_.size())) {
         return;
     }
-    const std::size_t solid_batches = solid_batches_;
-    gl_.BindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
-    instance_bytes_ = std::max(instance_bytes_, instances_.size() * sizeof(Instance));
-    gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)),
-                   instances_.data(), GL_STREAM_DRAW);
+    if (solid) {
+        gl_.BindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
+        instance_bytes_ = std::max(instance_bytes_, instances_.size() * sizeof(Instance));
+        gl_.BufferData(GL_ARRAY_BUFFER,
+                       static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)),
+                       instances_.data(), GL_STREAM_DRAW);
+    }
 
     const glm::mat4 view_projection = frame.camera.projection * frame.camera.view;
     const glm::mat4 lookup = shadow_lookup(shadow_matrix_);
@@ -634,12 +652,16 @@ void GlesRenderer::draw_shapes(const Frame& frame, bool shadows) {
     gl_.ActiveTexture(GL_TEXTURE1);
     gl_.BindTexture(GL_TEXTURE_2D, shadow_map_.texture());
     gl_.ActiveTexture(GL_TEXTURE0);
-    gl_.Disable(GL_BLEND);
-    draw_batches(0, solid_batches);
-    gl_.Enable(GL_BLEND);
-    gl_.DepthMask(GL_FALSE);
-    draw_batches(solid_batches, batches_.size());
-    gl_.DepthMask(GL_TRUE);
+    if (solid) {
+        gl_.Disable(GL_BLEND);
+        draw_batches(0, solid_batches);
+    } else {
+        gl_.Enable(GL_BLEND);
+        gl_.DepthMask(GL_FALSE);
+        draw_batches(solid_batches, batches_.size());
+        gl_.DepthMask(GL_TRUE);
+        gl_.Disable(GL_BLEND);
+    }
     gl_.BindVertexArray(0);
     gl_.ActiveTexture(GL_TEXTURE1);
     gl_.BindTexture(GL_TEXTURE_2D, 0);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/render/frame.h"
+#include "engine/render/gles/box_occluders.h"
 #include "engine/render/gles/counting_gl.h"
 #include "engine/render/gles/draw_stats.h"
 #include "engine/render/gles/gl_api.h"
@@ -77,7 +78,8 @@ public:
         return atlas_.load_font(file, error);
     }
     GlyphAtlas& atlas() { return atlas_; }
-    // The frame's models (Frame::models), drawn before the shapes.
+    // The frame's models (Frame::models), drawn after the solid shapes and the sky, before the
+    // see-through shapes.
     const SkinnedMeshes& skinned_meshes() const { return skinned_; }
     SkinnedMeshes& skinned_meshes() { return skinned_; }
 
@@ -106,6 +108,10 @@ public:
 
     // Side of the shadow map in texels.
     static constexpr int shadow_resolution = 1024;
+
+    // Off: shapes and models hidden behind a solid box's face are drawn too (for comparing
+    // pictures; see BoxOccluders).
+    void set_occlusion_culling(bool on) { occlusion_culling_ = on; }
 
     // What the last draw asked of the GL (reset at the start of each).
     const DrawStats& draw_stats() const { return stats_; }
@@ -152,9 +158,10 @@ private:
     GLuint compile(const char* vertex, const char* fragment, std::string& error,
                    const char* defines = "", const char* fragment_prelude = "");
     Mesh upload(const struct MeshData& data);
-    // Sorts the frame's shapes into instances and batches (prepare), then draws them.
+    // Sorts the frame's shapes into instances and batches (prepare), then draws the solid ones
+    // (`solid`, which also uploads the instances) or the see-through ones.
     void prepare_shapes(const Frame& frame);
-    void draw_shapes(const Frame& frame, bool shadows);
+    void draw_shapes(const Frame& frame, bool shadows, bool solid);
     void draw_shadow_map(const Frame& frame);
     void draw_sky(const Frame& frame);
     void draw_texts(const Frame& frame);
@@ -218,6 +225,8 @@ private:
     std::vector<PlacedGlyph> glyphs_;
     std::vector<float> text_heights_;
     std::vector<const FrameShape*> opaque_, see_through_;
+    BoxOccluders occluders_;  // this frame's, from the solid boxes in view
+    bool occlusion_culling_ = true;
     std::vector<std::pair<float, const FrameShape*>> sorted_;
     std::vector<Instance> instances_;
     std::vector<Group> groups_;

@@ -14,10 +14,7 @@ in vec4 v_shadow;
 uniform float u_texel;
 uniform highp sampler2DShadow u_shadow_map;
 #endif
-#ifndef SHADOW_SLACK
-#define SHADOW_SLACK 1.0
-#endif
-float sun_at(float slack) {
+float sunlight() {
 #if !SHADOWS
     return 1.0;
 #else
@@ -25,14 +22,7 @@ float sun_at(float slack) {
     // map's [0, 1] texture and depth range: no division or scaling per pixel. Outside the map's
     // square the lookup clamps onto its outermost texels, where no caster is ever drawn: lit,
     // with no test per pixel. Beyond its far end the far end is compared.
-    return texture(u_shadow_map, vec3(v_shadow.xy, min(v_shadow.z - slack, 1.0)));
-#endif
-}
-float sunlight(vec3 n) {
-#if !SHADOWS
-    return 1.0;
-#else
-    return sun_at(u_texel * SHADOW_SLACK * (1.0 + 2.0 * (1.0 - abs(dot(n, u_light_dir)))));
+    return texture(u_shadow_map, vec3(v_shadow.xy, min(v_shadow.z, 1.0)));
 #endif
 }
 )";

@@ -8,14 +8,12 @@
 
 namespace viza::gles {
 
-// The fragment shaders' share of the sun: `float sunlight(vec3 n)`, 1 where the sun reaches a
-// surface with normal `n`, down to 0 where the shadow map says something stands between (with
-// SHADOWS 1; always 1 otherwise); `float sun_at(float slack)` the same for a v_shadow whose depth
-// the vertex shader already moved by the slack its normal needs (`slack` is then 0). Declares
+// The fragment shaders' share of the sun: `float sunlight()`, 1 where the sun reaches the
+// surface, down to 0 where the shadow map says something stands between (with SHADOWS 1;
+// always 1 otherwise), for a v_shadow whose depth the vertex shader already moved by the slack
+// its normal needs (surfaces turned from the sun need more before they shade themselves). Declares
 // u_light_dir and, with SHADOWS, v_shadow (the point in the map's texture space: shadow_lookup(fit)
-// times the world point), u_texel and u_shadow_map. Surfaces turned from the sun need more slack
-// before they shade themselves; SHADOW_SLACK (1 unless defined) scales it for a program whose
-// surfaces stand in the map themselves at close range (the characters).
+// times the world point), u_texel and u_shadow_map.
 extern const char* const sunlight_glsl;
 
 // How far apart (metres) the places are where the shadow map's square may stand.

@@ -9,6 +9,7 @@
 
 #include "engine/model/gltf_loader.h"
 #include "engine/model/model.h"
+#include "engine/render/gles/box_occluders.h"
 #include "engine/render/gles/shadow_map.h"
 #include "engine/render/gles/textures.h"
 
@@ -20,7 +21,9 @@ namespace {
 // the 256 that every GLES 3.0 vertex shader may use). Three variants by JOINTS, not a branch (a
 // software rasteriser pays for both sides of one): 4 weighs four joints, 1 takes a vertex's
 // first joint whole (one bound to a single joint, whose other weights are 0: the same sum, with
-// a quarter of the lookups), 0 a rigid mesh's node matrix, passed as joint 0.
+// a quarter of the lookups), 0 a rigid mesh's node matrix, passed as joint 0. What does not
+// change across a triangle is worked out here rather than per pixel: the model's tint on the
+// vertex colour, and the shadow lookup's slack from the vertex normal.
 const char* skinned_vertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -30,15 +33,20 @@ layout(location = 4) in vec4 a_weights;
 layout(location = 5) in vec4 a_color;
 uniform mat4 u_view_projection;
 uniform vec4 u_joints[192];
+uniform vec4 u_color;
 out vec3 v_normal;
+#if TEXTURED
 out vec2 v_uv;
+#endif
 out vec4 v_color;
 #if SHADOWS
 uniform mat4 u_shadow_matrix;
+uniform vec3 u_light_dir;
+uniform float u_texel;
 out vec4 v_shadow;
 #endif
 void main() {
-    v_color = a_color;
+    v_color = u_color * a_color;
     // The weighted sum of the joints' three rows: one affine matrix, applied by dot products.
     vec4 r0, r1, r2;
 #if JOINTS == 4
@@ -61,10 +69,15 @@ void main() {
 #endif
     vec4 p = vec4(a_position, 1.0);
     v_normal = vec3(dot(r0.xyz, a_normal), dot(r1.xyz, a_normal), dot(r2.xyz, a_normal));
+#if TEXTURED
     v_uv = a_uv;
+#endif
     vec4 world = vec4(dot(r0, p), dot(r1, p), dot(r2, p), 1.0);
 #if SHADOWS
+    // The slack that keeps a surface from shading itself, larger where the sun grazes it.
     v_shadow = u_shadow_matrix * world;
+    float facing = abs(dot(normalize(v_normal), u_light_dir));
+    v_shadow.z -= u_texel * SHADOW_SLACK * (1.0 + 2.0 * (1.0 - facing));
 #endif
     gl_Position = u_view_projection * world;
 }
@@ -73,23 +86,30 @@ void main() {
 // With SHADOWS the sun's share is taken away where the shadow map says something stands between
 // (the shapes' lookup: one 2 x 2 filtered comparison), so a character in a wall's or another's
 // shadow darkens like the ground there. `u_flash` draws the lit colour towards white (a hit).
+// TEXTURED 0 for parts without a texture (the whole cast as it stands): no lookup of a white
+// texel at every pixel.
 const char* skinned_fragment = R"(
 in vec3 v_normal;
-in vec2 v_uv;
 in vec4 v_color;
+#if TEXTURED
+in vec2 v_uv;
 uniform sampler2D u_tex;
-uniform vec4 u_color;
+#endif
 uniform vec3 u_light_color;
 uniform float u_ambient;
 uniform float u_flash;
 out vec4 frag_color;
 void main() {
-    vec4 base = u_color * v_color * texture(u_tex, v_uv);
+#if TEXTURED
+    vec4 base = v_color * texture(u_tex, v_uv);
+#else
+    vec4 base = v_color;
+#endif
     vec3 n = normalize(v_normal);
     // Light wraps a little past the terminator, so a chin or a cheek turned from the sun is
     // shaded softly rather than cut off; the ramp then steps between two tones.
     float wrapped = clamp((dot(n, -u_light_dir) + 0.4) / 1.4, 0.0, 1.0);
-    float ramp = (0.6 * smoothstep(0.15, 0.45, wrapped) + 0.4 * wrapped) * sunlight(n);
+    float ramp = (0.6 * smoothstep(0.15, 0.45, wrapped) + 0.4 * wrapped) * sunlight();
     vec3 light = vec3(u_ambient) + (1.0 - u_ambient) * ramp * u_light_color;
     frag_color = vec4(mix(base.rgb * light, vec3(1.0), u_flash), base.a);
 }
@@ -181,25 +201,13 @@ bool SkinnedMeshes::build(Program& p, const char* version_line, const char* frag
 
 bool SkinnedMeshes::init(const char* version_line, std::string& error) {
     release();
-    // A character stands in the map herself: her surfaces turned from the sun take half as much
-    // slack again as the shapes' (the terminator is the ramp's business, not the map's).
-    for (int kind = 0; kind < 3; ++kind) {
-        const std::string joints = "#define JOINTS " + std::to_string(kind == 2 ? 4 : kind) + "\n";
-        if (!build(lit_[0][kind], version_line, skinned_fragment,
-                   ("#define SHADOWS 0\n#define SHADOW_SLACK 1.5\n" + joints).c_str(), error,
-                   sunlight_glsl) ||
-            !build(lit_[1][kind], version_line, skinned_fragment,
-                   ("#define SHADOWS 1\n#define SHADOW_SLACK 1.5\n" + joints).c_str(), error,
-                   sunlight_glsl) ||
-            !build(depth_[kind], version_line, depth_fragment,
-                   ("#define SHADOWS 0\n" + joints).c_str(), error)) {
-            return false;
-        }
-    }
-    const std::uint8_t white[4] = {255, 255, 255, 255};
-    white_ = upload_rgba8_texture(gl_.api(), 1, 1, white, {.repeat = true, .mipmaps = false});
-    if (!white_) {
-        error = "the GL context refused a 1 x 1 texture";
+    version_line_ = version_line;
+    // The variants are compiled when a frame first draws with one: each holds its compiled code
+    // in the driver, and a scene takes a few of the fifteen (the school never the textured or
+    // the unshadowed ones). The school's fullest one is compiled now, so that a shader the GL
+    // refuses shows here.
+    if (!program(Pass::shadowed, false, 2)) {
+        error = error_;
         return false;
     }
     return true;
@@ -218,18 +226,39 @@ void SkinnedMeshes::release() {
     }
     gpu_.clear();
     uploaded_bytes_ = 0;
-    if (white_) {
-        gl_.DeleteTextures(1, &white_);
-        white_ = 0;
-    }
-    for (Program* set : {lit_[0], lit_[1], depth_}) {
-        for (int kind = 0; kind < 3; ++kind) {
-            if (set[kind].id) {
-                gl_.DeleteProgram(set[kind].id);
-            }
-            set[kind] = {};
+    for (Program& p : programs_) {
+        if (p.id) {
+            gl_.DeleteProgram(p.id);
         }
+        p = {};
     }
+    error_.clear();
+}
+
+SkinnedMeshes::Program* SkinnedMeshes::program(Pass pass, bool textured, int kind) {
+    const int index = pass == Pass::depth
+                          ? kind
+                          : 3 + ((pass == Pass::shadowed ? 2 : 0) + (textured ? 1 : 0)) * 3 + kind;
+    Program& p = programs_[static_cast<std::size_t>(index)];
+    if (p.id) {
+        return &p;
+    }
+    if (p.failed || !version_line_) {
+        return nullptr;
+    }
+    // A character stands in the map herself: her surfaces turned from the sun take half as much
+    // slack again as the shapes' (the terminator is the ramp's business, not the map's).
+    const std::string defines =
+        std::string(pass == Pass::shadowed ? "#define SHADOWS 1\n" : "#define SHADOWS 0\n") +
+        "#define SHADOW_SLACK 1.5\n#define TEXTURED " + (textured ? "1" : "0") +
+        "\n#define JOINTS " + std::to_string(kind == 2 ? 4 : kind) + "\n";
+    if (pass == Pass::depth
+            ? !build(p, version_line_, depth_fragment, defines.c_str(), error_)
+            : !build(p, version_line_, skinned_fragment, defines.c_str(), error_, sunlight_glsl)) {
+        p.failed = true;
+        return nullptr;
+    }
+    return &p;
 }
 
 namespace {
@@ -447,27 +476,13 @@ void SkinnedMeshes::set_joints(GLint location, const glm::mat4* matrices, std::s
     gl_.Uniform4fv(location, static_cast<GLsizei>(count * 3), rows_.data());
 }
 
-void SkinnedMeshes::draw(const Frame& frame, const Shadow* shadow) {
-    const Program* set = lit_[shadow ? 1 : 0];
-    if (!set[0].id || frame.models.empty()) {
+void SkinnedMeshes::draw(const Frame& frame, const Shadow* shadow, const BoxOccluders* occluders) {
+    hidden_models_ = 0;
+    if (frame.models.empty()) {
         return;
     }
-    const glm::mat4 view_projection = frame.camera.projection * frame.camera.view;
-    for (int kind = 0; kind < 3; ++kind) {
-        const Program& p = set[kind];
-        gl_.UseProgram(p.id);
-        gl_.UniformMatrix4fv(p.view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
-        gl_.Uniform3f(p.light_dir, frame.light.direction.x, frame.light.direction.y,
-                      frame.light.direction.z);
-        gl_.Uniform3f(p.light_color, frame.light.color.r, frame.light.color.g, frame.light.color.b);
-        gl_.Uniform1f(p.ambient, frame.light.ambient);
-        gl_.Uniform1i(p.tex, 0);
-        if (shadow) {
-            gl_.UniformMatrix4fv(p.shadow_matrix, 1, GL_FALSE, glm::value_ptr(shadow->matrix));
-            gl_.Uniform1f(p.texel, shadow->texel);
-            gl_.Uniform1i(p.shadow_map, 1);
-        }
-    }
+    begin_pass(shadow ? Pass::shadowed : Pass::lit, frame.camera.projection * frame.camera.view,
+               &frame, shadow);
     if (shadow) {
         gl_.ActiveTexture(GL_TEXTURE1);
         gl_.BindTexture(GL_TEXTURE_2D, shadow->texture);
@@ -477,6 +492,10 @@ void SkinnedMeshes::draw(const Frame& frame, const Shadow* shadow) {
         if (!fm.model || !fm.in_view) {
             continue;
         }
+        if (occluders && occluders->hides(fm.bounds_center, fm.bounds_radius)) {
+            ++hidden_models_;
+            continue;
+        }
         const Model& model = draws_far(frame, fm) ? *fm.far : *fm.model;
         auto it = gpu_.find(model.serial);
         Gpu& g = it != gpu_.end() ? it->second : upload(model);
@@ -484,10 +503,12 @@ void SkinnedMeshes::draw(const Frame& frame, const Shadow* shadow) {
         if (!matrices) {
             continue;
         }
-        draw_parts(model, g, matrices, set, &fm,
+        draw_parts(model, g, matrices, &fm,
                    simplify_small_ && draws_small(frame, fm) ? Level::small : Level::full);
     }
     gl_.BindVertexArray(0);
+    frame_ = nullptr;
+    shadow_ = nullptr;
     if (shadow) {
         gl_.ActiveTexture(GL_TEXTURE1);
         gl_.BindTexture(GL_TEXTURE_2D, 0);
@@ -525,42 +546,84 @@ const glm::mat4* SkinnedMeshes::matrices_of(const Frame& frame, const FrameModel
     return frame.model_matrices.data() + fm.first_matrix;
 }
 
+void SkinnedMeshes::begin_pass(Pass pass, const glm::mat4& view_projection, const Frame* frame,
+                               const Shadow* shadow) {
+    ++pass_serial_;
+    pass_ = pass;
+    view_projection_ = view_projection;
+    frame_ = frame;
+    shadow_ = shadow;
+}
+
+void SkinnedMeshes::use_program(Program& p) {
+    gl_.UseProgram(p.id);
+    if (p.pass_serial == pass_serial_) {
+        return;
+    }
+    // The pass's uniforms, the first time this pass draws with the variant.
+    p.pass_serial = pass_serial_;
+    gl_.UniformMatrix4fv(p.view_projection, 1, GL_FALSE, glm::value_ptr(view_projection_));
+    if (pass_ == Pass::depth || !frame_) {
+        return;
+    }
+    const auto& light = frame_->light;
+    gl_.Uniform3f(p.light_dir, light.direction.x, light.direction.y, light.direction.z);
+    gl_.Uniform3f(p.light_color, light.color.r, light.color.g, light.color.b);
+    gl_.Uniform1f(p.ambient, light.ambient);
+    gl_.Uniform1i(p.tex, 0);
+    if (shadow_) {
+        gl_.UniformMatrix4fv(p.shadow_matrix, 1, GL_FALSE, glm::value_ptr(shadow_->matrix));
+        gl_.Uniform1f(p.texel, shadow_->texel);
+        gl_.Uniform1i(p.shadow_map, 1);
+    }
+}
+
 void SkinnedMeshes::draw_parts(const Model& model, Gpu& g, const glm::mat4* matrices,
-                               const Program* set, const FrameModel* look, Level level) {
+                               const FrameModel* look, Level level) {
     gl_.BindVertexArray(g.vao);
-    // What each variant holds: whose joints (a skin, or -1 - a mesh node's slot) and whether
-    // the model's tint; set again only when a part needs other ones.
+    // What each variant (by kind, untextured then textured) holds: whose joints (a skin, or
+    // -1 - a mesh node's slot) and whether the model's tint; set again only when a part needs
+    // other ones.
     constexpr int none = -1000;
-    int holds[3] = {none, none, none};
-    bool tinted[3] = {false, false, false};
-    int in_use = -1;
+    int holds[6] = {none, none, none, none, none, none};
+    bool tinted[6] = {false, false, false, false, false, false};
+    Program* in_use = nullptr;
+    bool textured = false;
+    // False where the variant does not compile (the part is not drawn).
     auto use = [&](int kind, int key, const glm::mat4* joints, std::size_t count) {
-        const Program& p = set[kind];
-        if (in_use != kind) {
-            gl_.UseProgram(p.id);
-            in_use = kind;
+        Program* found = program(pass_, textured, kind);
+        if (!found) {
+            return false;
         }
-        if (look && !tinted[kind]) {
+        Program& p = *found;
+        const int slot = (textured ? 3 : 0) + kind;
+        if (in_use != found) {
+            use_program(p);
+            in_use = found;
+        }
+        if (look && !tinted[slot]) {
             const Color& c = look->tint;
             gl_.Uniform4f(p.color, c.r, c.g, c.b, c.a);
             gl_.Uniform1f(p.flash,
                           std::isfinite(look->flash) ? std::clamp(look->flash, 0.0f, 1.0f) : 0.0f);
-            tinted[kind] = true;
+            tinted[slot] = true;
         }
-        if (holds[kind] != key) {
+        if (holds[slot] != key) {
             set_joints(p.joints, joints, count);
-            holds[kind] = key;
+            holds[slot] = key;
         }
+        return true;
     };
     auto draw_run = [&](std::size_t offset, GLsizei count) {
         gl_.DrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
                          reinterpret_cast<const void*>(offset));
     };
     for (const Part& p : g.parts) {
-        if (look) {
-            const GLuint texture = p.image >= 0 && g.textures[static_cast<std::size_t>(p.image)]
-                                       ? g.textures[static_cast<std::size_t>(p.image)]
-                                       : white_;
+        // A part whose texture did not decode draws as white: untextured.
+        const GLuint texture =
+            look && p.image >= 0 ? g.textures[static_cast<std::size_t>(p.image)] : 0;
+        textured = texture != 0;
+        if (textured) {
             gl_.BindTexture(GL_TEXTURE_2D, texture);
         }
         const Triangles& t = level == Level::far_shadow ? p.far_shadow
@@ -568,19 +631,18 @@ void SkinnedMeshes::draw_parts(const Model& model, Gpu& g, const glm::mat4* matr
                              : level == Level::small    ? p.small
                                                         : p.full;
         if (p.skin < 0) {
-            use(0, -1 - p.mesh_node_slot, matrices + p.mesh_node_slot, 1);
-            draw_run(t.offset, t.count);
+            if (use(0, -1 - p.mesh_node_slot, matrices + p.mesh_node_slot, 1)) {
+                draw_run(t.offset, t.count);
+            }
             continue;
         }
         const auto s = static_cast<std::size_t>(p.skin);
         const glm::mat4* joints = matrices + g.skin_first[s];
         const std::size_t count = model.skins[s].joints.size();
-        if (t.one_joint > 0) {
-            use(1, p.skin, joints, count);
+        if (t.one_joint > 0 && use(1, p.skin, joints, count)) {
             draw_run(t.offset, t.one_joint);
         }
-        if (t.count > t.one_joint) {
-            use(2, p.skin, joints, count);
+        if (t.count > t.one_joint && use(2, p.skin, joints, count)) {
             draw_run(t.offset + static_cast<std::size_t>(t.one_joint) * sizeof(std::uint32_t),
                      t.count - t.one_joint);
         }
@@ -588,7 +650,7 @@ void SkinnedMeshes::draw_parts(const Model& model, Gpu& g, const glm::mat4* matr
 }
 
 void SkinnedMeshes::draw_depth(const Frame& frame, const glm::mat4& light_view_projection) {
-    if (!depth_[0].id || frame.models.empty()) {
+    if (frame.models.empty()) {
         return;
     }
     const glm::mat4& m = light_view_projection;
@@ -612,15 +674,12 @@ void SkinnedMeshes::draw_depth(const Frame& frame, const glm::mat4& light_view_p
         }
         if (!started) {
             started = true;
-            for (const Program& p : depth_) {
-                gl_.UseProgram(p.id);
-                gl_.UniformMatrix4fv(p.view_projection, 1, GL_FALSE, glm::value_ptr(m));
-            }
+            begin_pass(Pass::depth, m, nullptr, nullptr);
         }
         const Model& model = fm.far ? *fm.far : *fm.model;
         auto it = gpu_.find(model.serial);
         Gpu& g = it != gpu_.end() ? it->second : upload(model);
-        draw_parts(model, g, matrices, depth_, nullptr,
+        draw_parts(model, g, matrices, nullptr,
                    draws_far(frame, fm) ? Level::far_shadow : Level::shadow);
     }
     gl_.BindVertexArray(0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -10,6 +11,8 @@
 #include "engine/render/gles/gl_api.h"
 
 namespace viza::gles {
+
+class BoxOccluders;
 
 // Draws the frame's models (Frame::models): rigid meshes at their nodes and skinned meshes bent
 // on the GPU by up to max_skin_joints joint matrices, lit like the shapes (the frame's light,
@@ -47,7 +50,11 @@ public:
     // `shadow`, the models are shaded where the map hides the sun (texture unit 1 is used for it
     // and left unbound); a model's FrameModel::flash draws it towards white. Models out of view
     // (FrameModel::in_view false) are for the shadow map only.
-    void draw(const Frame& frame, const Shadow* shadow = nullptr);
+    // With `occluders`, a model they hide is left out (counted in hidden_models()).
+    void draw(const Frame& frame, const Shadow* shadow = nullptr,
+              const BoxOccluders* occluders = nullptr);
+    // How many models in view the last draw left out as hidden.
+    int hidden_models() const { return hidden_models_; }
 
     // Draws the depth of every model whose bounds reach into the box `light_view_projection`
     // takes to clip space (the sun's shadow map), into the current framebuffer; the caller has
@@ -88,10 +95,8 @@ public:
     // Programs linked (for the memory bench).
     int programs() const {
         int n = 0;
-        for (const Program* set : {lit_[0], lit_[1], depth_}) {
-            for (int kind = 0; kind < 3; ++kind) {
-                n += set[kind].id ? 1 : 0;
-            }
+        for (const Program& p : programs_) {
+            n += p.id ? 1 : 0;
         }
         return n;
     }
@@ -127,11 +132,14 @@ private:
     // The model's matrices in the frame, or nullptr when the frame holds too few for it.
     static const glm::mat4* matrices_of(const Frame& frame, const FrameModel& fm);
     struct Program;
-    // Draws every part of `g` at `level` with the variants of `set` (rigid, one joint, four
-    // joints), setting joints and rigid matrices as the parts need them; with `look`, textured
-    // and tinted as it says.
-    void draw_parts(const Model& model, Gpu& g, const glm::mat4* matrices, const Program* set,
-                    const FrameModel* look, Level level);
+    // What a pass draws: the depth for the sun's map, or the lit picture without or with the
+    // map's shadow.
+    enum class Pass { depth, lit, shadowed };
+    // Draws every part of `g` at `level` with the current pass's variants (rigid, one joint, four
+    // joints; textured or not as each part is), setting joints and rigid matrices as the parts
+    // need them; with `look`, textured and tinted as it says.
+    void draw_parts(const Model& model, Gpu& g, const glm::mat4* matrices, const FrameModel* look,
+                    Level level);
     void set_joints(GLint location, const glm::mat4* matrices, std::size_t count);
 
     // A compiled variant of the models' shader and where its uniforms are (-1: not in it).
@@ -140,21 +148,38 @@ private:
         GLint view_projection = -1, joints = -1, color = -1, tex = -1, light_dir = -1,
               light_color = -1, ambient = -1, flash = -1, shadow_matrix = -1, texel = -1,
               shadow_map = -1;
+        bool failed = false;            // refused by the GL once: not compiled again
+        std::uint64_t pass_serial = 0;  // the pass whose uniforms it holds
     };
+    // The variant for `pass`, compiled the first time it is asked for; nullptr when the GL
+    // refuses it (the reason in error_).
+    Program* program(Pass pass, bool textured, int kind);
+    // Starts a pass: what its variants' uniforms are to be (`frame` and `shadow` for the lit
+    // ones; both outlive the pass).
+    void begin_pass(Pass pass, const glm::mat4& view_projection, const Frame* frame,
+                    const Shadow* shadow);
+    // Makes `p` current, with the pass's uniforms if it has not had them yet.
+    void use_program(Program& p);
     bool build(Program& p, const char* version_line, const char* fragment, const char* defines,
                std::string& error, const char* prelude = "");
 
     const CountingGl& gl_;
-    // Without and with the shadow lookup, and the depth pass's; each in three variants by the
-    // joints a vertex follows: 0 (a rigid part), 1, 4.
-    Program lit_[2][3];
-    Program depth_[3];
-    GLuint white_ = 0;
+    // The depth pass's three variants by the joints a vertex follows (0: a rigid part, 1, 4),
+    // then the lit ones by shadow lookup (without, with) and texture (without, with), three each.
+    std::array<Program, 15> programs_{};
+    const char* version_line_ = nullptr;
+    std::string error_;
+    Pass pass_ = Pass::lit;
+    std::uint64_t pass_serial_ = 0;
+    glm::mat4 view_projection_{1.0f};
+    const Frame* frame_ = nullptr;
+    const Shadow* shadow_ = nullptr;
     std::unordered_map<std::uint64_t, Gpu> gpu_;  // by Model::serial
     std::vector<float> rows_;                     // joint matrices as the shader takes them
     std::vector<std::string> problems_;
     std::size_t uploaded_bytes_ = 0;
     bool simplify_small_ = true;
+    int hidden_models_ = 0;
 };
 
 // Compiles and links a program from a vertex and a fragment shader body, each preceded by

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+#include "engine/render/frame.h"
+
+namespace viza::gles {
+
+// The faces of solid boxes (walls, doors, cupboards) that hide what stands behind them from the
+// eye: a ball lies wholly in the shade of one face when it is past the face's plane and inside
+// the four planes through the eye and the face's edges, each by its radius. A software
+// rasteriser's calling thread runs every vertex it is given and its threads set up every
+// triangle, hidden or not, so the renderer leaves out what a face hides: the people in the
+// rooms off a corridor, the furniture behind a wall.
+//
+// Only opaque boxes hide anything (a see-through shape or a marking does not), only a face that
+// turns towards the eye, and only with a camera that has one (a perspective projection); the
+// `most` faces that look largest from the eye are kept, which for a school are the walls. A ball
+// that only several faces together cover is not taken for hidden: a thing left out is always one
+// that cannot be seen.
+class BoxOccluders {
+public:
+    // Gathers the faces of `shapes` (those `use` says yes to) as seen by `camera`.
+    template <class Shapes, class Use>
+    void build(const FrameCamera& camera, const Shapes& shapes, Use&& use, std::size_t most = 48) {
+        begin(camera);
+        if (!perspective_) {
+            return;
+        }
+        for (const FrameShape* s : shapes) {
+            if (use(*s)) {
+                add(*s);
+            }
+        }
+        finish(most);
+    }
+    // No faces: hides nothing.
+    void clear() { faces_.clear(); }
+    // Whether the ball at `center` of `radius` metres lies wholly behind one of the faces.
+    bool hides(Vec3 center, float radius) const;
+    std::size_t faces() const { return faces_.size(); }
+
+private:
+    struct Face {
+        Vec4 plane;                 // outward, normalised: the eye on its positive side
+        std::array<Vec4, 4> sides;  // through the eye and an edge, pointing into the face's shade
+        float size_from_eye = 0;    // the face's area over its squared distance (to rank them)
+    };
+    void begin(const FrameCamera& camera);
+    void add(const FrameShape& box);
+    void finish(std::size_t most);
+
+    Vec3 eye_{0, 0, 0};
+    glm::mat4 view_projection_{1.0f};
+    bool perspective_ = false;
+    std::vector<Face> faces_;
+};
+
+}  // namespace viza::gles
