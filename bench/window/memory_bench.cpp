@@ -8,7 +8,11 @@
 // renderer), game_rss and game_heap (the school run less the floor), gl_textures and gl_buffers
 // (what the renderer asked the GL to hold: shadow maps, atlas, surface textures with their mip
 // chains; shapes' meshes and per-frame streams), model_gl (the models' buffers and textures),
-// model_cpu (the models as loaded, kept for bones and for uploading again), and programs.
+// model_cpu (the models as loaded, kept for bones and for uploading again), and programs;
+// loaded_heap (the window open and the school loaded, nothing drawn yet: the GL compiler's
+// first program included) and first_frame_heap (after one frame: the driver's compiled shader
+// variants, the models' buffers; the next frames add what the rasteriser holds of the frame it
+// is still drawing while the next one is built).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -75,12 +79,19 @@ void BM_SchoolWindowMemory(benchmark::State& state) {
         return;
     }
     bench::SchoolWindow school;
-    if (!bench::open_school_window(school, 120, error)) {
+    if (!bench::open_school_window(school, 0, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
     Engine* engine = school.engine.get();
     GameWindow* window = school.window.get();
+    const double loaded_heap = heap_megabytes();
+    window->step();
+    window->renderer().finish();
+    const double first_frame_heap = heap_megabytes();
+    for (int i = 1; i < 120; ++i) {
+        window->step();
+    }
     for (auto _ : state) {
         window->step();
         window->renderer().finish();
@@ -94,6 +105,8 @@ void BM_SchoolWindowMemory(benchmark::State& state) {
     state.counters["rss_MB"] = rss;
     state.counters["peak_rss_MB"] = status_megabytes("VmHWM:");
     state.counters["heap_MB"] = heap;
+    state.counters["loaded_heap_MB"] = loaded_heap;
+    state.counters["first_frame_heap_MB"] = first_frame_heap;
     state.counters["game_rss_MB"] = rss - floor.rss;
     state.counters["game_heap_MB"] = heap - floor.heap;
     state.counters["gl_textures_MB"] = static_cast<double>(gl.texture_bytes) / megabyte;

@@ -8,10 +8,10 @@ void ColliderGrid::insert(std::uint32_t handle, const GridBox& box) {
     if (handle >= places_.size()) {
         places_.resize(static_cast<std::size_t>(handle) + 1);
     }
-    const std::int64_t cell = fits(box) ? reach(box) : -1;
+    const auto cell = static_cast<std::int32_t>(fits(box) ? reach(box) : -1);
     Place& p = places_[handle];  // after reach: a new window moves no Place
-    p.box = box;
     if (p.index >= 0 && p.cell == cell) {
+        entry(p).box = box;
         return;
     }
     if (p.index >= 0) {
@@ -22,7 +22,7 @@ void ColliderGrid::insert(std::uint32_t handle, const GridBox& box) {
     p.cell = cell;
     List& to = list(p);
     p.index = static_cast<std::int32_t>(to.size());
-    to.push_back(handle);
+    to.push_back({box, handle});
 }
 
 void ColliderGrid::remove(std::uint32_t handle) {
@@ -38,7 +38,7 @@ void ColliderGrid::unfile(Place& p) {
     const auto i = static_cast<std::size_t>(p.index);
     if (i + 1 != from.size()) {
         from[i] = from.back();
-        places_[from[i]].index = p.index;
+        places_[from[i].handle].index = p.index;
     }
     from.pop_back();
     p.cell = -1;
@@ -98,8 +98,8 @@ std::int64_t ColliderGrid::reach(const GridBox& b) {
             const std::int64_t to = (z + oz_ - z0) * nx + (x + ox_ - x0);
             auto& list = cells[static_cast<std::size_t>(to)];
             list = std::move(cells_[static_cast<std::size_t>(z * nx_ + x)]);
-            for (const std::uint32_t h : list) {
-                places_[h].cell = to;
+            for (const Entry& e : list) {
+                places_[e.handle].cell = static_cast<std::int32_t>(to);
             }
         }
     }

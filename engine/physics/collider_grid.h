@@ -30,9 +30,10 @@ struct CellArea {
 
 // A uniform grid over the ground plane (x, z) for many small moving colliders, each known by a
 // handle (a small number the caller hands out and reuses). Each item is filed by the cell of its
-// centre; its bounds are kept by the grid in an array by handle, so a query never reaches into
-// the items, and a walking agent changes cells once every few metres and otherwise costs a
-// write of its bounds into that array, which a crowd synced in handle order fills front to back.
+// centre, and a cell's list holds its items' bounds beside their handles, so a query reads each
+// cell it looks at front to back (a crowd's cell of a dozen people is a few cache lines) and
+// never reaches into the items; a walking agent changes cells once every few metres and
+// otherwise costs a write of its bounds into its cell's list.
 // Cells are an array over a window of the plane that grows to take in what is filed (up to
 // max_cells), so finding one is an index, not a lookup. Items reaching more than half a cell from
 // their centre, and the few filed beyond the window's limit, are kept in one list that every query
@@ -47,16 +48,16 @@ public:
     void insert(std::uint32_t handle, const GridBox& box);
     // After the item moved or changed size; refiles it only when its cell changed.
     void move(std::uint32_t handle, const GridBox& box) {
-        Place& p = places_[handle];
+        const Place& p = places_[handle];
         if (p.index >= 0 && p.cell >= 0 && fits(box) && p.cell == cell_index(box)) {
-            p.box = box;
+            entry(p).box = box;
             return;  // a step within its cell
         }
         insert(handle, box);
     }
     // The new bounds of an item whose box's centre stays inside its keep_area and that fits a
     // cell (see fits): its filing stays as it is.
-    void set_box(std::uint32_t handle, const GridBox& box) { places_[handle].box = box; }
+    void set_box(std::uint32_t handle, const GridBox& box) { entry(places_[handle]).box = box; }
     CellArea keep_area(std::uint32_t handle) const;
     // Whether the box reaches no more than half a cell from its centre (NaN bounds do not fit).
     bool fits(const GridBox& b) const { return b.x1 - b.x0 <= cell_ && b.z1 - b.z0 <= cell_; }
@@ -65,18 +66,20 @@ public:
         return handle < places_.size() && places_[handle].index >= 0;
     }
     // The bounds the item was last filed with; only for a filed item.
-    const GridBox& box(std::uint32_t handle) const { return places_[handle].box; }
+    const GridBox& box(std::uint32_t handle) const {
+        const Place& p = places_[handle];
+        return list(p)[static_cast<std::size_t>(p.index)].box;
+    }
 
     // Calls visit(handle) for every item whose bounds meet `box` (touching counts), each once,
     // large items first, then cell by cell.
     template <class Visit>
     void query(const GridBox& box, Visit&& visit) const {
         // (Read through locals: the visitor may write memory the compiler cannot tell apart.)
-        const Place* places = places_.data();
         const GridBox b = box;
-        for (const std::uint32_t h : large_) {
-            if (places[h].box.meets(b)) {
-                visit(h);
+        for (const Entry& e : large_) {
+            if (e.box.meets(b)) {
+                visit(e.handle);
             }
         }
         cells_query(b, visit);
@@ -93,7 +96,6 @@ private:
         if (cells_.empty()) {
             return;
         }
-        const Place* places = places_.data();
         const float pad = cell_ / 2;
         const std::int64_t ix0 = std::max(cell_of(b.x0 - pad), ox_);
         const std::int64_t ix1 = std::min(cell_of(b.x1 + pad), ox_ + nx_ - 1);
@@ -105,25 +107,27 @@ private:
             const std::int64_t row = (iz - oz) * nx - ox;
             for (std::int64_t ix = ix0; ix <= ix1; ++ix) {
                 const List& list = cells[static_cast<std::size_t>(row + ix)];
-                const std::uint32_t* h = list.data();
-                const std::uint32_t* end = h + list.size();
-                for (; h != end; ++h) {
-                    if (places[*h].box.meets(b)) {
-                        visit(*h);
+                const Entry* e = list.data();
+                const Entry* end = e + list.size();
+                for (; e != end; ++e) {
+                    if (e->box.meets(b)) {
+                        visit(e->handle);
                     }
                 }
             }
         }
     }
 
-    // Where a handle's item is filed (its cell, -1 for the large list, and its index in that
-    // list) and its bounds.
+    // Where a handle's item is filed: its cell (-1 for the large list) and its index in that list.
     struct Place {
-        GridBox box;
         std::int32_t index = -1;
-        std::int64_t cell = -1;
+        std::int32_t cell = -1;  // (the window has at most max_cells)
     };
-    using List = std::vector<std::uint32_t>;  // handles
+    struct Entry {
+        GridBox box;
+        std::uint32_t handle;
+    };
+    using List = std::vector<Entry>;
 
     std::int64_t cell_of(float v) const {
         // Far-off and non-finite positions share the outermost cells rather than overflow.
@@ -153,6 +157,7 @@ private:
     const List& list(const Place& p) const {
         return p.cell < 0 ? large_ : cells_[static_cast<std::size_t>(p.cell)];
     }
+    Entry& entry(const Place& p) { return list(p)[static_cast<std::size_t>(p.index)]; }
     void unfile(Place& p);
 
     float cell_;

@@ -38,6 +38,18 @@ constexpr float touch_slop = 1e-4f;
 // How near a dynamic body a solid moving collider must come to join Bullet's world, on top of
 // the body's own motion in the step (metres).
 constexpr float body_reach = 0.5f;
+// How far a loose collider's bounds may move before it is filed again (metres): a walker at
+// 1.4 m/s moves 2.8 cm a step, so it writes to the grid about once in seven steps, and a search
+// meets a few more near misses, which the shape tests turn away.
+constexpr float loose_margin = 0.2f;
+
+inline bool inside(const GridBox& b, const GridBox& in) {
+    return (b.x0 >= in.x0) & (b.y0 >= in.y0) & (b.z0 >= in.z0) & (b.x1 <= in.x1) & (b.y1 <= in.y1) &
+           (b.z1 <= in.z1);
+}
+inline GridBox grown(const GridBox& b, float by) {
+    return {b.x0 - by, b.y0 - by, b.z0 - by, b.x1 + by, b.y1 + by, b.z1 + by};
+}
 
 inline btVector3 bt(Vec3 v) {
     return {v.x, v.y, v.z};
@@ -75,7 +87,8 @@ btDefaultCollisionConstructionInfo pool_sizes();
 // What each step reads of a registered collider, kept densely in the order of the world's slots
 // (PhysicsWorld::states_): thousands of these are walked a step, front to back. The rest of a
 // collider's place in the world (its Bullet objects) is its Proxy, in the same slot. Laid out so
-// that the visit of a walking sphere reads the first two cache lines and no more.
+// that the visit of a walking collider reads the first two cache lines and no more (its pose,
+// what its shape was built from and where it is filed), and the sync fetches only those two.
 struct alignas(64) PhysicsWorld::State {
     // --- first line
     Collider* collider = nullptr;
@@ -83,10 +96,7 @@ struct alignas(64) PhysicsWorld::State {
     // The first step whose trigger pairs see its present pose and shape: a pair of two colliders
     // that both changed before this step overlaps now exactly when it did at the last step.
     std::uint64_t changed = 0;
-    // The transform's change stamp when `pos`, `rot` and `scale` were read: while it holds, the
-    // pose is not read again.
-    std::uint64_t seen = 0;
-    // The object's pose as last written to or read from Bullet.
+    // The object's pose as last written to or read from Bullet (with `rot` below).
     Vec3 pos{NAN, NAN, NAN};
     // The Bullet shape's type and what its bounds are worked out from (see bounds_of), so that
     // filing a collider that moved reads nothing but this: a box's half extents with margin
@@ -97,12 +107,6 @@ struct alignas(64) PhysicsWorld::State {
     // `mass` below).
     Vec3 size{0, 0, 0};
     std::uint32_t handle = 0;
-    // --- second line
-    Quat rot{1, 0, 0, 0};
-    Vec3 scale{0, 0, 0};
-    Vec3 center{0, 0, 0};
-    // Where its centre may move without being filed again (see ColliderGrid::keep_area).
-    CellArea keep;
     bool trigger : 1 = false;
     bool level : 1 = false;
     bool mesh : 1 = false;  // a MeshCollider, always level geometry
@@ -114,6 +118,8 @@ struct alignas(64) PhysicsWorld::State {
     bool stale : 1 = false;
     bool broken : 1 = false;  // its size or data is unusable; retried when the size changes
     bool filed : 1 = false;   // in the grid of colliders (every collider but level geometry)
+    // Filed with its bounds grown (see `keep`): a solid collider without a body.
+    bool loose : 1 = false;
     // Visited only when the world's change list names it: it watches its transform (see
     // PhysicsWorld::place). Otherwise it is polled, and `polled_at` is its index in the list of
     // those.
@@ -122,7 +128,22 @@ struct alignas(64) PhysicsWorld::State {
     std::uint8_t shape_type = 0;
     std::uint8_t axis = 0;
     float mass = 0;
+    // --- second line
+    Quat rot{1, 0, 0, 0};
+    Vec3 scale{0, 0, 0};
+    Vec3 center{0, 0, 0};
+    // Where it may go without the grid's filing being looked at. A loose collider is filed with
+    // its bounds grown by loose_margin on every side (this box, as the grid holds it) and filed
+    // again only when its bounds leave it, so a walker writes to the grid once every few steps.
+    // Any other is filed by its exact bounds at every move, and this is the part of its cell in
+    // which the centre of its bounds may move without a look at which cell it is in (x and z,
+    // see ColliderGrid::keep_area; empty when it is in none).
+    GridBox keep{1, 0, 1, 0, 0, 0};
     // --- the rest, read by rarer paths
+    // The transform's change stamp when `pos`, `rot` and `scale` were read by a poll (a watching
+    // collider is visited only when its transform was written, and leaves this behind): while it
+    // holds, the pose is not read again.
+    std::uint64_t seen = 0;
     Vec3 offset{0, 0, 0};  // scaled centre
     Vec3 extent{0, 0, 0};
     GameObject* go = nullptr;
@@ -150,7 +171,7 @@ struct alignas(64) PhysicsWorld::State {
     }
 };
 static_assert(offsetof(PhysicsWorld::State, rot) == 64 &&
-              offsetof(PhysicsWorld::State, offset) == 128);
+              offsetof(PhysicsWorld::State, seen) == 128);
 
 struct PhysicsWorld::Proxy {
     // Kept together with the colliders and objects (see object_pool.h).
@@ -225,9 +246,8 @@ struct PhysicsWorld::Bullet {
     };
     std::vector<Pair> pairs;       // in the order of their keys
     std::vector<Pair> next_pairs;  // scratch for the step's reports
-    std::vector<Event> events;
-    std::vector<Event> exits;  // scratch for the step's reports
-    std::vector<Event> batch;  // the reports going out now (callbacks may start another list)
+    std::vector<Event> events;     // scratch for the step's reports
+    std::vector<Event> batch;      // the reports going out now (callbacks may start another list)
     bool reporting = false;
     std::vector<std::uint32_t> gone;  // colliders that left the world during the reports
 
@@ -265,8 +285,27 @@ struct PhysicsWorld::Bullet {
     // Handles of the grid's solid colliders whose pose or shape changed since the last step's
     // trigger pairs, gathered by the step's sync from `touched`: every solid collider whose
     // `changed` moved on since the last step (repeats and those gone since included).
+    // The moved solids are of use only while they are fewer than the triggers: past twice as
+    // many as there are triggers (as of the last step) `touched` takes no more and
+    // `touched_over` is set, and the step's sync sets `many_moved` (too many to list).
     std::vector<std::uint32_t> moved_solids;
     std::vector<std::uint32_t> touched;
+    std::size_t touch_room = 16;  // how many more `touched` takes
+    bool touched_over = false;
+    bool many_moved = false;
 };
+
+// (Here, so that the sync of a crowd makes no call for it.)
+inline void PhysicsWorld::touch(State& st) {
+    st.changed = pairs_step();
+    if (!st.trigger) {  // moved triggers search for themselves (find_trigger_pairs)
+        auto& d = *bt_;
+        if (d.touch_room == 0) {
+            d.touched_over = true;  // a crowd's walkers: not written down
+        } else {
+            list_touched(st.handle);
+        }
+    }
+}
 
 }  // namespace viza

@@ -188,8 +188,8 @@ void PhysicsWorld::link(std::size_t s) {
         return;
     }
     if (!st.level && !st.filed) {
-        bt_->grid.insert(st.handle, bounds_of(st, p));
-        st.keep = bt_->grid.keep_area(st.handle);
+        st.loose = !st.trigger && !st.body;
+        file(s, bounds_of(st, p));
         st.filed = true;
         if (st.trigger) {
             p.trigger_slot = static_cast<int>(bt_->triggers.size());
@@ -207,7 +207,7 @@ void PhysicsWorld::unlink(std::size_t s) {
     leave_bullet(s);
     if (st.filed) {
         bt_->grid.remove(st.handle);
-        st.keep = {};
+        st.keep = GridBox{1, 0, 1, 0, 0, 0};
         st.filed = false;
     }
     if (p.trigger_slot >= 0) {
@@ -255,28 +255,61 @@ void PhysicsWorld::leave_bullet(std::size_t s) {
     }
 }
 
-// Keeps the grid's filing of a collider that moved: within its cell, the new bounds are all
-// the grid is told.
+// The bounds of its shape where it stands, as bounds_of gives them.
+GridBox PhysicsWorld::bounds(std::size_t s) const {
+    const State& st = states_[s];
+    if (st.shape_type == SPHERE_SHAPE_PROXYTYPE && !st.dynamic() && st.centred) {
+        // The crowd's own case, the same numbers bounds_of gives by the longer way.
+        const float r = st.bound + 1e-3f;
+        return {st.pos.x - r, st.pos.y - r, st.pos.z - r, st.pos.x + r, st.pos.y + r, st.pos.z + r};
+    }
+    return bounds_of(st, *proxies_[s]);
+}
+
+// Files the collider in the grid by its bounds (`box`), grown when it is loose, and notes where
+// it may go before it must be filed again.
+void PhysicsWorld::file(std::size_t s, const GridBox& box) {
+    State& st = states_[s];
+    auto& grid = bt_->grid;
+    const auto put = [&](const GridBox& b) {
+        if (st.filed) {
+            grid.move(st.handle, b);
+        } else {
+            grid.insert(st.handle, b);
+        }
+    };
+    if (st.loose) {
+        st.keep = grown(box, loose_margin);
+        put(st.keep);
+        return;
+    }
+    put(box);
+    const CellArea area = grid.keep_area(st.handle);
+    st.keep = {area.x0, 0, area.z0, area.x1, 0, area.z1};
+}
+
+// Keeps the grid's filing of a collider that moved: a loose one is filed again only when its
+// bounds leave the box it was filed with; any other within its cell tells the grid its new
+// bounds and nothing else.
 void PhysicsWorld::refile(std::size_t s) {
     State& st = states_[s];
     if (!st.filed) {
         return;
     }
-    GridBox box;
-    if (st.shape_type == SPHERE_SHAPE_PROXYTYPE && !st.dynamic() && st.centred) {
-        // The crowd's own case, the same numbers bounds_of gives by the longer way.
-        const float r = st.bound + 1e-3f;
-        box = {st.pos.x - r, st.pos.y - r, st.pos.z - r, st.pos.x + r, st.pos.y + r, st.pos.z + r};
-    } else {
-        box = bounds_of(st, *proxies_[s]);
-    }
-    auto& grid = bt_->grid;
-    if (st.keep.holds((box.x0 + box.x1) / 2, (box.z0 + box.z1) / 2) && grid.fits(box)) {
-        grid.set_box(st.handle, box);
+    const GridBox box = bounds(s);
+    if (st.loose) {
+        if (!inside(box, st.keep)) {
+            file(s, box);
+        }
         return;
     }
-    grid.move(st.handle, box);
-    st.keep = grid.keep_area(st.handle);
+    const float cx = (box.x0 + box.x1) / 2, cz = (box.z0 + box.z1) / 2;
+    const GridBox& k = st.keep;
+    if (cx >= k.x0 && cx <= k.x1 && cz >= k.z0 && cz <= k.z1 && bt_->grid.fits(box)) {
+        bt_->grid.set_box(st.handle, box);
+        return;
+    }
+    file(s, box);
 }
 
 const std::vector<std::uint32_t>& PhysicsWorld::near(const btVector3& lo, const btVector3& hi) {

@@ -189,7 +189,7 @@ void PhysicsWorld::find_trigger_pairs() {
         return !c.broken && c.go != t.go && (!t.owner || t.owner != c.owner);
     };
     // (The sync stops gathering moved solids at as many as there are triggers.)
-    const bool from_movers = d.moved_solids.size() < still_triggers;
+    const bool from_movers = !d.many_moved && d.moved_solids.size() < still_triggers;
     // When the searches below would be many for what is filed (a crowd whose members are each a
     // trigger on the move, or a level's many fixed volumes each looking for what moved), one
     // sweep over all the pairs that meet (PairSweep) costs less; it tests the same pairs, each
@@ -264,74 +264,85 @@ void PhysicsWorld::find_trigger_pairs() {
 
 void PhysicsWorld::report_triggers(std::uint64_t step) {
     // This step's overlaps and the pairs kept from before are both in the order of their keys:
-    // one walk through the two makes the enters and stays (in the overlaps' order), the exits
-    // (in the pairs' order) and the pairs kept for the next step.
-    auto& pairs = bt_->pairs;
-    auto& next = bt_->next_pairs;
-    auto& events = bt_->events;
-    auto& exits = bt_->exits;
-    events.clear();
-    exits.clear();
-    next.clear();
-    const auto exit = [&](const Bullet::Pair& p) {
-        exits.push_back({p.ca, p.cb, p.a, p.b, Engine::TriggerPhase::exit});
+    // one walk through the two makes the enters and stays (in the overlaps' order), then the
+    // exits (in the pairs' order), and the pairs kept for the next step. Both lists are written
+    // in place, grown only when a step needs more than any before it.
+    auto& d = *bt_;
+    const std::vector<Overlap>& overlapping = d.overlapping;
+    const std::vector<Bullet::Pair>& pairs = d.pairs;
+    auto& next = d.next_pairs;
+    auto& events = d.events;
+    const std::size_t n = overlapping.size();
+    if (next.size() < n) {
+        next.resize(n);
+    }
+    if (events.size() < n + pairs.size()) {
+        events.resize(n + pairs.size());
+    }
+    Bullet::Pair* kept = next.data();
+    Bullet::Event* event = events.data();
+    Bullet::Event* exit = event + n;  // after every enter and stay
+    const auto leaves = [&exit](const Bullet::Pair& p) {
+        *exit++ = {p.ca, p.cb, p.a, p.b, Engine::TriggerPhase::exit};
     };
     std::size_t old = 0;
-    for (const Bullet::Overlap& o : bt_->overlapping) {
+    for (const Overlap& o : overlapping) {
         for (; old < pairs.size() && pairs[old].key < o.key; ++old) {
-            exit(pairs[old]);
+            leaves(pairs[old]);
         }
         if (old < pairs.size() && pairs[old].key == o.key) {
-            Bullet::Pair& p = next.emplace_back(pairs[old++]);
-            p.step = step;
-            events.push_back({p.ca, p.cb, p.a, p.b, Engine::TriggerPhase::stay});
+            const Bullet::Pair& p = pairs[old++];
+            *kept++ = {p.key, p.a, p.b, step, p.ca, p.cb};
+            *event++ = {p.ca, p.cb, p.a, p.b, Engine::TriggerPhase::stay};
         } else {
             const State& a = states_[o.a];
             const State& b = states_[o.b];
-            next.push_back({o.key, a.id, b.id, step, a.collider, b.collider});
-            events.push_back({a.collider, b.collider, a.id, b.id, Engine::TriggerPhase::enter});
+            *kept++ = {o.key, a.id, b.id, step, a.collider, b.collider};
+            *event++ = {a.collider, b.collider, a.id, b.id, Engine::TriggerPhase::enter};
         }
     }
     for (; old < pairs.size(); ++old) {
-        exit(pairs[old]);
+        leaves(pairs[old]);
     }
-    pairs.swap(next);
-    events.insert(events.end(), exits.begin(), exits.end());
-    // Callbacks may switch colliders off or on; a side switched off hears nothing more.
-    auto alive = [this](const Collider* c, std::uint32_t id) {
-        const auto& gone = bt_->gone;
-        return (gone.empty() || std::find(gone.begin(), gone.end(), id) == gone.end()) &&
-               !c->game_object().is_destroying();
+    next.resize(n);
+    events.resize(static_cast<std::size_t>(exit - events.data()));
+    d.pairs.swap(next);
+    // Callbacks may switch colliders off or on (a side switched off hears nothing more, and a
+    // collider that left is never reached again: its id is in `gone`) or destroy objects (a side
+    // being destroyed hears nothing more either). While nothing has left, which is nearly
+    // always, a report costs its two objects' flags.
+    const auto& gone = d.gone;
+    const auto left = [&gone](std::uint32_t id) {
+        return std::find(gone.begin(), gone.end(), id) != gone.end();
     };
-    const auto has_pair = [&pairs](std::uint64_t key) {
+    // (Only a collider leaving, which joins `gone`, drops pairs.)
+    const auto dropped = [&d](const Bullet::Event& e) {
+        const std::uint64_t key = pair_key(e.ida, e.idb);
         const auto it =
-            std::lower_bound(pairs.begin(), pairs.end(), key,
+            std::lower_bound(d.pairs.begin(), d.pairs.end(), key,
                              [](const Bullet::Pair& p, std::uint64_t k) { return p.key < k; });
-        return it != pairs.end() && it->key == key;
+        return e.phase != Engine::TriggerPhase::exit && (it == d.pairs.end() || it->key != key);
     };
-    auto& batch = bt_->batch;
+    const auto heard = [&](const Bullet::Event& e) {
+        if (!gone.empty() && (left(e.ida) || left(e.idb) || dropped(e))) {
+            return false;
+        }
+        return !e.a->game_object().is_destroying() && !e.b->game_object().is_destroying();
+    };
+    auto& batch = d.batch;
     batch.swap(events);
-    events.clear();
-    bt_->reporting = true;
-    bt_->gone.clear();
-    for (const auto& e : batch) {
-        for (int side = 0; side < 2; ++side) {
-            if (!alive(e.a, e.ida) || !alive(e.b, e.idb)) {
-                break;
+    d.reporting = true;
+    d.gone.clear();
+    for (const Bullet::Event& e : batch) {
+        if (heard(e)) {
+            engine_.notify_trigger(e.a->game_object(), e.phase, *e.b);
+            if (heard(e)) {
+                engine_.notify_trigger(e.b->game_object(), e.phase, *e.a);
             }
-            // (Only a collider leaving, which joins `gone`, drops pairs.)
-            if (e.phase != Engine::TriggerPhase::exit && !bt_->gone.empty() &&
-                !has_pair(pair_key(e.ida, e.idb))) {
-                break;
-            }
-            Collider& self = side == 0 ? *e.a : *e.b;
-            Collider& other = side == 0 ? *e.b : *e.a;
-            engine_.notify_trigger(self.game_object(), e.phase, other);
         }
     }
-    bt_->reporting = false;
-    bt_->gone.clear();
-    batch.clear();
+    d.reporting = false;
+    d.gone.clear();
 }
 
 void PhysicsWorld::drop_pairs(std::uint32_t id) {

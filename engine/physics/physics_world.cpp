@@ -199,11 +199,10 @@ void PhysicsWorld::sync_body(std::size_t s, bool moved, std::uint64_t stamp) {
     refile(s);  // wherever the last step or the teleport left it
 }
 
-void PhysicsWorld::touch(State& st) {
-    st.changed = pairs_step();
-    if (!st.trigger) {  // moved triggers search for themselves (find_trigger_pairs)
-        bt_->touched.push_back(st.handle);
-    }
+// Out of line: the list's growth would cost every touch its registers.
+[[gnu::noinline]] void PhysicsWorld::list_touched(std::uint32_t handle) {
+    --bt_->touch_room;
+    bt_->touched.push_back(handle);
 }
 
 bool PhysicsWorld::visit(std::size_t s, bool teleport_bodies) {
@@ -231,17 +230,16 @@ void PhysicsWorld::follow(std::size_t s, bool teleport_bodies) {
         visit(s, teleport_bodies);  // given a parent since: it goes back to the poll
         return;
     }
-    const Vec3 scale = t.local_scale();
     // A sphere's size is read straight from it: no call through the collider's first line.
-    const Vec3 size = st.shape_type == SPHERE_SHAPE_PROXYTYPE
-                          ? Vec3(static_cast<const SphereCollider&>(c).radius, 0, 0)
-                          : c.local_size();
+    const bool sphere = st.shape_type == SPHERE_SHAPE_PROXYTYPE;
+    const Vec3 size =
+        sphere ? Vec3(static_cast<const SphereCollider&>(c).radius, 0, 0) : c.local_size();
     if (c.trigger != st.trigger || c.is_static != st.level || c.center != st.center ||
-        size != st.size || scale != st.scale) {
+        size != st.size || t.local_scale() != st.scale) {
         visit(s, teleport_bodies);
         return;
     }
-    st.seen = t.change_stamp();
+    // (`seen` is left as it was: it is the poll's, and a stale one costs a poll one more read.)
     const Vec3 pos = t.local_position();
     const Quat rot = t.local_rotation();
     if (pos == st.pos && rot == st.rot) {
@@ -258,6 +256,16 @@ void PhysicsWorld::follow(std::size_t s, bool teleport_bodies) {
         pose(st, *proxies_[s]);
         bt_->world.updateSingleAabb(proxies_[s]->object.get());
     }
+    if (sphere && st.loose && st.centred) {
+        // A walker's usual step: its bounds (as bounds() makes them) still inside the box it
+        // was filed with.
+        const float r = st.bound + 1e-3f;
+        const GridBox& k = st.keep;
+        if ((pos.x - r >= k.x0) & (pos.y - r >= k.y0) & (pos.z - r >= k.z0) & (pos.x + r <= k.x1) &
+            (pos.y + r <= k.y1) & (pos.z + r <= k.z1)) {
+            return;
+        }
+    }
     refile(s);
 }
 
@@ -273,17 +281,16 @@ void PhysicsWorld::sync_changed(bool teleport_bodies) {
         const auto& tags = changes_.tags();
         if (i + 2 * ahead < tags.size()) {
             if (const std::uint32_t far = slot_for(tags[i + 2 * ahead]); far != no_slot) {
+                // The two lines a visit reads (see State).
                 const char* at = reinterpret_cast<const char*>(&states_[far]);
-                for (std::size_t line = 0; line < sizeof(State); line += 64) {
-                    __builtin_prefetch(at + line);
-                }
-                __builtin_prefetch(at + sizeof(State) - 1);
+                __builtin_prefetch(at);
+                __builtin_prefetch(at + 64);
             }
         }
         if (i + ahead < tags.size()) {
             if (const std::uint32_t near = slot_for(tags[i + ahead]); near != no_slot) {
                 // The fields a visit reads straddle lines: two of each object, and the grid's
-                // record of it, which the visit writes.
+                // record of it, which the visit writes unless it is loose.
                 const State& next = states_[near];
                 const char* c = reinterpret_cast<const char*>(next.collider);
                 const char* t = reinterpret_cast<const char*>(next.transform);
@@ -291,7 +298,7 @@ void PhysicsWorld::sync_changed(bool teleport_bodies) {
                 __builtin_prefetch(c + 64);
                 __builtin_prefetch(t + 48);
                 __builtin_prefetch(t + 112);
-                if (next.filed) {
+                if (next.filed && !next.loose) {
                     __builtin_prefetch(&bt_->grid.box(next.handle), 1);
                 }
             }
@@ -371,6 +378,11 @@ void PhysicsWorld::unpoll(std::size_t s) {
 void PhysicsWorld::gather_moved_solids() {
     auto& d = *bt_;
     d.moved_solids.clear();
+    // Not all of them were written down: as many as there are triggers, as far as the searches
+    // can tell.
+    d.many_moved = d.touched_over;
+    d.touched_over = false;
+    d.touch_room = 2 * d.triggers.size() + 16;
     for (const std::uint32_t handle : d.touched) {
         // Past as many as there are triggers the list is of no use (see find_trigger_pairs).
         if (d.moved_solids.size() >= d.triggers.size()) {
@@ -411,11 +423,15 @@ void PhysicsWorld::promote_near_bodies(float dt) {
         const btVector3 r(reach, reach, reach);
         const GridBox& box = d.grid.box(body.handle);
         const btVector3 lo(box.x0, box.y0, box.z0), hi(box.x1, box.y1, box.z1);
+        const GridBox reached = grown(box, reach);
         for (const std::uint32_t c : near(lo - r, hi + r)) {
             State& other = states_[c];
             if (other.trigger || other.resident() || other.broken || other.go == body.go ||
                 (body.owner && body.owner == other.owner) || other.go->is_destroying()) {
                 continue;
+            }
+            if (other.loose && !bounds(c).meets(reached)) {
+                continue;  // only its grown bounds come near
             }
             proxies_[c]->near_step = step_;
             enter_bullet(c);

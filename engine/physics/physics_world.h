@@ -19,6 +19,7 @@ class Engine;
 class GameObject;
 class Collider;
 class Rigidbody;
+struct GridBox;
 
 // Layer 2 is skipped by queries unless a mask names it.
 inline constexpr std::uint32_t ignore_queries_layer = 2;
@@ -69,8 +70,10 @@ struct RaycastHit {
 // others leaving (the last one moves into the freed slot). Bullet's own world holds only level
 // geometry, rigid bodies and the solid colliders that are near a dynamic body this step, and
 // refreshes the bounds of bodies only; every other collider (triggers, agents without a body) is
-// filed in a grid of our own (ColliderGrid) by its shape's bounds, refiled only when it changes
-// cells (a move inside its cell writes its bounds and nothing else). Trigger pairs are decided
+// filed in a grid of our own (ColliderGrid) by its shape's bounds: a solid one with room to spare
+// (its bounds grown by a few centimetres' steps, so a walker writes to the grid once every few
+// steps and searches meet a few more near misses, which the shape tests turn away), the others
+// exactly, refiled only when they change cells. Trigger pairs are decided
 // by overlap tests of the shapes (no contact points, closed forms for spheres, capsules and
 // boxes, see shape_overlap.h), and a pair whose two sides did not change since the last step is
 // not tested again; the pairs to test are found by grid searches from what moved, or, when those
@@ -159,6 +162,7 @@ private:
     void unpoll(std::size_t s);
     // Its pose or shape changed: trigger pairs from pairs_step() on see it anew.
     void touch(State& st);
+    void list_touched(std::uint32_t handle);
     void gather_moved_solids();
     void sync_body(std::size_t s, bool moved, std::uint64_t stamp);
     bool needs_rebuild(const State& st, std::size_t s, bool moved) const;
@@ -171,6 +175,8 @@ private:
     void enter_bullet(std::size_t s);
     void leave_bullet(std::size_t s);
     void refile(std::size_t s);
+    void file(std::size_t s, const GridBox& box);
+    GridBox bounds(std::size_t s) const;
     void set_owner(std::size_t s, GameObject* owner);
     void promote_near_bodies(float dt);
     // Slots of the grid's colliders whose bounds meet the box (until the next call).

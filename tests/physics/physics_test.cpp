@@ -446,6 +446,46 @@ TEST(ColliderTest, CollidersThatStayPutCostNoSync) {
     EXPECT_NEAR(hit->distance, 6.7f, 1e-3f);
 }
 
+TEST(ColliderTest, AWalkerMovingInSmallStepsIsFoundWhereItIs) {
+    // A solid ball walks 2 cm a step along x, through a trigger volume that straddles a border
+    // of the grid's cells (x = 4), so it stays inside the room it was filed with for several
+    // steps at a time, leaves it, and is filed again: the volume hears it from the first step it
+    // touches to the last, and a ray finds it where it is at every step, never beside it.
+    StandardEngine engine;
+    std::vector<std::string> log;
+    GameObject& zone = engine.create_object("Zone");
+    zone.transform().set_position({4, 0, 0});
+    auto& z = zone.add_component<BoxCollider>();
+    z.size = {1, 2, 2};
+    z.trigger = true;
+    zone.add_component<TriggerLog>().out = &log;
+    GameObject& walker = engine.create_object("Walker");
+    walker.add_component<SphereCollider>().radius = 0.25f;
+    PhysicsWorld& w = PhysicsWorld::of(engine);
+    std::vector<std::string> want;
+    bool inside = false;
+    for (int i = 0; i <= 400; ++i) {
+        const float x = 0.02f * static_cast<float>(i);
+        walker.transform().set_position({x, 0, 0});
+        step(engine);
+        const auto n = std::to_string(engine.time().fixed_step_count());
+        const bool meets = x >= 4 - 0.75f && x <= 4 + 0.75f;
+        if (meets || inside) {
+            want.push_back(n + (meets ? (inside ? " stay" : " enter") : " exit") + " Walker");
+        }
+        inside = meets;
+        auto on = w.ray_cast({x, 5, 0}, {0, -1, 0}, 10);
+        ASSERT_TRUE(on) << x;
+        EXPECT_NEAR(on->distance, 4.75f, 1e-3f) << x;
+        EXPECT_FALSE(w.ray_cast({x - 0.3f, 5, 0}, {0, -1, 0}, 10)) << x;
+        EXPECT_FALSE(w.ray_cast({x + 0.3f, 5, 0}, {0, -1, 0}, 10)) << x;
+    }
+    EXPECT_EQ(log, want);
+    EXPECT_EQ(std::count_if(want.begin(), want.end(),
+                            [](const std::string& s) { return s.find("enter") != s.npos; }),
+              1);
+}
+
 // Moves its object after the frame's physics steps and destroys it: the object is gone by the
 // next step, its collider's name still on the physics' list of moved transforms.
 class MoveAndVanish : public Behaviour {

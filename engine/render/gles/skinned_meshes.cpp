@@ -18,12 +18,16 @@ namespace viza::gles {
 namespace {
 
 // Joint matrices are affine: three rows of four floats each (192 vectors for 64 joints, inside
-// the 256 that every GLES 3.0 vertex shader may use). Three variants by JOINTS, not a branch (a
+// the 256 that every GLES 3.0 vertex shader may use). Two variants by JOINTS, not a branch (a
 // software rasteriser pays for both sides of one): 4 weighs four joints, 1 takes a vertex's
 // first joint whole (one bound to a single joint, whose other weights are 0: the same sum, with
-// a quarter of the lookups), 0 a rigid mesh's node matrix, passed as joint 0. What does not
+// a quarter of the lookups; a rigid mesh's vertices all name joint 0, where its node matrix is
+// passed). What does not
 // change across a triangle is worked out here rather than per pixel: the model's tint on the
-// vertex colour, and the shadow lookup's slack from the vertex normal.
+// vertex colour, how squarely the vertex faces the sun (interpolated, as the shapes' is: what an
+// interpolated normal would give but for its length), and the shadow lookup's slack. The
+// pixels take two interpolated vectors, and a software rasteriser keeps three of each per
+// triangle of a frame.
 const char* skinned_vertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -34,19 +38,18 @@ layout(location = 5) in vec4 a_color;
 uniform mat4 u_view_projection;
 uniform vec4 u_joints[192];
 uniform vec4 u_color;
-out vec3 v_normal;
+uniform vec3 u_light_dir;
 #if TEXTURED
 out vec2 v_uv;
 #endif
+// The lit colour, and in w how squarely the surface faces the sun.
 out vec4 v_color;
 #if SHADOWS
 uniform mat4 u_shadow_matrix;
-uniform vec3 u_light_dir;
 uniform float u_texel;
 out vec4 v_shadow;
 #endif
 void main() {
-    v_color = u_color * a_color;
     // The weighted sum of the joints' three rows: one affine matrix, applied by dot products.
     vec4 r0, r1, r2;
 #if JOINTS == 4
@@ -57,18 +60,16 @@ void main() {
          u_joints[j.z + 1] * a_weights.z + u_joints[j.w + 1] * a_weights.w;
     r2 = u_joints[j.x + 2] * a_weights.x + u_joints[j.y + 2] * a_weights.y +
          u_joints[j.z + 2] * a_weights.z + u_joints[j.w + 2] * a_weights.w;
-#elif JOINTS == 1
+#else
     int j = int(a_joints.x) * 3;
     r0 = u_joints[j];
     r1 = u_joints[j + 1];
     r2 = u_joints[j + 2];
-#else
-    r0 = u_joints[0];
-    r1 = u_joints[1];
-    r2 = u_joints[2];
 #endif
     vec4 p = vec4(a_position, 1.0);
-    v_normal = vec3(dot(r0.xyz, a_normal), dot(r1.xyz, a_normal), dot(r2.xyz, a_normal));
+    vec3 n = normalize(vec3(dot(r0.xyz, a_normal), dot(r1.xyz, a_normal), dot(r2.xyz, a_normal)));
+    float facing = dot(n, -u_light_dir);
+    v_color = vec4((u_color * a_color).rgb, facing);
 #if TEXTURED
     v_uv = a_uv;
 #endif
@@ -76,8 +77,7 @@ void main() {
 #if SHADOWS
     // The slack that keeps a surface from shading itself, larger where the sun grazes it.
     v_shadow = u_shadow_matrix * world;
-    float facing = abs(dot(normalize(v_normal), u_light_dir));
-    v_shadow.z -= u_texel * SHADOW_SLACK * (1.0 + 2.0 * (1.0 - facing));
+    v_shadow.z -= u_texel * SHADOW_SLACK * (1.0 + 2.0 * (1.0 - abs(facing)));
 #endif
     gl_Position = u_view_projection * world;
 }
@@ -86,10 +86,10 @@ void main() {
 // With SHADOWS the sun's share is taken away where the shadow map says something stands between
 // (the shapes' lookup: one 2 x 2 filtered comparison), so a character in a wall's or another's
 // shadow darkens like the ground there. `u_flash` draws the lit colour towards white (a hit).
+// Models are drawn opaque: the colour's alpha is not kept.
 // TEXTURED 0 for parts without a texture (the whole cast as it stands): no lookup of a white
 // texel at every pixel.
 const char* skinned_fragment = R"(
-in vec3 v_normal;
 in vec4 v_color;
 #if TEXTURED
 in vec2 v_uv;
@@ -101,14 +101,13 @@ uniform float u_flash;
 out vec4 frag_color;
 void main() {
 #if TEXTURED
-    vec4 base = v_color * texture(u_tex, v_uv);
+    vec4 base = vec4(v_color.rgb, 1.0) * texture(u_tex, v_uv);
 #else
-    vec4 base = v_color;
+    vec4 base = vec4(v_color.rgb, 1.0);
 #endif
-    vec3 n = normalize(v_normal);
     // Light wraps a little past the terminator, so a chin or a cheek turned from the sun is
     // shaded softly rather than cut off; the ramp then steps between two tones.
-    float wrapped = clamp((dot(n, -u_light_dir) + 0.4) / 1.4, 0.0, 1.0);
+    float wrapped = clamp((v_color.w + 0.4) / 1.4, 0.0, 1.0);
     float ramp = (0.6 * smoothstep(0.15, 0.45, wrapped) + 0.4 * wrapped) * sunlight();
     vec3 light = vec3(u_ambient) + (1.0 - u_ambient) * ramp * u_light_color;
     frag_color = vec4(mix(base.rgb * light, vec3(1.0), u_flash), base.a);
@@ -203,10 +202,10 @@ bool SkinnedMeshes::init(const char* version_line, std::string& error) {
     release();
     version_line_ = version_line;
     // The variants are compiled when a frame first draws with one: each holds its compiled code
-    // in the driver, and a scene takes a few of the fifteen (the school never the textured or
-    // the unshadowed ones). The school's fullest one is compiled now, so that a shader the GL
+    // in the driver, and a scene takes a few of the ten (the school never the textured or the
+    // unshadowed ones). The school's fullest one is compiled now, so that a shader the GL
     // refuses shows here.
-    if (!program(Pass::shadowed, false, 2)) {
+    if (!program(Pass::shadowed, false, 1)) {
         error = error_;
         return false;
     }
@@ -238,7 +237,7 @@ void SkinnedMeshes::release() {
 SkinnedMeshes::Program* SkinnedMeshes::program(Pass pass, bool textured, int kind) {
     const int index = pass == Pass::depth
                           ? kind
-                          : 3 + ((pass == Pass::shadowed ? 2 : 0) + (textured ? 1 : 0)) * 3 + kind;
+                          : 2 + ((pass == Pass::shadowed ? 2 : 0) + (textured ? 1 : 0)) * 2 + kind;
     Program& p = programs_[static_cast<std::size_t>(index)];
     if (p.id) {
         return &p;
@@ -251,7 +250,7 @@ SkinnedMeshes::Program* SkinnedMeshes::program(Pass pass, bool textured, int kin
     const std::string defines =
         std::string(pass == Pass::shadowed ? "#define SHADOWS 1\n" : "#define SHADOWS 0\n") +
         "#define SHADOW_SLACK 1.5\n#define TEXTURED " + (textured ? "1" : "0") +
-        "\n#define JOINTS " + std::to_string(kind == 2 ? 4 : kind) + "\n";
+        "\n#define JOINTS " + (kind == 1 ? "4" : "1") + "\n";
     if (pass == Pass::depth
             ? !build(p, version_line_, depth_fragment, defines.c_str(), error_)
             : !build(p, version_line_, skinned_fragment, defines.c_str(), error_, sunlight_glsl)) {
@@ -323,6 +322,13 @@ SkinnedMeshes::Gpu& SkinnedMeshes::upload(const Model& model) {
             };
             for (const ModelVertex& v : p.vertices) {
                 vertices.push_back({v, {channel(c.r), channel(c.g), channel(c.b), channel(c.a)}});
+                if (node.skin < 0) {
+                    // A rigid part follows its node's matrix, given as joint 0.
+                    ModelVertex& rigid = vertices.back().v;
+                    std::fill(std::begin(rigid.joints), std::end(rigid.joints), 0);
+                    std::fill(std::begin(rigid.weights), std::end(rigid.weights), 0.0f);
+                    rigid.weights[0] = 1.0f;
+                }
                 joint_of.push_back(node.skin >= 0 ? sole_joint(vertices.back().v) : -1);
             }
             for (std::uint32_t i : p.indices) {
@@ -585,8 +591,8 @@ void SkinnedMeshes::draw_parts(const Model& model, Gpu& g, const glm::mat4* matr
     // -1 - a mesh node's slot) and whether the model's tint; set again only when a part needs
     // other ones.
     constexpr int none = -1000;
-    int holds[6] = {none, none, none, none, none, none};
-    bool tinted[6] = {false, false, false, false, false, false};
+    int holds[4] = {none, none, none, none};
+    bool tinted[4] = {false, false, false, false};
     Program* in_use = nullptr;
     bool textured = false;
     // False where the variant does not compile (the part is not drawn).
@@ -596,7 +602,7 @@ void SkinnedMeshes::draw_parts(const Model& model, Gpu& g, const glm::mat4* matr
             return false;
         }
         Program& p = *found;
-        const int slot = (textured ? 3 : 0) + kind;
+        const int slot = (textured ? 2 : 0) + kind;
         if (in_use != found) {
             use_program(p);
             in_use = found;
@@ -639,10 +645,10 @@ void SkinnedMeshes::draw_parts(const Model& model, Gpu& g, const glm::mat4* matr
         const auto s = static_cast<std::size_t>(p.skin);
         const glm::mat4* joints = matrices + g.skin_first[s];
         const std::size_t count = model.skins[s].joints.size();
-        if (t.one_joint > 0 && use(1, p.skin, joints, count)) {
+        if (t.one_joint > 0 && use(0, p.skin, joints, count)) {
             draw_run(t.offset, t.one_joint);
         }
-        if (t.count > t.one_joint && use(2, p.skin, joints, count)) {
+        if (t.count > t.one_joint && use(1, p.skin, joints, count)) {
             draw_run(t.offset + static_cast<std::size_t>(t.one_joint) * sizeof(std::uint32_t),
                      t.count - t.one_joint);
         }

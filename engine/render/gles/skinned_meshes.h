@@ -135,7 +135,7 @@ private:
     // What a pass draws: the depth for the sun's map, or the lit picture without or with the
     // map's shadow.
     enum class Pass { depth, lit, shadowed };
-    // Draws every part of `g` at `level` with the current pass's variants (rigid, one joint, four
+    // Draws every part of `g` at `level` with the current pass's variants (one joint, four
     // joints; textured or not as each part is), setting joints and rigid matrices as the parts
     // need them; with `look`, textured and tinted as it says.
     void draw_parts(const Model& model, Gpu& g, const glm::mat4* matrices, const FrameModel* look,
@@ -151,8 +151,8 @@ private:
         bool failed = false;            // refused by the GL once: not compiled again
         std::uint64_t pass_serial = 0;  // the pass whose uniforms it holds
     };
-    // The variant for `pass`, compiled the first time it is asked for; nullptr when the GL
-    // refuses it (the reason in error_).
+    // The variant for `pass` (`kind` 0: one joint a vertex, or a rigid part; 1: four), compiled
+    // the first time it is asked for; nullptr when the GL refuses it (the reason in error_).
     Program* program(Pass pass, bool textured, int kind);
     // Starts a pass: what its variants' uniforms are to be (`frame` and `shadow` for the lit
     // ones; both outlive the pass).
@@ -164,9 +164,9 @@ private:
                std::string& error, const char* prelude = "");
 
     const CountingGl& gl_;
-    // The depth pass's three variants by the joints a vertex follows (0: a rigid part, 1, 4),
-    // then the lit ones by shadow lookup (without, with) and texture (without, with), three each.
-    std::array<Program, 15> programs_{};
+    // The depth pass's two variants by the joints a vertex follows (one, or four), then the lit
+    // ones by shadow lookup (without, with) and texture (without, with), two each.
+    std::array<Program, 10> programs_{};
     const char* version_line_ = nullptr;
     std::string error_;
     Pass pass_ = Pass::lit;
