@@ -96,5 +96,23 @@ TEST(BoxOccluders, SomeWallsHideNothing) {
     EXPECT_FALSE(hides(turned)) << "behind the eye";
 }
 
+// A sweep (a shadow's reach) is hidden only where every ball along it is behind some face: behind
+// the wall all the way, or behind the wall and then under a floor; not once it leaves them.
+TEST(BoxOccluders, HideASweepOnlyWhereEveryPartOfItIsBehindAFace) {
+    Scene scene;
+    FrameShape floor;
+    floor.model = glm::translate(glm::mat4(1.0f), Vec3(0, -2.5f, -30));
+    floor.size = {60, 1, 60};
+    floor.color = {1, 1, 1, 1};
+    scene.shapes.push_back(floor);
+    const gles::BoxOccluders o = scene.occluders();
+    EXPECT_TRUE(o.hides_sweep({0, 0, -8}, {0, 0, -12}, 0.5f)) << "behind the wall";
+    EXPECT_TRUE(o.hides_sweep({0, 0, -8}, {0, -12, -20}, 0.5f))
+        << "behind it, then under the floor";
+    EXPECT_FALSE(o.hides_sweep({0, 0, -8}, {0, 8, -12}, 0.5f)) << "rising over the wall";
+    EXPECT_FALSE(o.hides_sweep({0, 0, -8}, {0, 0, -200}, 0.5f)) << "longer than it checks";
+    EXPECT_FALSE(o.hides_sweep({0, 0, -8}, {0, 0, -12}, 0.0f));
+}
+
 }  // namespace
 }  // namespace viza::test

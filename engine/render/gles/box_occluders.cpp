@@ -132,3 +132,28 @@ bool BoxOccluders::hides(Vec3 center, float radius) const {
 }
 
 }  // namespace viza::gles
+
+namespace viza::gles {
+
+bool BoxOccluders::hides_sweep(Vec3 from, Vec3 to, float radius) const {
+    if (faces_.empty() || !(radius > 0)) {
+        return false;
+    }
+    // Balls a radius apart, each half as wide again as the segment's reach plus a quarter: their
+    // union holds every point within `radius` of the segment.
+    const float length = glm::distance(from, to);
+    if (!std::isfinite(length) || length > 128 * radius) {
+        return false;
+    }
+    const int steps = static_cast<int>(std::ceil(length / radius));
+    const float ball = radius * std::sqrt(1.25f);
+    for (int i = 0; i <= steps; ++i) {
+        const float t = steps > 0 ? static_cast<float>(i) / static_cast<float>(steps) : 0.0f;
+        if (!hides(from + (to - from) * t, ball)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace viza::gles

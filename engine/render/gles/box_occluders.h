@@ -41,6 +41,10 @@ public:
     void clear() { faces_.clear(); }
     // Whether the ball at `center` of `radius` metres lies wholly behind one of the faces.
     bool hides(Vec3 center, float radius) const;
+    // Whether every point within `radius` of the segment from `from` to `to` lies behind one face
+    // or another (checked as balls along it, each behind one face; false for a segment longer
+    // than 128 radii).
+    bool hides_sweep(Vec3 from, Vec3 to, float radius) const;
     std::size_t faces() const { return faces_.size(); }
 
 private:
