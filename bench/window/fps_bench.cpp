@@ -101,6 +101,8 @@ void BM_SchoolWindowFrame(benchmark::State& state) {
     state.counters["models"] = static_cast<double>(seen);
     // Of those, left out as hidden behind a wall (see BoxOccluders); the counts below take them in.
     state.counters["hidden_models"] = window->renderer().skinned_meshes().hidden_models();
+    // Characters left out of the shadow map: their shadows fall only where walls hide.
+    state.counters["hidden_casters"] = window->renderer().skinned_meshes().hidden_casters();
     state.counters["far_models"] = static_cast<double>(far);
     // Of those, drawn with their simplified triangles (the count below is before simplifying).
     state.counters["small_models"] = static_cast<double>(small);

@@ -163,10 +163,8 @@ Animator::Param* Animator::find(std::int32_t id, ParamKind kind, const char* op)
     return const_cast<Param*>(static_cast<const Animator*>(this)->find(id, kind, op));
 }
 
-void Animator::set_float(std::int32_t id, float value) {
-    if (Param* p = find(id, ParamKind::floating, "set_float")) {
-        set_value(p->f, value);
-    }
+void Animator::set_float_refused(std::int32_t id) {
+    find(id, ParamKind::floating, "set_float");
 }
 
 void Animator::set_float(std::int32_t id, float target, float damp_time, float dt) {

@@ -95,7 +95,20 @@ public:
     bool has_parameter(std::int32_t id) const { return find(id) != nullptr; }
     bool has_parameter(std::string_view name) const { return has_parameter(id_of(name)); }
 
-    void set_float(std::int32_t id, float value);
+    // Inline for the scripts that set a parameter every frame; a parameter that is missing or
+    // of another kind goes the way that reports it.
+    void set_float(std::int32_t id, float value) {
+        for (Param& p : params_) {
+            if (p.id == id) {
+                if (p.kind == ParamKind::floating) {
+                    set_value(p.f, value);
+                    return;
+                }
+                break;
+            }
+        }
+        set_float_refused(id);
+    }
     // Damped: value += (target - value) * dt / (damp + dt); a damping time of 0 snaps. One call
     // is one step; `dt` in seconds (usually the frame's delta time).
     void set_float(std::int32_t id, float target, float damp_time, float dt);
@@ -212,6 +225,8 @@ private:
         double step = 0;
     };
     const Param* find(std::int32_t id) const;
+    // The error line of a set_float that found no float parameter `id`.
+    void set_float_refused(std::int32_t id);
     // Reached by name from scene data (buttons, events): "SetTrigger" / "ResetTrigger".
     void set_trigger_named(std::string name);
     void reset_trigger_named(std::string name);

@@ -73,6 +73,8 @@ void Engine::register_behaviours(GameObject& go) {
         group.members.push_back(b);
         group.runs.push_back(0);
         group.joined.push_back(next_dispatch_serial_++);
+        ++group.idle;
+        ++group.changes;
         refresh_dispatch(*b);
     }
 }
@@ -372,6 +374,7 @@ void Engine::leave_roots(const std::vector<Ref<GameObject>>& objects) {
 }
 
 void Engine::delete_object(GameObject& go) {
+    ++GameObject::tree_serial_;  // also for detached objects, deleted without being destroyed
     std::vector<Transform*> children = go.transform_.children_;
     for (Transform* c : children) {
         delete_object(c->game_object());

@@ -83,11 +83,13 @@ public:
     std::size_t size() const { return states_.size(); }
 
     // Asks the cache for what moving the agent in `slot` reads and writes of its transform,
-    // which keeps its stamp and local pose in its first two lines.
+    // which keeps its stamp and local pose within its first 96 bytes: two lines or three, as the
+    // object lies.
     void prefetch_transform(std::size_t slot) const {
         const auto* t = reinterpret_cast<const char*>(transforms_[slot]);
         __builtin_prefetch(t);
         __builtin_prefetch(t + 64);
+        __builtin_prefetch(t + 95);
     }
 
     NavAgentState& state(std::size_t slot) { return states_[slot]; }

@@ -124,6 +124,47 @@ struct NavWorld::Detour {
         }
         return poly.vertCount;
     }
+    // What the query filter's test says of `poly` (Detour's own is not exported): its flags
+    // hold one that the filter takes and none that it leaves out.
+    bool passes(const dtPoly& poly) const {
+        return (poly.flags & filter.getIncludeFlags()) != 0 &&
+               (poly.flags & filter.getExcludeFlags()) == 0;
+    }
+    // The polygons across the inner edges of `poly` (whose corners are in `cur`) that the
+    // surface search from `from` toward `to` tries first, in its order, up to the first that
+    // holds `to`: its ref, its corners in `out` and `nout`. moveAlongSurface ends at that very
+    // polygon, with `to` itself, when one of them holds it. 0 when none does, or when the
+    // polygon borders another tile: the search itself then.
+    dtPolyRef first_ring(const dtMeshTile& tile, const dtPoly& poly, const float* cur,
+                         const float* from, const float* to, float* out, int& nout) const {
+        // The search's bounds: a circle about the middle of the step, through both its ends.
+        float middle[3];
+        dtVlerp(middle, from, to, 0.5f);
+        const float reach = dtSqr(dtVdist(from, to) / 2.0f + 0.001f);
+        const dtPolyRef base = mesh->getPolyRefBase(&tile);
+        for (int i = 0, j = poly.vertCount - 1; i < poly.vertCount; j = i++) {
+            const unsigned short nei = poly.neis[j];
+            if (nei & DT_EXT_LINK) {
+                return 0;
+            }
+            if (nei == 0) {
+                continue;  // a wall
+            }
+            const unsigned idx = nei - 1u;
+            const dtPoly& next = tile.polys[idx];
+            const dtPolyRef ref = base | static_cast<dtPolyRef>(idx);
+            float t = 0;
+            if (!passes(next) ||
+                dtDistancePtSegSqr2D(middle, &cur[j * 3], &cur[i * 3], t) > reach) {
+                continue;
+            }
+            nout = corners(tile, next, out);
+            if (dtPointInPolygon(to, out, nout)) {
+                return ref;
+            }
+        }
+        return 0;
+    }
     // The height of a level polygon, NaN for others.
     float level_height(dtPolyRef ref) const {
         unsigned salt = 0, it = 0, ip = 0;
@@ -571,6 +612,20 @@ void NavWorld::step_to(NavAgentState& a, Vec3 target, float distance) {
     // A step that stays inside the polygon the agent stands on ends at the target exactly: the
     // surface move would find just that, after setting up its search.
     bool inside = dtPointInPolygon(result, verts, nverts);
+    if (!inside) {
+        // Over an edge into the polygon beyond it, the common way out: found as the search
+        // would find it, without setting the search up.
+        float next_verts[DT_VERTS_PER_POLYGON * 3];
+        int next_nverts = 0;
+        if (const dtPolyRef next =
+                d.first_ring(*tile, *poly, verts, &a.pos.x, &target.x, next_verts, next_nverts)) {
+            ref = next;
+            std::memcpy(verts, next_verts,
+                        sizeof(float) * 3 * static_cast<std::size_t>(next_nverts));
+            nverts = next_nverts;
+            inside = true;
+        }
+    }
     if (!inside) {
         ++stats_.surface_searches;
         dtPolyRef visited[16];

@@ -44,8 +44,9 @@ struct NavSettings {
 // destination is set, the agent's speed, acceleration, braking and stopping distance are ours,
 // and there is no fixed number of agents (a crowd is sized up front and costs more per agent for
 // avoidance the game does not need). Moving an agent within the polygon it stands on costs a
-// point-in-polygon test; a surface search only runs when a step leaves the polygon, and a height
-// query only on polygons that are not level.
+// point-in-polygon test; a step over an edge into the polygon beyond it, one such test there; a
+// surface search only runs when a step leaves the polygon otherwise (against a wall, or past the
+// polygons beside it), and a height query only on polygons that are not level.
 //
 // The service keeps each agent's walk itself (NavAgents: a dense array of one-line states, moved
 // in memory order), and the agent component only a handle to it; a frame of a walking agent
@@ -86,9 +87,9 @@ public:
     const NavAgents& agents() const { return agents_; }
 
     // What moving the agents has cost since the mesh was built: searches over the surface (a
-    // step that leaves the polygon the agent stands on) and height queries (a step that ends on
-    // a polygon that is not level). Steps inside one polygon, and on level polygons, need
-    // neither.
+    // step that leaves the polygon the agent stands on, other than into one beside it) and
+    // height queries (a step that ends on a polygon that is not level). Steps inside one
+    // polygon or into the next, and on level polygons, need neither.
     struct Stats {
         long surface_searches = 0;
         long height_queries = 0;

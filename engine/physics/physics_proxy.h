@@ -39,9 +39,9 @@ constexpr float touch_slop = 1e-4f;
 // the body's own motion in the step (metres).
 constexpr float body_reach = 0.5f;
 // How far a loose collider's bounds may move before it is filed again (metres): a walker at
-// 1.4 m/s moves 2.8 cm a step, so it writes to the grid about once in seven steps, and a search
+// 1.4 m/s moves 2.8 cm a step, so it writes to the grid about once in a dozen steps, and a search
 // meets a few more near misses, which the shape tests turn away.
-constexpr float loose_margin = 0.2f;
+constexpr float loose_margin = 0.35f;
 
 inline bool inside(const GridBox& b, const GridBox& in) {
     return (b.x0 >= in.x0) & (b.y0 >= in.y0) & (b.z0 >= in.z0) & (b.x1 <= in.x1) & (b.y1 <= in.y1) &
@@ -127,7 +127,7 @@ struct alignas(64) PhysicsWorld::State {
     bool centred : 1 = false;  // `offset` is zero
     std::uint8_t shape_type = 0;
     std::uint8_t axis = 0;
-    float mass = 0;
+    std::uint32_t id = 0;  // registration order, never reused
     // --- second line
     Quat rot{1, 0, 0, 0};
     Vec3 scale{0, 0, 0};
@@ -144,6 +144,7 @@ struct alignas(64) PhysicsWorld::State {
     // collider is visited only when its transform was written, and leaves this behind): while it
     // holds, the pose is not read again.
     std::uint64_t seen = 0;
+    float mass = 0;
     Vec3 offset{0, 0, 0};  // scaled centre
     Vec3 extent{0, 0, 0};
     GameObject* go = nullptr;
@@ -155,7 +156,6 @@ struct alignas(64) PhysicsWorld::State {
     // switched on or off.
     std::uint64_t owner_stamp = 0;
     std::uint32_t owner_version = 0;
-    std::uint32_t id = 0;  // registration order, never reused
     std::uint32_t polled_at = ~0u;
     // The step whose moved solids took it in last (so that it is taken in once).
     std::uint64_t gathered = 0;
@@ -237,6 +237,7 @@ struct PhysicsWorld::Bullet {
         std::uint64_t step;  // last step it overlapped
         Collider* ca;
         Collider* cb;
+        std::uint32_t ha, hb;  // the colliders' handles (a leaving one takes its pairs along)
     };
     struct Event {
         Collider* a;
@@ -246,9 +247,8 @@ struct PhysicsWorld::Bullet {
     };
     std::vector<Pair> pairs;       // in the order of their keys
     std::vector<Pair> next_pairs;  // scratch for the step's reports
-    std::vector<Event> events;
-    std::vector<Event> exits;  // scratch for the step's reports
-    std::vector<Event> batch;  // the reports going out now (callbacks may start another list)
+    std::vector<Event> events;     // scratch for the step's reports
+    std::vector<Event> batch;      // the reports going out now (callbacks may start another list)
     bool reporting = false;
     std::vector<std::uint32_t> gone;  // colliders that left the world during the reports
 
@@ -275,7 +275,9 @@ struct PhysicsWorld::Bullet {
     // What the trigger searches read of a slot; for the sweep, of each slot (see
     // find_trigger_pairs).
     struct Meet {
-        GameObject* go;
+        // Its object's transform, which tells objects apart as well as the object does and is
+        // named in the first line of the state.
+        const Transform* object;
         GameObject* owner;
         std::uint32_t id;
         bool trigger;

@@ -166,27 +166,41 @@ void PhysicsWorld::find_trigger_pairs() {
         d.shapes.resize(states_.size());
     }
     const auto still = [this](const State& st) { return st.changed < step_; };
-    // (In the order of their keys, as the pairs are kept.)
-    for (const Bullet::Pair& pair : d.pairs) {
-        const std::size_t a = slot_of(pair.ca->handle_), b = slot_of(pair.cb->handle_);
+    // (In the order of their keys, as the pairs are kept.) Both sides' states are fetched a few
+    // pairs ahead: a crowd's pairs name states all over the array.
+    constexpr std::size_t ahead = 8;
+    const Bullet::Pair* pairs = d.pairs.data();
+    const std::size_t pair_count = d.pairs.size();
+    for (std::size_t i = 0; i < pair_count; ++i) {
+        if (i + ahead < pair_count) {
+            __builtin_prefetch(&states_[slot_of(pairs[i + ahead].ha)].changed);
+            __builtin_prefetch(&states_[slot_of(pairs[i + ahead].hb)].changed);
+        }
+        const Bullet::Pair& pair = pairs[i];
+        const std::size_t a = slot_of(pair.ha), b = slot_of(pair.hb);
         if (pair.step + 1 == step_ && still(states_[a]) && still(states_[b])) {
             d.overlapping.push_back(
                 {pair.key, static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)});
         }
     }
     const std::size_t taken_over = d.overlapping.size();
-    // What a search reads of a slot.
+    // What a search reads of a slot; of a collider a trigger's search meets, only what sits in
+    // the first line of its state (the owner is read when the trigger has one, see `may`).
     const auto meet_of = [&](std::size_t s) {
         const State& st = states_[s];
-        return Bullet::Meet{st.go, st.owner, st.id, st.trigger, !still(st), st.broken};
+        return Bullet::Meet{st.transform, st.owner, st.id, st.trigger, !still(st), st.broken};
+    };
+    const auto met = [&](std::size_t s) {
+        const State& st = states_[s];
+        return Bullet::Meet{st.transform, nullptr, st.id, st.trigger, !still(st), st.broken};
     };
     std::size_t still_triggers = 0;
     for (const std::uint32_t handle : d.triggers) {
         still_triggers += still(states_[slot_of(handle)]) ? 1 : 0;
     }
-    // Whether trigger `t` and collider `c` (not the same slot) may meet at all.
-    const auto may = [](const Bullet::Meet& t, const Bullet::Meet& c) {
-        return !c.broken && c.go != t.go && (!t.owner || t.owner != c.owner);
+    // Whether trigger `t` and collider `c` in slot `cs` (not the same slot) may meet at all.
+    const auto may = [this](const Bullet::Meet& t, const Bullet::Meet& c, std::size_t cs) {
+        return !c.broken && c.object != t.object && (!t.owner || t.owner != states_[cs].owner);
     };
     // (The sync stops gathering moved solids at as many as there are triggers.)
     const bool from_movers = !d.many_moved && d.moved_solids.size() < still_triggers;
@@ -217,7 +231,7 @@ void PhysicsWorld::find_trigger_pairs() {
                 std::swap(ps, qs);
                 std::swap(p, q);
             }
-            if (p->trigger && may(*p, *q)) {
+            if (p->trigger && may(*p, *q, qs)) {
                 test_pair(ps, qs);
             }
         });
@@ -230,22 +244,30 @@ void PhysicsWorld::find_trigger_pairs() {
         if (!t.moved && from_movers) {
             continue;
         }
-        d.grid.query(d.grid.box(handle), [&](std::uint32_t near) {
-            const std::size_t cs = slot_of(near);
-            const Bullet::Meet c = meet_of(cs);
+        // The search's finds first, then their states, fetched a few ahead.
+        auto& hits = d.hits;
+        hits.clear();
+        d.grid.query(d.grid.box(handle),
+                     [&](std::uint32_t near) { hits.push_back(slot_of(near)); });
+        for (std::size_t i = 0; i < hits.size(); ++i) {
+            if (i + ahead < hits.size()) {
+                __builtin_prefetch(&states_[hits[i + ahead]]);
+            }
+            const std::size_t cs = hits[i];
+            const Bullet::Meet c = met(cs);
             if (c.trigger) {
                 // Two triggers meet once: from the one that moved, or the smaller id of two (a
                 // moved trigger's own search finds a still one).
                 if (!t.moved || (c.moved && c.id <= t.id)) {
-                    return;
+                    continue;
                 }
             } else if (!t.moved && !c.moved) {
-                return;  // taken over from the last step
+                continue;  // taken over from the last step
             }
-            if (cs != ts && may(t, c)) {
+            if (cs != ts && may(t, c, cs)) {
                 test_pair(ts, cs);
             }
-        });
+        }
     }
     if (from_movers) {
         for (const std::uint32_t handle : d.moved_solids) {
@@ -253,7 +275,7 @@ void PhysicsWorld::find_trigger_pairs() {
             d.grid.query(d.grid.box(handle), [&](std::uint32_t near) {
                 const std::size_t ts = slot_of(near);
                 const Bullet::Meet t = meet_of(ts);
-                if (t.trigger && !t.moved && ts != cs && may(t, meet_of(cs))) {
+                if (t.trigger && !t.moved && ts != cs && may(t, met(cs), cs)) {
                     test_pair(ts, cs);
                 }
             });
@@ -264,74 +286,85 @@ void PhysicsWorld::find_trigger_pairs() {
 
 void PhysicsWorld::report_triggers(std::uint64_t step) {
     // This step's overlaps and the pairs kept from before are both in the order of their keys:
-    // one walk through the two makes the enters and stays (in the overlaps' order), the exits
-    // (in the pairs' order) and the pairs kept for the next step.
-    auto& pairs = bt_->pairs;
-    auto& next = bt_->next_pairs;
-    auto& events = bt_->events;
-    auto& exits = bt_->exits;
-    events.clear();
-    exits.clear();
-    next.clear();
-    const auto exit = [&](const Bullet::Pair& p) {
-        exits.push_back({p.ca, p.cb, p.a, p.b, Engine::TriggerPhase::exit});
+    // one walk through the two makes the enters and stays (in the overlaps' order), then the
+    // exits (in the pairs' order), and the pairs kept for the next step. Both lists are written
+    // in place, grown only when a step needs more than any before it.
+    auto& d = *bt_;
+    const std::vector<Overlap>& overlapping = d.overlapping;
+    const std::vector<Bullet::Pair>& pairs = d.pairs;
+    auto& next = d.next_pairs;
+    auto& events = d.events;
+    const std::size_t n = overlapping.size();
+    if (next.size() < n) {
+        next.resize(n);
+    }
+    if (events.size() < n + pairs.size()) {
+        events.resize(n + pairs.size());
+    }
+    Bullet::Pair* kept = next.data();
+    Bullet::Event* event = events.data();
+    Bullet::Event* exit = event + n;  // after every enter and stay
+    const auto leaves = [&exit](const Bullet::Pair& p) {
+        *exit++ = {p.ca, p.cb, p.a, p.b, Engine::TriggerPhase::exit};
     };
     std::size_t old = 0;
-    for (const Bullet::Overlap& o : bt_->overlapping) {
+    for (const Overlap& o : overlapping) {
         for (; old < pairs.size() && pairs[old].key < o.key; ++old) {
-            exit(pairs[old]);
+            leaves(pairs[old]);
         }
         if (old < pairs.size() && pairs[old].key == o.key) {
-            Bullet::Pair& p = next.emplace_back(pairs[old++]);
-            p.step = step;
-            events.push_back({p.ca, p.cb, p.a, p.b, Engine::TriggerPhase::stay});
+            const Bullet::Pair& p = pairs[old++];
+            *kept++ = {p.key, p.a, p.b, step, p.ca, p.cb, p.ha, p.hb};
+            *event++ = {p.ca, p.cb, p.a, p.b, Engine::TriggerPhase::stay};
         } else {
             const State& a = states_[o.a];
             const State& b = states_[o.b];
-            next.push_back({o.key, a.id, b.id, step, a.collider, b.collider});
-            events.push_back({a.collider, b.collider, a.id, b.id, Engine::TriggerPhase::enter});
+            *kept++ = {o.key, a.id, b.id, step, a.collider, b.collider, a.handle, b.handle};
+            *event++ = {a.collider, b.collider, a.id, b.id, Engine::TriggerPhase::enter};
         }
     }
     for (; old < pairs.size(); ++old) {
-        exit(pairs[old]);
+        leaves(pairs[old]);
     }
-    pairs.swap(next);
-    events.insert(events.end(), exits.begin(), exits.end());
-    // Callbacks may switch colliders off or on; a side switched off hears nothing more.
-    auto alive = [this](const Collider* c, std::uint32_t id) {
-        const auto& gone = bt_->gone;
-        return (gone.empty() || std::find(gone.begin(), gone.end(), id) == gone.end()) &&
-               !c->game_object().is_destroying();
+    next.resize(n);
+    events.resize(static_cast<std::size_t>(exit - events.data()));
+    d.pairs.swap(next);
+    // Callbacks may switch colliders off or on (a side switched off hears nothing more, and a
+    // collider that left is never reached again: its id is in `gone`) or destroy objects (a side
+    // being destroyed hears nothing more either). While nothing has left, which is nearly
+    // always, a report costs its two objects' flags.
+    const auto& gone = d.gone;
+    const auto left = [&gone](std::uint32_t id) {
+        return std::find(gone.begin(), gone.end(), id) != gone.end();
     };
-    const auto has_pair = [&pairs](std::uint64_t key) {
+    // (Only a collider leaving, which joins `gone`, drops pairs.)
+    const auto dropped = [&d](const Bullet::Event& e) {
+        const std::uint64_t key = pair_key(e.ida, e.idb);
         const auto it =
-            std::lower_bound(pairs.begin(), pairs.end(), key,
+            std::lower_bound(d.pairs.begin(), d.pairs.end(), key,
                              [](const Bullet::Pair& p, std::uint64_t k) { return p.key < k; });
-        return it != pairs.end() && it->key == key;
+        return e.phase != Engine::TriggerPhase::exit && (it == d.pairs.end() || it->key != key);
     };
-    auto& batch = bt_->batch;
+    const auto heard = [&](const Bullet::Event& e) {
+        if (!gone.empty() && (left(e.ida) || left(e.idb) || dropped(e))) {
+            return false;
+        }
+        return !e.a->game_object().is_destroying() && !e.b->game_object().is_destroying();
+    };
+    auto& batch = d.batch;
     batch.swap(events);
-    events.clear();
-    bt_->reporting = true;
-    bt_->gone.clear();
-    for (const auto& e : batch) {
-        for (int side = 0; side < 2; ++side) {
-            if (!alive(e.a, e.ida) || !alive(e.b, e.idb)) {
-                break;
+    d.reporting = true;
+    d.gone.clear();
+    for (const Bullet::Event& e : batch) {
+        if (heard(e)) {
+            engine_.notify_trigger(e.a->game_object(), e.phase, *e.b);
+            if (heard(e)) {
+                engine_.notify_trigger(e.b->game_object(), e.phase, *e.a);
             }
-            // (Only a collider leaving, which joins `gone`, drops pairs.)
-            if (e.phase != Engine::TriggerPhase::exit && !bt_->gone.empty() &&
-                !has_pair(pair_key(e.ida, e.idb))) {
-                break;
-            }
-            Collider& self = side == 0 ? *e.a : *e.b;
-            Collider& other = side == 0 ? *e.b : *e.a;
-            engine_.notify_trigger(self.game_object(), e.phase, other);
         }
     }
-    bt_->reporting = false;
-    bt_->gone.clear();
-    batch.clear();
+    d.reporting = false;
+    d.gone.clear();
 }
 
 void PhysicsWorld::drop_pairs(std::uint32_t id) {

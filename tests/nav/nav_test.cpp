@@ -201,8 +201,9 @@ TEST(NavAgentTest, LevelFloorsNeedNoHeightQueryAndSlopesStillGetOne) {
     }
     EXPECT_GT(frames, 200);
     EXPECT_EQ(level.nav->stats().height_queries, 0);
-    // A search only where the walk leaves a polygon, not at each step.
-    EXPECT_LT(level.nav->stats().surface_searches, frames / 10);
+    // No search at all: over the open floor, each step that leaves a polygon goes into the one
+    // beside it, found by a point-in-polygon test there.
+    EXPECT_EQ(level.nav->stats().surface_searches, 0);
 
     // A ramp rising 10 degrees along +x: the agent climbs it.
     StandardEngine engine;

@@ -63,8 +63,9 @@ TEST(BoxOccluders, HideOnlyWhatLiesWhollyBehindAFace) {
     }
 }
 
-// Cases where the wall hides nothing: see-through, seen from inside, cut by the near plane, behind
-// the eye, seen by an orthographic camera, or not a box.
+// Cases where the wall hides nothing (see-through, seen from inside, nearer than the near plane,
+// behind the eye, seen by an orthographic camera, or not a box), and one running past the eye,
+// whose part ahead of it hides what is behind.
 TEST(BoxOccluders, SomeWallsHideNothing) {
     const Vec3 behind(0, 0, -10);
     auto hides = [&](Scene s) { return s.occluders().hides(behind, 0.5f); };
@@ -77,16 +78,40 @@ TEST(BoxOccluders, SomeWallsHideNothing) {
     EXPECT_FALSE(hides(around)) << "the eye inside the box";
     Scene close;
     close.shapes[0].model = glm::translate(glm::mat4(1.0f), Vec3(0, 0, -0.15f));
-    EXPECT_FALSE(hides(close)) << "its face nearer than the near plane";
+    EXPECT_FALSE(hides(close)) << "its face wholly nearer than the near plane";
     Scene flat;
     flat.camera.projection = glm::ortho(-8.0f, 8.0f, -4.5f, 4.5f, 0.1f, 100.0f);
     EXPECT_FALSE(hides(flat)) << "orthographic";
+    Scene corridor;  // a wall along the right, from behind the eye to 20 m ahead
+    corridor.shapes[0].model = glm::translate(glm::mat4(1.0f), Vec3(1.6f, 0, -7.5f));
+    corridor.shapes[0].size = {0.2f, 3, 25};
+    const gles::BoxOccluders side = corridor.occluders();
+    EXPECT_TRUE(side.hides({4, 0, -10}, 0.5f)) << "behind the part ahead of the eye";
+    EXPECT_FALSE(side.hides({-2, 0, -10}, 0.5f)) << "on the eye's side";
     Scene ball;
     ball.shapes[0].shape = MeshShape::sphere;
     EXPECT_FALSE(hides(ball)) << "a sphere";
     Scene turned;
     turned.camera.view = glm::lookAt(Vec3(0), Vec3(0, 0, 1), Vec3(0, 1, 0));
     EXPECT_FALSE(hides(turned)) << "behind the eye";
+}
+
+// A sweep (a shadow's reach) is hidden only where every ball along it is behind some face: behind
+// the wall all the way, or behind the wall and then under a floor; not once it leaves them.
+TEST(BoxOccluders, HideASweepOnlyWhereEveryPartOfItIsBehindAFace) {
+    Scene scene;
+    FrameShape floor;
+    floor.model = glm::translate(glm::mat4(1.0f), Vec3(0, -2.5f, -30));
+    floor.size = {60, 1, 60};
+    floor.color = {1, 1, 1, 1};
+    scene.shapes.push_back(floor);
+    const gles::BoxOccluders o = scene.occluders();
+    EXPECT_TRUE(o.hides_sweep({0, 0, -8}, {0, 0, -12}, 0.5f)) << "behind the wall";
+    EXPECT_TRUE(o.hides_sweep({0, 0, -8}, {0, -12, -20}, 0.5f))
+        << "behind it, then under the floor";
+    EXPECT_FALSE(o.hides_sweep({0, 0, -8}, {0, 8, -12}, 0.5f)) << "rising over the wall";
+    EXPECT_FALSE(o.hides_sweep({0, 0, -8}, {0, 0, -200}, 0.5f)) << "longer than it checks";
+    EXPECT_FALSE(o.hides_sweep({0, 0, -8}, {0, 0, -12}, 0.0f));
 }
 
 }  // namespace

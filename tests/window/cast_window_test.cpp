@@ -242,27 +242,38 @@ TEST_P(CastPicture, ACharacterJustOutOfViewCastsHerShadowIntoIt) {
     EXPECT_LT(shaded, open * 0.8f) << "her shadow in view";
 }
 
-// A character wholly behind a wall is left out of the picture, which is then the same to the byte
-// as with her drawn; once the wall moves out of the way she is drawn again.
+// A character wholly behind a wall that fills the picture is left out of it, and out of the sun's
+// shadow map too (her shadow falls behind the wall and under the floor); the picture is the same
+// to the byte as with her drawn. Once the wall moves out of the way she is drawn again, shadow
+// and all.
 TEST_P(CastPicture, ACharacterBehindAWallIsLeftOutUntilItMoves) {
     person("models/viza_default.glb", nullptr);
+    GameObject& sun = engine->create_object("Sun");
+    sun.transform().set_euler_angles({45, 0, 0});  // down and away from the camera
+    sun.add_component<Light>().shadows = true;
+    GameObject& ground = engine->create_object("Ground");
+    ground.transform().set_position({0, -0.5f, 0});
+    ground.add_component<MeshRenderer>().size = {60, 1, 60};
     GameObject& wall = engine->create_object("Wall");
     wall.transform().set_position({0, 0.85f, -1.8f});
     auto& box = wall.add_component<MeshRenderer>();
-    box.size = {1.6f, 1.6f, 0.1f};
+    box.size = {2.4f, 2.4f, 0.1f};
     box.color = {0.2f, 0.3f, 0.8f, 1};
     frames(2, "behind_wall");
     const gles::SkinnedMeshes& models = window->renderer().skinned_meshes();
     EXPECT_EQ(models.hidden_models(), 1);
+    EXPECT_EQ(models.hidden_casters(), 1);
     const std::vector<std::uint8_t> culled = window->pixels();
     window->renderer().set_occlusion_culling(false);
     frames(1, "behind_wall_drawn");
     EXPECT_EQ(models.hidden_models(), 0);
+    EXPECT_EQ(models.hidden_casters(), 0);
     EXPECT_TRUE(culled == window->pixels()) << "she cannot be seen there";
     window->renderer().set_occlusion_culling(true);
     wall.transform().set_position({4, 0.85f, -1.8f});  // out of the picture
     frames(1, "wall_moved");
     EXPECT_EQ(models.hidden_models(), 0);
+    EXPECT_EQ(models.hidden_casters(), 0);
     EXPECT_FALSE(runs(1.0f).empty()) << "her body in view";
 }
 

@@ -754,7 +754,11 @@ void GlesRenderer::draw_shadow_map(const Frame& frame) {
         shadow_map_.copy_from(still_shadow_);
         begin_pass(shadow_map_, false);
     }
-    skinned_.draw_depth(frame, shadow_matrix_);
+    // A character whose shadow could only fall where the walls hide is left out. The margin: the
+    // lookup's filter and the slack its normal moves it by, a few texels of the map.
+    const float texel = 2.0f / (per_metre.x * static_cast<float>(shadow_resolution));
+    skinned_.draw_depth(frame, shadow_matrix_, occlusion_culling_ ? &occluders_ : nullptr,
+                        1.5f * texel);
     gl_.Disable(GL_POLYGON_OFFSET_FILL);
     gl_.FrontFace(GL_CW);
     shadow_map_.end();

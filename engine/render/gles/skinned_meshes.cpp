@@ -655,7 +655,9 @@ void SkinnedMeshes::draw_parts(const Model& model, Gpu& g, const glm::mat4* matr
     }
 }
 
-void SkinnedMeshes::draw_depth(const Frame& frame, const glm::mat4& light_view_projection) {
+void SkinnedMeshes::draw_depth(const Frame& frame, const glm::mat4& light_view_projection,
+                               const BoxOccluders* occluders, float margin) {
+    hidden_casters_ = 0;
     if (frame.models.empty()) {
         return;
     }
@@ -673,6 +675,18 @@ void SkinnedMeshes::draw_depth(const Frame& frame, const glm::mat4& light_view_p
         if (std::abs(c.x) > 1 + r * per_metre.x || std::abs(c.y) > 1 + r * per_metre.y ||
             std::abs(c.z) > 1 + r * per_metre.z) {
             continue;
+        }
+        if (occluders) {
+            // Her shadow falls along the light from her ball to the map's far side, and no
+            // further: past it the map holds nothing.
+            const float along = (m * Vec4(frame.light.direction, 0)).z;
+            if (along > 1e-6f && c.z < 1) {
+                const Vec3 end = fm.bounds_center + frame.light.direction * ((1 - c.z) / along);
+                if (occluders->hides_sweep(fm.bounds_center, end, r + margin)) {
+                    ++hidden_casters_;
+                    continue;
+                }
+            }
         }
         const glm::mat4* matrices = matrices_of(frame, fm);
         if (!matrices) {

@@ -59,7 +59,12 @@ public:
     // Draws the depth of every model whose bounds reach into the box `light_view_projection`
     // takes to clip space (the sun's shadow map), into the current framebuffer; the caller has
     // set the target, culling and depth offset. Models not uploaded yet are uploaded.
-    void draw_depth(const Frame& frame, const glm::mat4& light_view_projection);
+    // With `occluders`, a model is left out whose shadow can fall only where they hide: every
+    // point within its ball (and `margin` metres more) swept along the light to the map's far
+    // side (counted in hidden_casters()).
+    void draw_depth(const Frame& frame, const glm::mat4& light_view_projection,
+                    const BoxOccluders* occluders = nullptr, float margin = 0);
+    int hidden_casters() const { return hidden_casters_; }
 
     // Below this many pixels of the frame's height across its bounding ball, a model with a far
     // level of detail (FrameModel::far) is drawn with it: a character some 12 m away and
@@ -179,7 +184,7 @@ private:
     std::vector<std::string> problems_;
     std::size_t uploaded_bytes_ = 0;
     bool simplify_small_ = true;
-    int hidden_models_ = 0;
+    int hidden_models_ = 0, hidden_casters_ = 0;
 };
 
 // Compiles and links a program from a vertex and a fragment shader body, each preceded by
