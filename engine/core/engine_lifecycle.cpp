@@ -372,6 +372,7 @@ void Engine::leave_roots(const std::vector<Ref<GameObject>>& objects) {
 }
 
 void Engine::delete_object(GameObject& go) {
+    ++GameObject::tree_serial_;  // also for detached objects, deleted without being destroyed
     std::vector<Transform*> children = go.transform_.children_;
     for (Transform* c : children) {
         delete_object(c->game_object());

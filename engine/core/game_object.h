@@ -47,9 +47,9 @@ public:
 
     // A number that moves on whenever what a find by a path below an object depends on may have
     // changed, anywhere: a name, a parent, an order among siblings, a child created under a
-    // parent, an object marked for destruction. A part found by path and remembered with this
-    // number is what the same find would return for as long as the number stays the same (and
-    // cannot have been freed meanwhile, as being destroyed moves it on first).
+    // parent, an object marked for destruction or deleted. A part found by path and remembered
+    // with this number is what the same find would return, and is still there, for as long as
+    // the number stays the same.
     static std::uint64_t tree_serial() { return tree_serial_; }
 
     Transform& transform() { return transform_; }

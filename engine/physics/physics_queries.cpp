@@ -221,17 +221,59 @@ std::optional<RaycastHit> hit_of(const btCollisionObject* object, const btVector
 
 }  // namespace
 
-bool PhysicsWorld::query_ready(Vec3 origin, Vec3 direction, float length, float max_distance) {
+bool PhysicsWorld::query_ready(Vec3 origin, Vec3 direction, float length, float max_distance,
+                               float radius) {
     if (!finite(origin) || !finite(direction) || !(length > math::epsilon) ||
         !(max_distance >= 0) || !std::isfinite(max_distance)) {
         return false;
     }
-    // The first query of a frame sees the colliders where their objects are now.
+    // A frame's step has synced everything; without one, a query sees where its objects are now.
     if (synced_frame_ != engine_.time().frame_count()) {
-        sync_changed(false);
-        synced_frame_ = engine_.time().frame_count();
+        const Vec3 end = origin + direction / length * max_distance;
+        const Vec3 r(radius + touch_slop);
+        sync_near(glm::min(origin, end) - r, glm::max(origin, end) + r);
     }
     return true;
+}
+
+// A query between steps needs only the colliders it may meet, among those that moved since they
+// were last synced: the camera's cast each frame would otherwise poll the whole level. A
+// collider is taken when it stands, or stood at its last sync (so that it is not met where it
+// was), within its reach of the box: its shape's bounding radius beyond its centre's distance
+// from its object. The others are left to the next step's sync, which visits them as it would
+// have; nor are fields or switching off looked at here (queries pass over objects being
+// destroyed, and a collider switched off has left already).
+void PhysicsWorld::sync_near(Vec3 lo, Vec3 hi) {
+    const auto within = [&](const State& st, Vec3 at) {
+        const float reach = glm::length(st.offset) + st.bound;
+        return at.x + reach >= lo.x && at.x - reach <= hi.x && at.y + reach >= lo.y &&
+               at.y - reach <= hi.y && at.z + reach >= lo.z && at.z - reach <= hi.z;
+    };
+    // A mesh's reach is not kept, nor a broken collider's: taken whenever they moved.
+    const auto unknown = [](const State& st) { return st.mesh || st.broken; };
+    for (const std::uint32_t tag : changes_.tags()) {
+        const std::uint32_t s = tag < slot_of_.size() ? slot_of_[tag] : no_slot;
+        if (s == no_slot || !states_[s].watcher) {
+            continue;
+        }
+        const State& st = states_[s];
+        if (unknown(st) || within(st, st.pos) || within(st, st.transform->local_position())) {
+            follow(s, false);  // listed still: the step visits it again, finding it done
+        }
+    }
+    for (std::size_t i = polled_.size(); i-- > 0;) {
+        if (i >= polled_.size()) {
+            continue;
+        }
+        const std::size_t s = slot_of(polled_[i]);
+        const State& st = states_[s];
+        if (st.dynamic() || st.transform->change_stamp() == st.seen) {
+            continue;  // bodies stay where the last step left them
+        }
+        if (unknown(st) || within(st, st.pos) || within(st, st.transform->position())) {
+            sync(s, false);
+        }
+    }
 }
 
 std::optional<RaycastHit> PhysicsWorld::sphere_cast(Vec3 origin, float radius, Vec3 direction,
@@ -244,7 +286,7 @@ std::optional<RaycastHit> PhysicsWorld::sphere_cast(Vec3 origin, float radius, V
         return ray_cast(origin, direction, max_distance, layer_mask, include_triggers);
     }
     const float len = glm::length(direction);
-    if (!query_ready(origin, direction, len, max_distance)) {
+    if (!query_ready(origin, direction, len, max_distance, radius)) {
         return std::nullopt;
     }
     const Vec3 dir = direction / len;
@@ -281,7 +323,7 @@ std::optional<RaycastHit> PhysicsWorld::sphere_cast(Vec3 origin, float radius, V
 std::optional<RaycastHit> PhysicsWorld::ray_cast(Vec3 origin, Vec3 direction, float max_distance,
                                                  std::uint32_t layer_mask, bool include_triggers) {
     const float len = glm::length(direction);
-    if (!query_ready(origin, direction, len, max_distance)) {
+    if (!query_ready(origin, direction, len, max_distance, 0)) {
         return std::nullopt;
     }
     const Vec3 end = origin + direction / len * max_distance;

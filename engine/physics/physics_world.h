@@ -102,8 +102,9 @@ public:
     // from inside the player passes out through her. A mesh has no inside: only its triangles
     // that the start touches are ignored, the rest of it still counts. Radius 0 is a ray cast. A
     // negative radius or distance, a zero direction or non-finite input gives nothing. Positions
-    // are those of the last physics step, or of the frame's first query if colliders moved since
-    // (synced once a frame).
+    // are those of the frame's physics step when it had one; in a frame without one each query
+    // first brings the colliders it may meet to where their objects are now (the rest wait for
+    // the next step). Sizes and flags changed since are read by the step, as it visits them.
     std::optional<RaycastHit> sphere_cast(Vec3 origin, float radius, Vec3 direction,
                                           float max_distance,
                                           std::uint32_t layer_mask = default_query_mask,
@@ -186,8 +187,12 @@ private:
     void drop_pairs(std::uint32_t id);
     GameObject* body_owner(GameObject& go) const;
     void report_triggers(std::uint64_t step);
-    // Checks a query's numbers and, on the frame's first query, brings colliders up to date.
-    bool query_ready(Vec3 origin, Vec3 direction, float length, float max_distance);
+    // Checks a query's numbers and, in a frame without a step so far, brings the colliders the
+    // query may meet up to date (sync_near).
+    bool query_ready(Vec3 origin, Vec3 direction, float length, float max_distance, float radius);
+    // Syncs the colliders moved since their last sync that stand, or stood then, within their
+    // reach of the box; the others wait for the next step.
+    void sync_near(Vec3 lo, Vec3 hi);
 
     Engine& engine_;
     std::unique_ptr<Bullet> bt_;

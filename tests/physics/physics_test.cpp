@@ -792,6 +792,48 @@ GameObject& cast_target(Engine& engine, ShapeKind kind) {
     return go;
 }
 
+// Runs frames until one has run without a physics step.
+void frame_without_step(Engine& engine) {
+    for (;;) {
+        const auto before = engine.time().fixed_step_count();
+        engine.frame();
+        if (engine.time().fixed_step_count() == before) {
+            return;
+        }
+    }
+}
+
+// Between steps a query brings up to date only the colliders near it that moved, each query its
+// own: a root object's collider (on the transforms' change list) and one under a parent (polled).
+TEST(QueryTest, CastsBetweenStepsSeeWhatMovedNearThem) {
+    StandardEngine engine;
+    GameObject& a = box(engine, "A", {0, 0, 5}, {2, 2, 1}, false);
+    GameObject& cart = engine.create_object("Cart");
+    GameObject& b = box(engine, "B", {10, 0, 5}, {2, 2, 1}, false);
+    b.transform().set_parent(&cart.transform());
+    step(engine);
+    step(engine);  // both settled: A watches its transform, B is polled
+    frame_without_step(engine);
+    PhysicsWorld& physics = PhysicsWorld::of(engine);
+    a.transform().set_position({0, 0, 3});
+    cart.transform().set_position({0, 0, -2});
+    auto hit = physics.ray_cast({0, 0, 0}, {0, 0, 1}, 20);
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->distance, 2.5f, 1e-3f);
+    hit = physics.sphere_cast({10, 0, 0}, 0.5f, {0, 0, 1}, 20);  // B moved with its cart
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->distance, 2.0f, 1e-3f);
+    // Moved away: not met where it stood. Moved in from afar: met where it stands.
+    a.transform().set_position({0, 0, 30});
+    cart.transform().set_position({-10, 0, 3});
+    hit = physics.ray_cast({0, 0, 0}, {0, 0, 1}, 20);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(&hit->collider->game_object(), &b);
+    EXPECT_NEAR(hit->distance, 7.5f, 1e-3f);
+    b.transform().set_position({10, 0, 50});
+    EXPECT_FALSE(physics.ray_cast({0, 0, 0}, {0, 0, 1}, 20));
+}
+
 TEST(QueryTest, CastsIgnoreCollidersTheyStartInOrOn) {
     const float r = 0.25f;  // the sphere casts' radius; rays have none
     const std::vector<StartCase> cases = {
