@@ -39,9 +39,9 @@ constexpr float touch_slop = 1e-4f;
 // the body's own motion in the step (metres).
 constexpr float body_reach = 0.5f;
 // How far a loose collider's bounds may move before it is filed again (metres): a walker at
-// 1.4 m/s moves 2.8 cm a step, so it writes to the grid about once in seven steps, and a search
+// 1.4 m/s moves 2.8 cm a step, so it writes to the grid about once in a dozen steps, and a search
 // meets a few more near misses, which the shape tests turn away.
-constexpr float loose_margin = 0.2f;
+constexpr float loose_margin = 0.35f;
 
 inline bool inside(const GridBox& b, const GridBox& in) {
     return (b.x0 >= in.x0) & (b.y0 >= in.y0) & (b.z0 >= in.z0) & (b.x1 <= in.x1) & (b.y1 <= in.y1) &

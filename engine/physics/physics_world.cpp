@@ -289,13 +289,15 @@ void PhysicsWorld::sync_changed(bool teleport_bodies) {
         }
         if (i + ahead < tags.size()) {
             if (const std::uint32_t near = slot_for(tags[i + ahead]); near != no_slot) {
-                // The fields a visit reads straddle lines: two of each object, and the grid's
-                // record of it, which the visit writes unless it is loose.
+                // The fields a visit reads straddle lines: the collider's from `trigger` to its
+                // shape's size (a sphere's radius, right after `friction`), the transform's two,
+                // and the grid's record of it, which the visit writes unless it is loose. (The
+                // objects are 16-byte aligned: where those fields fall varies.)
                 const State& next = states_[near];
-                const char* c = reinterpret_cast<const char*>(next.collider);
+                const Collider* c = next.collider;
                 const char* t = reinterpret_cast<const char*>(next.transform);
-                __builtin_prefetch(c);
-                __builtin_prefetch(c + 64);
+                __builtin_prefetch(&c->trigger);
+                __builtin_prefetch(reinterpret_cast<const char*>(&c->friction) + 7);
                 __builtin_prefetch(t + 48);
                 __builtin_prefetch(t + 112);
                 if (next.filed && !next.loose) {
