@@ -3,7 +3,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/type_registry.h"
@@ -54,6 +56,43 @@ void BM_UpdateDispatch(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_UpdateDispatch)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// What the hardware asks of BM_UpdateDispatch's updates, with no engine at all: a plain loop that
+// does what Spinner::update does (++ticks) to N behaviours. Arg 1 walks the very Spinners the
+// engine made (by pointer, in the order they were made, as the frame loop does); arg 0 the same
+// number of objects of Spinner's size in one array. Each writes one cache line an object, and
+// 10,000 of those lines (640 KB) do not fit in a core's 512 KB L2, so each frame fetches every
+// line again and writes back the one it evicts. per_update is the floor the dispatch has above it.
+void BM_UpdateFloor(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    std::vector<Spinner*> spinners;
+    std::unique_ptr<StandardEngine> engine;
+    std::unique_ptr<Batched<Spinner>[]> dense;
+    if (state.range(1)) {
+        engine = std::make_unique<StandardEngine>(quiet_config());
+        for (int i = 0; i < n; ++i) {
+            std::string name = "S";
+            name += std::to_string(i);
+            spinners.push_back(&engine->create_object(name).add_component<Spinner>());
+        }
+    } else {
+        dense.reset(new Batched<Spinner>[static_cast<std::size_t>(n)]);
+        for (int i = 0; i < n; ++i) {
+            spinners.push_back(&dense[static_cast<std::size_t>(i)]);
+        }
+    }
+    for (auto _ : state) {
+        for (Spinner* s : spinners) {
+            ++s->ticks;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["per_update"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["object_bytes"] = sizeof(Batched<Spinner>);
+}
+BENCHMARK(BM_UpdateFloor)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMicrosecond);
 
 // The frame that destroys N root objects (each with a Spinner) at once: their callbacks, their
 // removal from the scene's root list and their deletion. per_root is that frame's time / N.

@@ -22,8 +22,23 @@ struct DispatchGroup {
     // Beside members: when each joined the frame, which orders the calls that go to every
     // behaviour whatever its type (on_scene_loaded). Kept out of the behaviours, which stay small.
     std::vector<std::uint64_t> joined;
+    // Slots whose `runs` is 0 (not started, off, inactive, or left). While there are none, a
+    // pass reads no flag at all.
+    std::uint32_t idle = 0;
+    // Grows at every change to the lists or to a flag: a pass sees by it that a callback added,
+    // removed, enabled or disabled a behaviour of the group (an addition may have moved the
+    // lists).
+    std::uint32_t changes = 0;
     std::uint8_t skips = 0;  // hooks the type leaves to the base (Engine::dispatch_skip_*)
     bool has_gaps = false;
+
+    void set_runs(std::size_t slot, bool on) {
+        if (runs[slot] != on) {
+            runs[slot] = on;
+            on ? --idle : ++idle;
+            ++changes;
+        }
+    }
 };
 
 // Runs one frame hook on those of the first `count` members of `group` that run, in order, each
@@ -45,21 +60,45 @@ namespace dispatch_detail {
 void report_exception(const Behaviour& b, const char* hook, const char* what);
 
 template <void (*Call)(Behaviour&)>
+void call_guarded(Behaviour& b, const char* hook) {
+    try {
+        Call(b);
+    } catch (const std::exception& e) {
+        report_exception(b, hook, e.what());
+    } catch (...) {
+        report_exception(b, hook, "unknown exception");
+    }
+}
+
+template <void (*Call)(Behaviour&)>
 void run(DispatchGroup& group, std::size_t count, const char* hook) {
-    // A callback may add behaviours to this very group (its vectors may move): every step reads
-    // through the vectors, and the count taken before the pass leaves the newcomers, which have
-    // not started anyway, to the next frame.
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!group.runs[i]) {
-            continue;
+    // The lists' addresses are kept in registers: read from the group before every behaviour,
+    // they would put two dependent loads ahead of its own (an update's write might, for all the
+    // compiler knows, change the group). The change count tells when a callback changed the
+    // group: an addition may have moved the lists, whose addresses are then taken again. The
+    // count of members taken before the pass leaves newcomers, which have not started anyway,
+    // to the next frame.
+    const std::uint8_t* runs = group.runs.data();
+    Behaviour* const* members = group.members.data();
+    std::uint32_t seen = group.changes;
+    std::size_t i = 0;
+    // Every member runs (a crowd's usual frame): no flag to read, until a callback changes that.
+    if (group.idle == 0) {
+        while (i < count) {
+            call_guarded<Call>(*members[i++], hook);
+            if (group.changes != seen) [[unlikely]] {
+                break;
+            }
         }
-        Behaviour& b = *group.members[i];
-        try {
-            Call(b);
-        } catch (const std::exception& e) {
-            report_exception(b, hook, e.what());
-        } catch (...) {
-            report_exception(b, hook, "unknown exception");
+    }
+    for (; i < count; ++i) {
+        if (group.changes != seen) [[unlikely]] {
+            runs = group.runs.data();
+            members = group.members.data();
+            seen = group.changes;
+        }
+        if (runs[i]) {
+            call_guarded<Call>(*members[i], hook);
         }
     }
 }

@@ -117,8 +117,9 @@ void Engine::refresh_dispatch(Behaviour& b) {
         return;
     }
     const GameObject& go = *b.game_object_;
-    groups_[b.dispatch_group_]->runs[b.dispatch_slot_] =
-        b.started_ && b.enabled_ && !b.destroyed_ && go.active_in_hierarchy_ && !go.destroying_;
+    groups_[b.dispatch_group_]->set_runs(
+        b.dispatch_slot_,
+        b.started_ && b.enabled_ && !b.destroyed_ && go.active_in_hierarchy_ && !go.destroying_);
 }
 
 void Engine::refresh_dispatch(GameObject& go) {
@@ -141,7 +142,8 @@ void Engine::leave_dispatch(Behaviour& b) {
     }
     DispatchGroup& group = *groups_[b.dispatch_group_];
     group.members[b.dispatch_slot_] = nullptr;
-    group.runs[b.dispatch_slot_] = 0;
+    group.set_runs(b.dispatch_slot_, false);
+    ++group.changes;
     group.has_gaps = true;
     groups_have_gaps_ = true;
     b.dispatch_group_ = Behaviour::no_group;
@@ -157,10 +159,12 @@ void Engine::compact_behaviours() {
             continue;
         }
         std::size_t out = 0;
+        std::uint32_t idle = 0;
         for (std::size_t i = 0; i < group.members.size(); ++i) {
             if (Behaviour* b = group.members[i]) {
                 b->dispatch_slot_ = static_cast<std::uint32_t>(out);
                 group.runs[out] = group.runs[i];
+                idle += group.runs[out] == 0;
                 group.joined[out] = group.joined[i];
                 group.members[out++] = b;
             }
@@ -168,6 +172,8 @@ void Engine::compact_behaviours() {
         group.members.resize(out);
         group.runs.resize(out);
         group.joined.resize(out);
+        group.idle = idle;
+        ++group.changes;
         group.has_gaps = false;
     }
     groups_have_gaps_ = false;

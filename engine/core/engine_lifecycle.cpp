@@ -73,6 +73,8 @@ void Engine::register_behaviours(GameObject& go) {
         group.members.push_back(b);
         group.runs.push_back(0);
         group.joined.push_back(next_dispatch_serial_++);
+        ++group.idle;
+        ++group.changes;
         refresh_dispatch(*b);
     }
 }
