@@ -20,8 +20,8 @@ using Overlap = PhysicsWorld::Bullet::Overlap;
 // Bullet object is given when it is needed (physics_detail::pose), without writing that; a
 // dynamic body's from its Bullet object, where the last step left it. Meshes are level geometry,
 // never tested, so `other` (GJK's) is only ever a shape the closed forms lack.
-void shape_from_state(const PhysicsWorld::State& st, const PhysicsWorld::Proxy& p,
-                      OverlapShape& out) {
+[[gnu::noinline]] void shape_from_state(const PhysicsWorld::State& st, const PhysicsWorld::Proxy& p,
+                                        OverlapShape& out) {
     const bool body = st.dynamic();
     const btTransform* at = body ? &p.object->getWorldTransform() : nullptr;
     const btVector3 origin = body ? at->getOrigin() : bt(st.pos + st.rot * st.offset);
@@ -29,15 +29,17 @@ void shape_from_state(const PhysicsWorld::State& st, const PhysicsWorld::Proxy& 
         sphere_shape(origin, st.bound, out);
         return;
     }
-    btMatrix3x3 basis;
-    if (body) {
-        basis = at->getBasis();
-    } else {
-        basis.setRotation(bt(st.rot));
-    }
     if (st.shape_type == CAPSULE_SHAPE_PROXYTYPE) {
-        capsule_shape(basis, origin, st.axis, st.extent.y, st.extent.x, out);
+        const btVector3 along =
+            body ? at->getBasis().getColumn(st.axis) : rotation_column(bt(st.rot), st.axis);
+        capsule_shape(along, origin, st.extent.y, st.extent.x, out);
     } else if (st.shape_type == BOX_SHAPE_PROXYTYPE) {
+        btMatrix3x3 basis;
+        if (body) {
+            basis = at->getBasis();
+        } else {
+            basis.setRotation(bt(st.rot));
+        }
         const auto& box = static_cast<const btBoxShape&>(*p.shape);
         box_shape(btTransform(basis, origin), box.getHalfExtentsWithoutMargin(), box.getMargin(),
                   out);
@@ -117,7 +119,8 @@ void sort_overlaps(PhysicsWorld::Bullet& d, std::size_t taken_over) {
 // id), and files it when it overlaps. A collider's shape is worked out at its first test since it
 // last changed (`changed`), from its state, and kept for its other tests: a walker's once a step,
 // a still volume's once.
-void PhysicsWorld::test_pair(std::size_t a, std::size_t b) {
+// (Inline in the searches and the sweep, which make a crowd's thousands of tests a step.)
+[[gnu::always_inline]] inline void PhysicsWorld::test_pair(std::size_t a, std::size_t b) {
     const State& t = states_[a];
     const State& c = states_[b];
     ++trigger_tests_;

@@ -182,21 +182,6 @@ void sphere_shape(const btVector3& centre, btScalar radius, OverlapShape& s) {
     s.radius = radius;
 }
 
-void capsule_shape(const btMatrix3x3& basis, const btVector3& origin, int axis,
-                   btScalar half_height, btScalar radius, OverlapShape& s) {
-    // The pose applied to (0, h, 0) and its opposite (for axis y): of the basis's products only
-    // the axis's column counts, the others being zeros, so this is that sum to the bit (but for
-    // the sign of a zero, which no distance sees).
-    const btVector3 along(basis[0][axis] * half_height, basis[1][axis] * half_height,
-                          basis[2][axis] * half_height);
-    s.kind = OverlapShape::Kind::round;
-    s.a = {origin.x() + along.x(), origin.y() + along.y(), origin.z() + along.z()};
-    s.b = {origin.x() - along.x(), origin.y() - along.y(), origin.z() - along.z()};
-    s.d = {s.b.x - s.a.x, s.b.y - s.a.y, s.b.z - s.a.z};
-    s.dd = s.d.x * s.d.x + s.d.y * s.d.y + s.d.z * s.d.z;
-    s.radius = radius;
-}
-
 void box_shape(const btTransform& pose, const btVector3& half, btScalar margin, OverlapShape& s) {
     s.kind = OverlapShape::Kind::box;
     s.half = half;
@@ -214,7 +199,7 @@ void overlap_shape(const btCollisionObject& o, OverlapShape& s) {
             break;
         case CAPSULE_SHAPE_PROXYTYPE: {
             const auto* capsule = static_cast<const btCapsuleShape*>(shape);
-            capsule_shape(t.getBasis(), t.getOrigin(), capsule->getUpAxis(),
+            capsule_shape(t.getBasis().getColumn(capsule->getUpAxis()), t.getOrigin(),
                           capsule->getHalfHeight(), capsule->getRadius(), s);
             break;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <LinearMath/btMatrix3x3.h>
+#include <LinearMath/btQuaternion.h>
 #include <LinearMath/btTransform.h>
 #include <LinearMath/btVector3.h>
 
@@ -51,11 +52,15 @@ static_assert(offsetof(OverlapShape, half) == 64);
 // Fills in `s` for the object (only the fields its kind reads).
 void overlap_shape(const btCollisionObject& o, OverlapShape& s);
 // The same from a shape's makings: a sphere about `centre`; a capsule whose segment runs
-// `half_height` either way along axis `axis` of `basis` from `origin`; a box of `half` (without
-// the margin) at `pose`. The same makings give the same record as overlap_shape, to the bit.
+// `half_height` either way from `origin` along `along` (its pose's column for its axis); a box of
+// `half` (without the margin) at `pose`. The same makings give the same record as overlap_shape,
+// to the bit.
 void sphere_shape(const btVector3& centre, btScalar radius, OverlapShape& s);
-void capsule_shape(const btMatrix3x3& basis, const btVector3& origin, int axis,
-                   btScalar half_height, btScalar radius, OverlapShape& s);
+inline void capsule_shape(const btVector3& along, const btVector3& origin, btScalar half_height,
+                          btScalar radius, OverlapShape& s);
+// Column `axis` of the rotation matrix of `q`, by btMatrix3x3::setRotation's own operations
+// (its other two columns are not needed for a capsule).
+inline btVector3 rotation_column(const btQuaternion& q, int axis);
 void box_shape(const btTransform& pose, const btVector3& half, btScalar margin, OverlapShape& s);
 inline bool shapes_overlap(const OverlapShape& a, const OverlapShape& b);
 
@@ -76,6 +81,37 @@ btScalar box_box_distance2(const btTransform& ta, const btVector3& ha, const btT
 
 // Whether two shapes that are not both round overlap (see shapes_overlap).
 bool mixed_shapes_overlap(const OverlapShape& a, const OverlapShape& b);
+
+inline void capsule_shape(const btVector3& along, const btVector3& origin, btScalar half_height,
+                          btScalar radius, OverlapShape& s) {
+    // The pose applied to (0, h, 0) and its opposite (for axis y): of the basis's products only
+    // the axis's column counts, the others being zeros, so this is that sum to the bit (but for
+    // the sign of a zero, which no distance sees).
+    const btScalar ux = along.x() * half_height, uy = along.y() * half_height,
+                   uz = along.z() * half_height;
+    s.kind = OverlapShape::Kind::round;
+    s.a = {origin.x() + ux, origin.y() + uy, origin.z() + uz};
+    s.b = {origin.x() - ux, origin.y() - uy, origin.z() - uz};
+    s.d = {s.b.x - s.a.x, s.b.y - s.a.y, s.b.z - s.a.z};
+    s.dd = s.d.x * s.d.x + s.d.y * s.d.y + s.d.z * s.d.z;
+    s.radius = radius;
+}
+
+inline btVector3 rotation_column(const btQuaternion& q, int axis) {
+    const btScalar s = btScalar(2.0) / q.length2();
+    const btScalar xs = q.x() * s, ys = q.y() * s, zs = q.z() * s;
+    const btScalar wx = q.w() * xs, wy = q.w() * ys, wz = q.w() * zs;
+    const btScalar xx = q.x() * xs, xy = q.x() * ys, xz = q.x() * zs;
+    const btScalar yy = q.y() * ys, yz = q.y() * zs, zz = q.z() * zs;
+    switch (axis) {
+        case 0:
+            return {btScalar(1.0) - (yy + zz), xy + wz, xz - wy};
+        case 1:
+            return {xy - wz, btScalar(1.0) - (xx + zz), yz + wx};
+        default:
+            return {xz + wy, yz - wx, btScalar(1.0) - (xx + yy)};
+    }
+}
 
 // Inline, since a crowd's tests are nearly all capsules against capsules. Two segments whose
 // first ends are within reach of each other overlap whatever the rest of them does (a crowd

@@ -238,6 +238,26 @@ btQuaternion random_turn(std::mt19937& rng, std::uniform_real_distribution<float
     return btQuaternion(axis.normalized(), unit(rng) * SIMD_PI);
 }
 
+// A capsule's record is made from one column of its rotation: the very numbers of Bullet's own
+// matrix for that turn, whatever the turn (unit or not, as a quaternion read from a transform).
+TEST(ShapeOverlapTest, RotationColumnsAreThoseOfBulletsMatrix) {
+    std::mt19937 rng(13);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    for (int i = 0; i < 1000; ++i) {
+        btQuaternion q = random_turn(rng, unit);
+        if (i % 2) {
+            q *= 1 + unit(rng) * 1e-3f;  // a little off unit length
+        }
+        const btMatrix3x3 m(q);
+        for (int axis = 0; axis < 3; ++axis) {
+            const btVector3 want = m.getColumn(axis), got = rotation_column(q, axis);
+            ASSERT_EQ(got.x(), want.x());
+            ASSERT_EQ(got.y(), want.y());
+            ASSERT_EQ(got.z(), want.z());
+        }
+    }
+}
+
 // Random poses of capsules against turned boxes and against capsules: wherever the pair is clearly
 // apart or clearly overlapping (more than a millimetre either way), both answers agree.
 TEST(ShapeOverlapTest, ClosedFormsAgreeWithGjkOnRandomPairs) {

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "engine/render/model_renderer.h"
 #include "engine/render/render_system.h"
 #include "engine/time/clock.h"
+#include "tests/support/glb_fixture.h"
 #include "tests/support/real_game.h"
 #include "tests/window/xvfb.h"
 
@@ -336,6 +339,80 @@ TEST_P(CastPicture, ASmallCharacterLooksTheSameFromFewerTriangles) {
     EXPECT_GT(inked, 300) << "three people in view";
     // A pixel here or there along an edge; a limb out of place is dozens.
     EXPECT_LT(differ, inked / 20) << "of " << inked << " inked pixels";
+}
+
+// A model with a base colour texture is drawn by the models' textured variant, compiled the first
+// time a part with a texture is drawn (the cast has none): the two-joint strip with its 2 x 1
+// texture shows the red texel at one side and the blue one at the other, as the texture lays
+// them over it, where the same strip untextured is one colour from side to side.
+class TexturedModelPicture : public DisplayTest {};
+
+TEST_F(TexturedModelPicture, AModelShowsItsTexture) {
+    const std::filesystem::path assets =
+        std::filesystem::path(::testing::TempDir()) / "viza_textured_model";
+    std::filesystem::create_directories(assets / "models");
+    auto write = [&](const char* name, bool textured) {
+        GlbWriter w = two_joint_skin();
+        w.gltf["materials"][0]["pbrMetallicRoughness"]["baseColorFactor"] = {1, 1, 1, 1};
+        if (textured) {
+            add_texture(w);
+        }
+        const std::vector<std::uint8_t> bytes = w.bytes();
+        std::ofstream(assets / "models" / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    };
+    write("plain.glb", false);
+    write("textured.glb", true);
+
+    EngineConfig config;
+    config.assets_dir = assets;
+    config.clock = std::make_unique<SimulatedClock>();
+    std::unique_ptr<Engine> engine = make_game_engine(std::move(config), Options{});
+    WindowSettings settings;
+    settings.vsync = false;
+    settings.width = 240;
+    settings.height = 240;
+    std::string error;
+    std::unique_ptr<GameWindow> window = GameWindow::open(*engine, settings, error);
+    ASSERT_NE(window, nullptr) << error;
+    GameObject& eye = engine->create_object("Camera");
+    eye.transform().set_position({0, 1, -1.2f});
+    Camera& camera = eye.add_component<Camera>();
+    camera.background = {0, 0, 0, 1};
+    camera.field_of_view = 40;
+    engine->create_object("Sun").add_component<Light>();
+    GameObject& strip = engine->create_object("Strip");
+    strip.transform().set_euler_angles({0, 180, 0});
+    ModelRenderer& model = strip.add_component<ModelRenderer>();
+
+    // Red minus blue at a quarter of the strip's width from either edge, at its middle height.
+    auto sides = [&](const char* file) {
+        model.model = file;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(window->step(i == 2));
+        }
+        const ScreenPoint left = camera.world_to_screen({-0.05f, 1, 0});
+        const ScreenPoint right = camera.world_to_screen({0.05f, 1, 0});
+        EXPECT_TRUE(left.ok() && right.ok());
+        auto red_less_blue = [&](const ScreenPoint& at) {
+            const auto& p = window->pixels();
+            const std::size_t i = (static_cast<std::size_t>(at.pixels.y) * window->pixel_width() +
+                                   static_cast<std::size_t>(at.pixels.x)) *
+                                  4;
+            EXPECT_GT(p[i] + p[i + 1] + p[i + 2], 40) << file << ": the strip is drawn there";
+            return p[i] - p[i + 2];
+        };
+        return std::pair(red_less_blue(left), red_less_blue(right));
+    };
+    const auto [plain_left, plain_right] = sides("models/plain.glb");
+    EXPECT_NEAR(plain_left, plain_right, 4) << "untextured: one colour across";
+    const auto [left, right] = sides("models/textured.glb");
+    EXPECT_GT(std::max(left, right), 60) << "red at one side";
+    EXPECT_LT(std::min(left, right), -60) << "blue at the other";
+    window.reset();
+    engine.reset();
+    std::filesystem::remove_all(assets);
 }
 
 // A character with a far level of detail is drawn with it once her bounding ball is less than

@@ -19,6 +19,13 @@ void BoxOccluders::add(const FrameShape& box) {
     }
     const glm::mat4 m = glm::scale(box.model, box.size);
     const Vec3 centre(m[3]);
+    // A box that looks small from the eye hides little and never ranks among the largest faces:
+    // its faces are not worked out (the half sum of its edges holds its half diagonal).
+    const float reach =
+        0.5f * (glm::length(Vec3(m[0])) + glm::length(Vec3(m[1])) + glm::length(Vec3(m[2])));
+    if (reach < small_box * glm::distance(centre, eye_)) {
+        return;
+    }
     const float around[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
     auto ahead = [&](Vec3 p) { return glm::dot(Vec3(near_), p) + near_.w; };
     for (int axis = 0; axis < 3; ++axis) {
@@ -26,14 +33,7 @@ void BoxOccluders::add(const FrameShape& box) {
             Vec3 local(0);
             local[axis] = sign;
             const int u = (axis + 1) % 3, v = (axis + 2) % 3;
-            std::array<Vec3, 4> quad;
-            for (std::size_t c = 0; c < 4; ++c) {
-                Vec3 p = local;
-                p[u] = around[c][0];
-                p[v] = around[c][1];
-                quad[c] = Vec3(m * Vec4(p, 1));
-            }
-            Vec3 normal = glm::cross(quad[1] - quad[0], quad[3] - quad[0]);
+            Vec3 normal = glm::cross(Vec3(m[u]), Vec3(m[v]));
             const float full_area = glm::length(normal);
             if (!(full_area > 1e-6f)) {
                 continue;  // a flat box's edge, or no box at all
@@ -45,6 +45,13 @@ void BoxOccluders::add(const FrameShape& box) {
             }
             if (!(glm::dot(normal, eye_ - face_centre) > 1e-4f)) {
                 continue;  // turned away from the eye (or the eye in its plane)
+            }
+            std::array<Vec3, 4> quad;
+            for (std::size_t c = 0; c < 4; ++c) {
+                Vec3 p = local;
+                p[u] = around[c][0];
+                p[v] = around[c][1];
+                quad[c] = Vec3(m * Vec4(p, 1));
             }
             // Only the part of the face past the near plane is drawn; what lies behind the rest
             // shows through the hole it leaves. A wall running past the eye keeps its far part.

@@ -57,6 +57,9 @@ private:
         int side_count = 0;
         float size_from_eye = 0;  // the face's area over its squared distance (to rank them)
     };
+    // Boxes whose reach is under this share of their distance from the eye (some 2 degrees
+    // across) are passed over.
+    static constexpr float small_box = 0.04f;
     void begin(const FrameCamera& camera);
     void add(const FrameShape& box);
     void finish(std::size_t most);
