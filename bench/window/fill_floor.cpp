@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/window/bare_context.h"
 #include "engine/render/gles/gl_api.h"
 
 namespace {
@@ -191,24 +192,12 @@ double process_cpu_seconds() {
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 240;
     const int layers = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr, "window_fill_floor: no display: %s\n", SDL_GetError());
+    const BareContext bare = open_bare_context("window_fill_floor");
+    if (!bare.context) {
         return 1;
     }
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_Window* window =
-        SDL_CreateWindow("fill floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                         height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-    if (!context) {
-        std::fprintf(stderr, "window_fill_floor: no OpenGL ES 3.0 context: %s\n", SDL_GetError());
-        return 1;
-    }
-    SDL_GL_SetSwapInterval(0);
+    SDL_Window* window = bare.window;
+    SDL_GLContext context = bare.context;
     GlApi gl;
     std::string error;
     if (!gl.load(SDL_GL_GetProcAddress, error)) {

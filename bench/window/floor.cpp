@@ -11,45 +11,27 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <string>
+
+#include "bench/window/bare_context.h"
+#include "bench/window/process_status.h"
 
 namespace {
 
+// /proc/self/status's figure in kB, as the memory bench reads it.
 long status_kb(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key, 0) == 0) {
-            return std::strtol(line.c_str() + std::strlen(key), nullptr, 10);
-        }
-    }
-    return 0;
+    return static_cast<long>(viza::status_megabytes(key) * 1024.0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 120;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr, "window_floor: no display: %s\n", SDL_GetError());
+    const BareContext bare = open_bare_context("window_floor");
+    if (!bare.context) {
         return 1;
     }
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_Window* window =
-        SDL_CreateWindow("floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
-                         SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
-    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-    if (!context) {
-        std::fprintf(stderr, "window_floor: no OpenGL ES 3.0 context: %s\n", SDL_GetError());
-        return 1;
-    }
-    SDL_GL_SetSwapInterval(0);
+    SDL_Window* window = bare.window;
+    SDL_GLContext context = bare.context;
     using ClearColor = void (*)(float, float, float, float);
     using Clear = void (*)(unsigned);
     using Finish = void (*)();
