@@ -146,6 +146,10 @@ private:
     // The engine's objects live on one thread (like Transform's change stamps).
     static inline std::uint64_t tree_serial_ = 0;
     Engine* engine_;
+    // Right after the engine pointer, so that in a GameObject laid at a cache line's start
+    // (object_pool) the Transform's fields the services read every step (change stamp, parent,
+    // watcher, flags, local position) fill exactly its second line.
+    Transform transform_;
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
@@ -161,7 +165,6 @@ private:
     std::uint8_t trigger_deaf_ = 0;
     int routine_count_ = 0;
     Scene* scene_ = nullptr;
-    Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
 };
 

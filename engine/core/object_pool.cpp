@@ -65,7 +65,9 @@ void* allocate(std::size_t size) {
         return out;
     }
     if (c.next == nullptr || static_cast<std::size_t>(c.end - c.next) < slot) {
-        c.next = static_cast<char*>(::operator new(block_size));
+        // Blocks start at a cache line, so that objects whose size is a multiple of 64 bytes
+        // (a GameObject) each start at one too.
+        c.next = static_cast<char*>(::operator new (block_size, std::align_val_t{64}));
         c.end = c.next + block_size;
     }
     void* out = c.next;
